@@ -1,0 +1,45 @@
+#pragma once
+// Subcommands of vandrel-cli. Each lives in a file of its own in cli/ and registers
+// itself with VANDREL_CLI_COMMAND, so adding one touches no shared list.
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::cli {
+
+struct Io {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view summary;  // one line for --help
+  std::string_view usage;    // shown by `vandrel-cli help NAME` and on a usage error
+  int (*run)(std::span<const std::string> args, Io io);
+};
+
+// Exit codes shared by every subcommand.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;  // the work failed (bad input, unreadable file, …)
+inline constexpr int kUsage = 2;   // the command line was wrong
+
+std::vector<Command>& registry();
+
+struct Registrar {
+  explicit Registrar(Command command) { registry().push_back(command); }
+};
+
+// Reads a whole file, or standard input for "-". Throws std::runtime_error with a
+// message naming the path when it cannot.
+std::string read_input(std::string_view path, std::istream& in);
+
+}  // namespace vandrel::cli
+
+#define VANDREL_CLI_CONCAT_(a, b) a##b
+#define VANDREL_CLI_CONCAT(a, b) VANDREL_CLI_CONCAT_(a, b)
+#define VANDREL_CLI_COMMAND(...) \
+  static const ::vandrel::cli::Registrar VANDREL_CLI_CONCAT(vandrel_cli_registrar_, __LINE__){__VA_ARGS__}

@@ -1,0 +1,94 @@
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "cli/command.hpp"
+#include "core/base/about.hpp"
+#include "vandrel/app_info.hpp"
+
+namespace vandrel::cli {
+
+std::vector<Command>& registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+std::string read_input(std::string_view path, std::istream& in) {
+  std::ostringstream text;
+  if (path == "-") {
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::ifstream file{std::string(path), std::ios::binary};
+  if (!file) throw std::runtime_error("cannot read " + std::string(path));
+  text << file.rdbuf();
+  return text.str();
+}
+
+namespace {
+
+const Command* find(std::string_view name) {
+  auto& all = registry();
+  auto it = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == name; });
+  return it == all.end() ? nullptr : &*it;
+}
+
+void print_help(std::ostream& out) {
+  auto all = registry();
+  std::sort(all.begin(), all.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+  out << version_line() << " — " << app_info::description << "\n"
+      << "The engine of the Vandrel desktop application, for scripts and checks.\n\n"
+      << "Usage: vandrel-cli COMMAND [ARGS…]\n"
+      << "       vandrel-cli --version | --help | help COMMAND\n";
+  if (!all.empty()) {
+    out << "\nCommands:\n";
+    std::size_t width = 0;
+    for (const auto& c : all) width = std::max(width, c.name.size());
+    for (const auto& c : all) {
+      out << "  " << c.name << std::string(width - c.name.size() + 2, ' ') << c.summary << "\n";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::cli
+
+int main(int argc, char** argv) {
+  using namespace vandrel::cli;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Io io{std::cin, std::cout, std::cerr};
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    print_help(args.empty() ? std::cerr : std::cout);
+    return args.empty() ? kUsage : kOk;
+  }
+  if (args[0] == "--version" || args[0] == "-V") {
+    std::cout << vandrel::version_line() << "\n";
+    return kOk;
+  }
+  if (args[0] == "help") {
+    if (args.size() < 2) {
+      print_help(std::cout);
+      return kOk;
+    }
+    const Command* c = find(args[1]);
+    if (!c) {
+      std::cerr << "vandrel-cli: unknown command \"" << args[1] << "\"\n";
+      return kUsage;
+    }
+    std::cout << c->usage << "\n";
+    return kOk;
+  }
+  const Command* command = find(args[0]);
+  if (!command) {
+    std::cerr << "vandrel-cli: unknown command \"" << args[0] << "\" (see vandrel-cli --help)\n";
+    return kUsage;
+  }
+  try {
+    return command->run(std::span<const std::string>(args).subspan(1), io);
+  } catch (const std::exception& e) {
+    std::cerr << "vandrel-cli " << command->name << ": " << e.what() << "\n";
+    return kFailed;
+  }
+}
