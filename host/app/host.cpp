@@ -1,0 +1,20 @@
+#include "host/app/host.hpp"
+
+#include <QWebEngineProfile>
+
+#include "host/web/profile.hpp"
+
+namespace vandrel::host {
+
+Host::Host(AppConfig config, QObject* parent)
+    : QObject(parent),
+      config_(std::move(config)),
+      profile_(create_profile(config_, this)),
+      windows_(std::make_unique<WindowManager>(*this)) {}
+
+Host::~Host() {
+  // Pages must go before the profile they use.
+  windows_.reset();
+}
+
+}  // namespace vandrel::host

@@ -1,0 +1,34 @@
+#pragma once
+#include <QObject>
+#include <memory>
+
+#include "host/app/config.hpp"
+#include "host/app/windows.hpp"
+#include "host/bridge/operations.hpp"
+
+class QWebEngineProfile;
+
+namespace vandrel::host {
+
+// The running application: configuration, the web profile every window shares,
+// the windows and the operations they may call.
+class Host : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Host(AppConfig config, QObject* parent = nullptr);
+  ~Host() override;
+
+  const AppConfig& config() const { return config_; }
+  Operations& operations() { return operations_; }
+  WindowManager& windows() { return *windows_; }
+  QWebEngineProfile* profile() const { return profile_; }
+
+ private:
+  AppConfig config_;
+  Operations operations_;
+  QWebEngineProfile* profile_;
+  std::unique_ptr<WindowManager> windows_;
+};
+
+}  // namespace vandrel::host
