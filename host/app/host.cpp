@@ -1,5 +1,6 @@
 #include "host/app/host.hpp"
 
+#include <QCoreApplication>
 #include <QWebEngineProfile>
 
 #include "host/web/profile.hpp"
@@ -15,6 +16,11 @@ Host::Host(AppConfig config, QObject* parent)
 Host::~Host() {
   // Pages must go before the profile they use.
   windows_.reset();
+}
+
+void Host::requestRestart() {
+  restart_ = true;
+  QCoreApplication::exit(kRestartExitCode);
 }
 
 }  // namespace vandrel::host

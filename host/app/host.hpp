@@ -24,11 +24,18 @@ class Host : public QObject {
   WindowManager& windows() { return *windows_; }
   QWebEngineProfile* profile() const { return profile_; }
 
+  // Ends the event loop so that main() starts the program again. The quit
+  // protocol does not intercept it.
+  void requestRestart();
+  bool restartRequested() const { return restart_; }
+  static constexpr int kRestartExitCode = 75;
+
  private:
   AppConfig config_;
   Operations operations_;
   QWebEngineProfile* profile_;
   std::unique_ptr<WindowManager> windows_;
+  bool restart_ = false;
 };
 
 }  // namespace vandrel::host
