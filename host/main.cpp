@@ -84,6 +84,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int code = app.exec();
+  const bool restart = host->restartRequested();
+  host->quit().runBeforeExit();
   host.reset();
+  if (restart) {
+    // Start again in place: same program, same arguments.
+    execv("/proc/self/exe", argv);
+    std::perror("vandrel: could not restart");
+    return 1;
+  }
   return code;
 }

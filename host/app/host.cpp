@@ -11,10 +11,12 @@ Host::Host(AppConfig config, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
       profile_(create_profile(config_, this)),
-      windows_(std::make_unique<WindowManager>(*this)) {}
+      windows_(std::make_unique<WindowManager>(*this)),
+      quit_(std::make_unique<QuitProtocol>(*this)) {}
 
 Host::~Host() {
   // Pages must go before the profile they use.
+  quit_.reset();
   windows_.reset();
 }
 

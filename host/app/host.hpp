@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/app/config.hpp"
+#include "host/app/quit.hpp"
 #include "host/app/windows.hpp"
 #include "host/bridge/operations.hpp"
 
@@ -22,6 +23,7 @@ class Host : public QObject {
   const AppConfig& config() const { return config_; }
   Operations& operations() { return operations_; }
   WindowManager& windows() { return *windows_; }
+  QuitProtocol& quit() { return *quit_; }
   QWebEngineProfile* profile() const { return profile_; }
 
   // Ends the event loop so that main() starts the program again. The quit
@@ -35,6 +37,7 @@ class Host : public QObject {
   Operations operations_;
   QWebEngineProfile* profile_;
   std::unique_ptr<WindowManager> windows_;
+  std::unique_ptr<QuitProtocol> quit_;
   bool restart_ = false;
 };
 

@@ -14,7 +14,12 @@ std::optional<std::string> display_problem(int argc, char** argv);
 // root (Chromium refuses to start otherwise), the GPU off without a display.
 void prepare_web_engine_environment(int argc, char** argv);
 
-// The menu, the quit protocol and the window-event handling.
+// The menu, the quit protocol, signals and the window-event handling.
 void install_application(Host& host);
+// Parts of it, for tests that build windows without the whole application:
+void install_window_handling(Host& host);  // menu bar on each window, close and destroy rules
+
+class AppWindow;
+void build_menu_bar(Host& host, AppWindow* window);
 
 }  // namespace vandrel::host

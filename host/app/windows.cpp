@@ -53,12 +53,20 @@ void AppWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  // A closed window is gone for good: its label is free again and its page ends.
+  deleteLater();
 }
 
 WindowManager::WindowManager(Host& host) : host_(host) {}
 
 WindowManager::~WindowManager() {
-  for (auto& [label, window] : windows_) delete window.data();
+  auto all = std::move(windows_);
+  windows_.clear();
+  for (auto& [label, window] : all) {
+    if (!window) continue;
+    QObject::disconnect(window, nullptr, this, nullptr);
+    delete window.data();
+  }
 }
 
 AppWindow* WindowManager::create(const WindowSpec& spec, QString* error) {
@@ -73,6 +81,7 @@ AppWindow* WindowManager::create(const WindowSpec& spec, QString* error) {
     windows_.erase(label);
     Q_EMIT windowDestroyed(label);
   });
+  Q_EMIT windowCreated(window);
   window->show();
   if (spec.focus) {
     window->raise();

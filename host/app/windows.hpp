@@ -40,6 +40,9 @@ class AppWindow : public QMainWindow {
 
   // Runs before a user-initiated close; returning false keeps the window open.
   std::function<bool(AppWindow*)> onCloseRequested;
+  // Set by the interface: a close is then handed to the page as the event
+  // "window:close-requested", and the page destroys the window unless it cancels.
+  bool interceptClose = false;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -74,6 +77,7 @@ class WindowManager : public QObject {
   void emitAll(const QString& event, const QByteArray& payload);
 
  Q_SIGNALS:
+  void windowCreated(AppWindow* window);
   void windowDestroyed(const QString& label);
 
  private:

@@ -48,6 +48,56 @@
     connect();
   });
 
+  var nextId = -1;
+  // Calls a host operation without waiting for the interface's own client (which
+  // may not have loaded, or may be what failed). Ids are negative so they never
+  // meet the client's.
+  function callHost(op, args) {
+    bridge.then(function (b) {
+      b.call(nextId--, op, JSON.stringify(args));
+    });
+  }
+
+  // Crash log: the latest uncaught error or unhandled rejection replaces crash.log.
+  function writeCrash(kind, error, fallbackMessage) {
+    try {
+      var message =
+        error && typeof error === 'object' && 'message' in error ? String(error.message) : fallbackMessage !== undefined ? String(fallbackMessage) : String(error);
+      var stack = error && typeof error === 'object' && error.stack ? String(error.stack) : '(no stack)';
+      callHost('app.crashLog', { text: kind + '\n\n' + message + '\n\n' + stack });
+    } catch (e) {
+      /* a crash log that cannot be written is ignored */
+    }
+  }
+  window.addEventListener('error', function (event) {
+    writeCrash('error', event.error, event.message);
+  });
+  window.addEventListener('unhandledrejection', function (event) {
+    writeCrash('unhandled rejection', event.reason);
+  });
+
+  // Link interceptor: outside links that would open a new window (target "_blank",
+  // or Ctrl/Shift held) go to the system's browser or mail program instead of
+  // replacing the interface. Runs after the page's own handlers (bubbling, on window).
+  window.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    var node = event.target;
+    var link = node && node.closest ? node.closest('a') : null;
+    if (!link) return;
+    var href = link.getAttribute('href');
+    if (!href) return;
+    if (!(link.target === '_blank' || event.ctrlKey || event.shiftKey)) return;
+    var url;
+    try {
+      url = new URL(href, location.href);
+    } catch (e) {
+      return;
+    }
+    if (['http:', 'https:', 'mailto:', 'tel:'].indexOf(url.protocol) < 0) return;
+    event.preventDefault();
+    callHost('opener.openUrl', { url: url.href });
+  });
+
   Object.defineProperty(window, '__vandrel', {
     value: Object.freeze({ label: globals.label, dataDir: globals.dataDir, os: os, bridge: bridge }),
     writable: false,

@@ -158,7 +158,7 @@ export async function startApp(options = {}) {
       await browser.close().catch(() => {});
       if (child.exitCode === null && child.signalCode === null) {
         child.kill('SIGTERM');
-        const done = await Promise.race([exited, sleep(5000).then(() => null)]);
+        const done = await Promise.race([exited, sleep(8000).then(() => null)]);
         if (!done) child.kill('SIGKILL');
         await exited;
       }
