@@ -82,6 +82,12 @@ AppWindow* WindowManager::create(const WindowSpec& spec, QString* error) {
     Q_EMIT windowDestroyed(label);
   });
   Q_EMIT windowCreated(window);
+  // Sizes are the web view's: a menu bar adds to the window, as a native frame would.
+  if (QWidget* menu = window->menuWidget()) {
+    const int extra = menu->sizeHint().height();
+    window->resize(spec.size.width(), spec.size.height() + extra);
+    if (spec.minSize.isValid()) window->setMinimumSize(spec.minSize.width(), spec.minSize.height() + extra);
+  }
   window->show();
   if (spec.focus) {
     window->raise();
