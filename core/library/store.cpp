@@ -100,6 +100,7 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   cache_.clear();
   drop_state_ = false;
   loaded_ = false;
+  loaded_ids_.clear();
 
   base::ReadResult read = base::read_file(file_);
   if (read.status == base::ReadStatus::Failed) {
@@ -135,6 +136,7 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
       if (!entry || !entry->is_object()) return nullptr;
       const Value* project = entry->find("project");
       if (!project || !project->is_object() || !(*project)["id"].is_string()) return nullptr;
+      loaded_ids_.push_back((*project)["id"].as_string());
       return project;
     };
     json::ArrayBuilder projects;
@@ -203,7 +205,10 @@ std::expected<WriteStats, std::string> LibraryStore::write(const Value& library,
     return stats;
   }
   auto result = write_content(library, last_saved_, now);
-  if (result) last_saved_ = library;
+  if (result) {
+    last_saved_ = library;
+    loaded_ids_.clear();
+  }
   return result;
 }
 
@@ -213,10 +218,12 @@ std::expected<WriteStats, std::string> LibraryStore::write_content(
   Content next = content_;  // cheap: texts are shared; swapped in only on success
   std::unordered_map<const void*, CachedText> next_cache;
 
-  // Projects unchanged since the previous save, by id.
+  // Projects of the previous save by id, with their node to tell whether they changed.
   std::unordered_map<std::string, const void*> before;
   if (previous) {
     for (const Value& p : stored_projects(*previous)) before.emplace(project_id(p), p.node());
+  } else {
+    for (const std::string& id : loaded_ids_) before.emplace(id, nullptr);
   }
 
   const std::string stamp = json_text(now);
@@ -254,7 +261,7 @@ std::expected<WriteStats, std::string> LibraryStore::write_content(
              std::make_shared<const std::string>(std::move(entry_text)));
     ++stats.projects_written;
   }
-  if (previous) {
+  {
     for (const auto& [id, node] : before) {
       if (!ids.contains(id) && next.remove(project_key(id))) ++stats.entries_deleted;
     }

@@ -116,6 +116,11 @@ class LibraryStore {
                                                        std::string_view now);
 
   std::filesystem::path file_;
+  // Projects whose entries the load read. Until the first good save there is no
+  // previous library, and these stand in for it when entries are deleted: a project
+  // dropped at load (expired in Recently deleted) loses its entry at the first save,
+  // while an entry that could not be read is left alone.
+  std::vector<std::string> loaded_ids_;
   base::ReplaceOptions replace_;
   ProjectFixup fixup_;
   std::optional<std::string> blocked_;
