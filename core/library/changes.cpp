@@ -16,9 +16,6 @@ using json::Value;
 
 Value built(json::ObjectBuilder& b) { return std::move(b).build(); }
 
-constexpr int kRetentionDays = 30;
-constexpr std::int64_t kDayMs = 86'400'000;
-
 RenamePicture& rename_picture_hook() {
   static RenamePicture hook;
   return hook;
@@ -132,78 +129,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// ---- Times ------------------------------------------------------------------------------
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// Milliseconds since the epoch of an ISO 8601 time ("2024-05-01T10:00:00.000Z", also
-// without seconds or fraction, or with an offset instead of "Z"); none when unreadable.
-std::optional<std::int64_t> parse_time(std::string_view s) {
-  std::size_t pos = 0;
-  auto number = [&](std::size_t digits, int& out) {
-    if (pos + digits > s.size()) return false;
-    int v = 0;
-    for (std::size_t k = 0; k < digits; ++k) {
-      char c = s[pos + k];
-      if (c < '0' || c > '9') return false;
-      v = v * 10 + (c - '0');
-    }
-    pos += digits;
-    out = v;
-    return true;
-  };
-  auto literal = [&](char c) {
-    if (pos < s.size() && s[pos] == c) {
-      ++pos;
-      return true;
-    }
-    return false;
-  };
-  int year, month, day, hour = 0, minute = 0, second = 0, ms = 0;
-  if (!number(4, year) || !literal('-') || !number(2, month) || !literal('-') || !number(2, day)) return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-  std::int64_t offset_min = 0;
-  if (pos < s.size()) {
-    if (!literal('T')) return std::nullopt;
-    if (!number(2, hour) || !literal(':') || !number(2, minute)) return std::nullopt;
-    if (literal(':')) {
-      if (!number(2, second)) return std::nullopt;
-      if (literal('.')) {
-        std::size_t start = pos;
-        int digits = 0;
-        ms = 0;
-        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-          if (digits < 3) ms = ms * 10 + (s[pos] - '0'), ++digits;
-          ++pos;
-        }
-        if (pos == start) return std::nullopt;
-        while (digits < 3) ms *= 10, ++digits;
-      }
-    }
-    if (hour > 24 || minute > 59 || second > 60) return std::nullopt;
-    if (literal('Z')) {
-    } else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
-      int sign = s[pos] == '-' ? -1 : 1;
-      ++pos;
-      int oh, om;
-      if (!number(2, oh) || !literal(':') || !number(2, om)) return std::nullopt;
-      offset_min = sign * (oh * 60 + om);
-    }
-    if (pos != s.size()) return std::nullopt;
-  }
-  std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  std::int64_t t = ((days * 24 + hour) * 60 + minute - offset_min) * 60 + second;
-  return t * 1000 + ms;
-}
-
 }  // namespace
 
 std::string ChangeContext::id() const { return new_id ? new_id() : seams::fresh_id(); }
@@ -211,13 +136,9 @@ std::string ChangeContext::id() const { return new_id ? new_id() : seams::fresh_
 void set_rename_picture(RenamePicture rename) { rename_picture_hook() = std::move(rename); }
 
 int days_left_at(std::string_view deleted_at, std::string_view now) {
-  auto then = parse_time(deleted_at);
   auto at = parse_time(now);
-  if (!then || !at) return kRetentionDays;
-  std::int64_t elapsed = *at - *then;
-  // Whole days, rounded down (toward minus infinity for a time in the future).
-  std::int64_t days = elapsed >= 0 ? elapsed / kDayMs : -((-elapsed + kDayMs - 1) / kDayMs);
-  return static_cast<int>(kRetentionDays - days);
+  if (!at) return kRetentionDays;
+  return static_cast<int>(days_left(deleted_at, *at));
 }
 
 // ---- Lookups ------------------------------------------------------------------------------
@@ -252,15 +173,6 @@ std::string_view list_of_kind(std::string_view kind) {
 
 Value item_ref(std::string_view kind, std::string_view id) {
   return built(json::ObjectBuilder(2).add("kind", kind).add("id", id));
-}
-
-Value latest_run(const Value& project, std::string_view checklist_id) {
-  const Value* best = nullptr;
-  for (const Value& run : project["runs"].items()) {
-    if (run["checklistId"].as_string() != checklist_id || !run["checklistId"].is_string()) continue;
-    if (!best || run["startedAt"].as_string() > (*best)["startedAt"].as_string()) best = &run;
-  }
-  return best ? *best : Value(nullptr);
 }
 
 // ---- Projects -------------------------------------------------------------------------------
@@ -410,39 +322,16 @@ Value update_doc(const Value& project, const Value& doc, const ChangeContext& ct
 Value toggle_tasks(const Value& project, std::string_view checklist_id,
                    std::span<const std::string> step_ids, bool done, const ChangeContext& ctx) {
   const Value& runs = project["runs"];
-  // The current run: the latest by start time, the first of equals.
-  std::optional<std::size_t> current;
+  std::optional<Run> current = current_run(Project{project}, checklist_id);
+  if (!current) {
+    Run run = set_ticks(Run{new_run(checklist_id, ctx.now).v.with("id", ctx.id())}, step_ids, done);
+    return project.with("runs", runs.pushed(run.v));
+  }
+  Run run = set_ticks(*current, step_ids, done);
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const Value& run = runs[i];
-    if (!run["checklistId"].is_string() || run["checklistId"].as_string() != checklist_id) continue;
-    if (!current || run["startedAt"].as_string() > runs[*current]["startedAt"].as_string()) current = i;
+    if (runs[i].same(current->v)) return project.with("runs", runs.with_item(i, run.v));
   }
-  Value run = current ? runs[*current]
-                      : built(json::ObjectBuilder(4).add("id", ctx.id())
-                            .add("checklistId", checklist_id)
-                            .add("done", empty_list())
-                            .add("startedAt", ctx.now)
-                            );
-  std::vector<Value> ticked(run["done"].items().begin(), run["done"].items().end());
-  bool changed = false;
-  for (const std::string& id : step_ids) {
-    auto at = std::find_if(ticked.begin(), ticked.end(),
-                           [&](const Value& v) { return v.is_string() && v.as_string() == id; });
-    if (done && at == ticked.end()) {
-      ticked.emplace_back(id);
-      changed = true;
-    } else if (!done) {
-      auto end = std::remove_if(ticked.begin(), ticked.end(),
-                                [&](const Value& v) { return v.is_string() && v.as_string() == id; });
-      if (end != ticked.end()) {
-        ticked.erase(end, ticked.end());
-        changed = true;
-      }
-    }
-  }
-  if (changed) run = run.with("done", Value::array(std::move(ticked)));
-  if (current) return project.with("runs", runs.with_item(*current, run));
-  return project.with("runs", runs.pushed(run));
+  return project;
 }
 
 Value add_files(const Value& project, const Value& files) {

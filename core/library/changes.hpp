@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json/value.hpp"
+#include "core/library/records.hpp"
 
 namespace vandrel::library {
 
@@ -110,8 +111,6 @@ std::vector<DeletedRow> recently_deleted_rows(const json::Value& library, std::s
 
 // ---- Drawings -------------------------------------------------------------------------
 
-inline constexpr const char* kDefaultDiagramName = "Untitled diagram";
-
 json::Value set_diagram_listed(const json::Value& library, std::string_view project_id,
                                std::string_view id, bool listed, std::string_view name,
                                const ChangeContext& ctx);
@@ -171,11 +170,8 @@ json::Value touch_diagram(const json::Value& project, std::string_view id,
                           const ChangeContext& ctx);
 }  // namespace project_changes
 
-// ---- Run queries used above (the checklist's current run and ticking) ---------------
-
-// The checklist's run with the greatest startedAt (the first of equals); null when none.
-json::Value latest_run(const json::Value& project, std::string_view checklist_id);
-// Whole days an entry deleted at `deleted_at` still waits (30 when unreadable).
+// Whole days an entry deleted at `deleted_at` still waits at the time text `now` (30
+// when either time is unreadable).
 int days_left_at(std::string_view deleted_at, std::string_view now);
 
 }  // namespace vandrel::library

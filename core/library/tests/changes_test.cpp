@@ -69,7 +69,7 @@ TEST(ToggleTasks, OlderDataWithTwoRunsTicksTheLatest) {
   EXPECT_THAT(ids(runs[0]["done"]), ElementsAre("S1"));
   EXPECT_THAT(ids(runs[2]["done"]), ElementsAre());
   EXPECT_EQ(runs.size(), 4u);
-  EXPECT_EQ(latest_run(project(lib, "P1"), "C1")["id"].as_string(), "R2");
+  EXPECT_EQ(current_run(Project{project(lib, "P1")}, "C1")->v["id"].as_string(), "R2");
 }
 
 TEST(Sharing, AChangeToOneProjectKeepsEveryOtherProjectTheSameNode) {
@@ -250,7 +250,7 @@ TEST(RecentlyDeleted, RestoringAChecklistBringsItsTicksBack) {
   lib = restore(lib, entry);
   EXPECT_THAT(ids(project(lib, "P1")["checklists"]), ElementsAre("C2", "C1")) << "appended";
   EXPECT_EQ(project(lib, "P1")["archive"].size(), 0u);
-  EXPECT_THAT(ids(latest_run(project(lib, "P1"), "C1")["done"]), ElementsAre("S1", "S3"));
+  EXPECT_THAT(ids(current_run(Project{project(lib, "P1")}, "C1")->v["done"]), ElementsAre("S1", "S3"));
   EXPECT_EQ(lib["active"], parse(R"({"kind": "checklist", "id": "C2"})")) << "restore does not select";
 }
 

@@ -122,6 +122,25 @@ TEST_F(StoreTest, TheOlderStateLayoutIsRewrittenOnceAndRemoved) {
   EXPECT_EQ(reloaded->library, loaded->library);
 }
 
+TEST_F(StoreTest, AnOlderSingleListLibraryBecomesMyLibraryWithARunForItsTicks) {
+  put(R"({"state": {"activeChecklistId": "C",
+    "checklists": [{"id": "C", "name": "List", "tasks": [
+      {"id": "a", "title": "A", "done": true}, {"id": "b", "title": "B", "done": false},
+      {"id": "c", "title": "C", "done": true}]}]}})");
+  LibraryStore store(file());
+  auto loaded = store.load(kNow);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->source, LoadSource::Upgraded);
+  const Value& project = loaded->library["projects"][0];
+  EXPECT_EQ(project["name"].as_string(), "My library");
+  ASSERT_EQ(project["runs"].size(), 1u);
+  EXPECT_EQ(project["runs"][0]["done"], parse(R"(["a", "c"])"));
+  EXPECT_EQ(project["runs"][0]["startedAt"].as_string(), kNow);
+  EXPECT_FALSE(project["checklists"][0]["sections"][0]["tasks"][0].has("done"));
+  EXPECT_EQ(loaded->library["active"], parse(R"({"kind": "checklist", "id": "C"})"));
+  EXPECT_THAT(disk_keys(), UnorderedElementsAre("meta", "project:" + project["id"].as_string()));
+}
+
 TEST_F(StoreTest, AStateWhoseRewriteFailedLeavesTheFileAtTheNextGoodWrite) {
   put(R"({"state": )" + json::write(testing::two_projects()) + "}");
   LibraryStore store(file());
