@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/json/value.hpp"
+
+namespace vandrel::json {
+namespace {
+
+TEST(JsonText, RoundTripsKeepingOrderAndNumberKinds) {
+  const std::string cases[] = {
+      R"({"z":1,"a":[true,false,null],"m":{"y":"x","b":-0.5}})",
+      R"([3,-7,9223372036854775807,-9223372036854775808,0.1,1e+21,2.5e-08])",
+      R"("")",
+      R"({})",
+      R"([[],{},[{}]])",
+      R"("caf\u00e9 ✓ 😀")",
+  };
+  for (const auto& text : cases) {
+    const Value v = parse(text);
+    const Value again = parse(write(v));
+    EXPECT_EQ(again, v) << text;
+    EXPECT_EQ(write(again), write(v)) << text;
+  }
+  EXPECT_EQ(write(parse(cases[0])), cases[0]);
+  EXPECT_EQ(write(parse(cases[1])), cases[1]);
+}
+
+TEST(JsonText, NumbersAreWrittenAsIntegersOrShortestDoubles) {
+  struct Case {
+    Value value;
+    std::string text;
+  } cases[] = {
+      {Value(3), "3"},
+      {Value(-42), "-42"},
+      {Value(3.0), "3"},
+      {Value(0.1), "0.1"},
+      {Value(1.0 / 3.0), "0.3333333333333333"},
+      {Value(1e300), "1e+300"},
+      {Value(18446744073709551615ull), "1.8446744073709552e+19"},
+      {Value(-1e19), "-1e+19"},
+      {Value(9.3e18), "9.3e+18"},
+      {Value(4611686018427387904.0), "4611686018427387904"},
+      {Value(std::numeric_limits<double>::infinity()), "null"},
+      {Value(std::numeric_limits<double>::quiet_NaN()), "null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(write(c.value), c.text);
+    EXPECT_EQ(parse(write(c.value)), c.value.as_double() == c.value.as_double() &&
+                                              std::isfinite(c.value.as_double())
+                                          ? c.value
+                                          : Value())
+        << c.text;
+  }
+
+  EXPECT_TRUE(parse("12").is_integer());
+  EXPECT_FALSE(parse("12.0").is_integer());
+  EXPECT_FALSE(parse("12e0").is_integer());
+  EXPECT_FALSE(parse("18446744073709551615").is_integer()) << "beyond int64 is a double";
+  EXPECT_EQ(parse("-9223372036854775808").as_int(), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(parse("1e-400").as_double(), 0.0) << "underflow is zero, not an error";
+}
+
+TEST(JsonText, StringsAreEscapedOnlyWhereNeeded) {
+  struct Case {
+    std::string raw;
+    std::string written;
+    bool escape_lt;
+  } cases[] = {
+      {"quote \" and \\ back", R"("quote \" and \\ back")", false},
+      {"\n\r\t\b\f", R"("\n\r\t\b\f")", false},
+      {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\"", false},
+      {std::string("nul\0here", 8), R"("nul\u0000here")", false},
+      {"</script><b>", R"("</script><b>")", false},
+      {"</script><b>", R"("\u003c/script>\u003cb>")", true},
+      {"héllo ✓ 😀 /", "\"héllo ✓ 😀 /\"", false},
+      {"bad \xff byte \xc3", "\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\"", false},
+      {"\xed\xa0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", false},
+  };
+  for (const auto& c : cases) {
+    const std::string out = write(Value(c.raw), {.escape_lt = c.escape_lt});
+    EXPECT_EQ(out, c.written) << c.raw;
+    EXPECT_NO_THROW(parse(out)) << out;
+  }
+  // Keys are strings too.
+  EXPECT_EQ(write(Value::object({{"<k\n", 1}}), {.escape_lt = true}), R"({"\u003ck\n":1})");
+  // Escapes read back to the same bytes, surrogate pairs included.
+  EXPECT_EQ(parse(R"("\u00e9\ud83d\ude00\/\u003c")").as_string(), "é😀/<");
+  EXPECT_EQ(parse(R"("a\u0000b")").as_string(), std::string("a\0b", 3));
+}
+
+TEST(JsonText, IndentedOutput) {
+  const Value v = parse(R"({"a":[1,{"b":null}],"e":[],"o":{}})");
+  EXPECT_EQ(write(v, {.indent = 2}),
+            "{\n"
+            "  \"a\": [\n"
+            "    1,\n"
+            "    {\n"
+            "      \"b\": null\n"
+            "    }\n"
+            "  ],\n"
+            "  \"e\": [],\n"
+            "  \"o\": {}\n"
+            "}");
+  EXPECT_EQ(parse(write(v, {.indent = 4})), v);
+}
+
+TEST(JsonText, AcceptsSurroundingWhitespaceAndAByteOrderMark) {
+  EXPECT_EQ(parse(" \t\r\n [1] \n"), Value::array({1}));
+  EXPECT_EQ(parse("\xEF\xBB\xBF{\"a\":1}"), Value::object({{"a", 1}}));
+  EXPECT_EQ(parse(R"({"a":1,"a":2})")["a"].as_int(), 2);
+}
+
+TEST(JsonText, BadTextsNameTheirPlace) {
+  struct Case {
+    std::string text;
+    std::size_t offset;
+    std::string reason_part;
+  } cases[] = {
+      {"", 0, "end of text"},
+      {"   ", 3, "end of text"},
+      {"{", 1, "end of text"},
+      {"[1,2", 4, "end of text"},
+      {"[1 2]", 3, "expected ',' or ']'"},
+      {R"({"a" 1})", 5, "expected ':'"},
+      {R"({"a":1,})", 7, "key in double quotes"},
+      {"{a:1}", 1, "key in double quotes"},
+      {"[1,]", 3, "unexpected ']'"},
+      {"[01]", 1, "leading zero"},
+      {"[1.]", 3, "expected a digit"},
+      {"-", 1, "end of text"},
+      {"tru", 0, "unexpected 't'"},
+      {"nul", 0, "unexpected 'n'"},
+      {"[1] x", 4, "after the value"},
+      {"{} {}", 3, "after the value"},
+      {R"("abc)", 0, "string not closed"},
+      {R"(["a\q"])", 3, "invalid escape"},
+      {R"(["\u12G4"])", 2, "\\u escape"},
+      {R"(["\ud800"])", 2, "surrogate"},
+      {R"(["\udc00x"])", 2, "surrogate"},
+      {"[\"a\tb\"]", 3, "control character"},
+      {"[\"a\nb\"]", 3, "control character"},
+      {"[\"ok\xff\"]", 4, "invalid UTF-8"},
+      {"[\"\xc3\"]", 2, "invalid UTF-8"},
+      {"[\"\xc0\xaf\"]", 2, "invalid UTF-8"},          // overlong "/"
+      {"[\"\xed\xa0\x80\"]", 2, "invalid UTF-8"},      // encoded surrogate
+      {"[\"\xf4\x90\x80\x80\"]", 2, "invalid UTF-8"},  // beyond U+10FFFF
+      {"[\xff]", 1, "invalid UTF-8"},
+      {"[1e400]", 1, "too large"},
+      {"[123456789012345678901234567890]", 1, "too large"},
+      {"\xEF\xBB\xBF[1,", 6, "end of text"},
+      {"[NaN]", 1, "unexpected 'N'"},
+      {"\n\n  @", 4, "unexpected '@'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.offset, c.offset) << c.text << " -> " << e.what();
+      EXPECT_NE(e.reason.find(c.reason_part), std::string::npos) << c.text << " -> " << e.what();
+      EXPECT_NE(std::string(e.what()).find("byte " + std::to_string(c.offset)), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST(JsonText, LineAndColumnCountFromOne) {
+  try {
+    parse("{\n  \"a\": 1,\n  \"b\": x\n}");
+    FAIL();
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.line, 3u);
+    EXPECT_EQ(e.column, 8u);
+    EXPECT_EQ(e.offset, 19u);
+  }
+}
+
+TEST(JsonText, NestingIsLimited) {
+  const auto nested = [](int depth, char open, char close) {
+    return std::string(static_cast<std::size_t>(depth), open) +
+           std::string(static_cast<std::size_t>(depth), close);
+  };
+  EXPECT_NO_THROW(parse(nested(kMaxDepth, '[', ']')));
+  try {
+    parse(nested(kMaxDepth + 1, '[', ']'));
+    FAIL();
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.offset, static_cast<std::size_t>(kMaxDepth));
+    EXPECT_NE(e.reason.find("nesting"), std::string::npos);
+  }
+  std::string objects;
+  for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+  EXPECT_THROW(parse(objects), ParseError) << "deep and unterminated";
+  EXPECT_THROW(parse(nested(100000, '[', ']')), ParseError);
+}
+
+TEST(JsonText, GarbageNeverCrashes) {
+  // A spread of byte patterns; each either parses or throws ParseError.
+  std::string seed = R"({"a":[1,2.5,"x\u00e9",{"b":null,"c":true}],"d":"</>"})";
+  uint32_t state = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = seed;
+    for (int k = 0; k < 3; ++k) {
+      state = state * 1103515245u + 12345u;
+      const std::size_t at = (state >> 8) % text.size();
+      state = state * 1103515245u + 12345u;
+      text[at] = static_cast<char>(state >> 16);
+    }
+    try {
+      const Value v = parse(text);
+      EXPECT_EQ(parse(write(v)), v);
+    } catch (const ParseError& e) {
+      EXPECT_LE(e.offset, text.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::json

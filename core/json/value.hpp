@@ -1,0 +1,187 @@
+#pragma once
+// One immutable JSON value. Strings, arrays and objects live in shared nodes that never
+// change after they are built, so copying a Value is a reference-count bump and "this
+// subtree is unchanged" is a pointer comparison (same()). Building a changed value
+// (with(), pushed(), …) re-uses every untouched child.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::json {
+
+enum class Type { Null, Bool, Number, String, Array, Object };
+
+// Containers deeper than this are refused by parse(); the record code walks values
+// recursively, so an unbounded depth would be a stack overflow waiting for a bad file.
+inline constexpr int kMaxDepth = 512;
+
+struct Member;
+
+class Value {
+ public:
+  Value() noexcept = default;
+  Value(std::nullptr_t) noexcept {}
+  Value(bool b) noexcept : kind_(Kind::Bool) { u_.b = b; }
+  Value(int i) noexcept : Value(static_cast<long long>(i)) {}
+  Value(unsigned i) noexcept : Value(static_cast<long long>(i)) {}
+  Value(long i) noexcept : Value(static_cast<long long>(i)) {}
+  Value(long long i) noexcept : kind_(Kind::Int) { u_.i = static_cast<int64_t>(i); }
+  Value(unsigned long i) noexcept;
+  Value(unsigned long long i) noexcept;
+  Value(double d) noexcept : kind_(Kind::Double) { u_.d = d; }
+  Value(std::string s);
+  Value(std::string_view s) : Value(std::string(s)) {}
+  Value(const char* s) : Value(std::string(s)) {}
+
+  static Value array(std::vector<Value> items);
+  // A later duplicate of a key replaces the earlier value but keeps the first position.
+  static Value object(std::vector<Member> members);
+
+  Type type() const noexcept;
+  bool is_null() const noexcept { return kind_ == Kind::Null; }
+  bool is_bool() const noexcept { return kind_ == Kind::Bool; }
+  bool is_number() const noexcept { return kind_ == Kind::Int || kind_ == Kind::Double; }
+  bool is_string() const noexcept { return kind_ == Kind::String; }
+  bool is_array() const noexcept { return kind_ == Kind::Array; }
+  bool is_object() const noexcept { return kind_ == Kind::Object; }
+  // A number held as an exact 64-bit integer (parsed without fraction or exponent, or
+  // built from an integer). Such numbers are written without a decimal point.
+  bool is_integer() const noexcept { return kind_ == Kind::Int; }
+
+  bool as_bool(bool fallback = false) const noexcept;
+  double as_double(double fallback = 0) const noexcept;
+  // Integers as they are; a finite double inside the int64 range is truncated toward
+  // zero; anything else gives the fallback.
+  int64_t as_int(int64_t fallback = 0) const noexcept;
+  // The empty string when not a string.
+  const std::string& as_string() const noexcept;
+  // Empty when not an array / not an object.
+  std::span<const Value> items() const noexcept;
+  std::span<const Member> members() const noexcept;
+  // Items of an array, members of an object, 0 otherwise.
+  std::size_t size() const noexcept;
+  bool empty() const noexcept { return size() == 0; }
+
+  // nullptr when absent or when this is not an object.
+  const Value* find(std::string_view key) const noexcept;
+  bool has(std::string_view key) const noexcept { return find(key) != nullptr; }
+  // A shared null when absent / out of range / not a container of that kind.
+  const Value& operator[](std::string_view key) const noexcept;
+  const Value& operator[](const char* key) const noexcept {
+    return (*this)[std::string_view(key)];
+  }
+  const Value& operator[](std::size_t index) const noexcept;
+  const Value& operator[](int index) const noexcept {
+    return index < 0 ? null_ref() : (*this)[static_cast<std::size_t>(index)];
+  }
+
+  // New values; the receiver never changes and untouched children are shared. Called on
+  // something that is not an object (array), with/without (with_item/…) treat it as an
+  // empty object (array). Setting a member to a value that is already same() returns
+  // *this, so a no-op edit keeps identity.
+  Value with(std::string_view key, Value v) const;
+  Value without(std::string_view key) const;
+  Value with_item(std::size_t index, Value v) const;  // out of range: unchanged
+  Value pushed(Value v) const;
+  Value without_item(std::size_t index) const;  // out of range: unchanged
+
+  // Identity: the same shared node for arrays and objects; equal content for scalars and
+  // strings. Cheap: never walks children.
+  bool same(const Value& other) const noexcept;
+  // Deep equality. Numbers compare by value (1 == 1.0); objects compare member by member
+  // in order, so the same members in another order are a different value.
+  friend bool operator==(const Value& a, const Value& b) noexcept;
+
+  // The address of the shared node (nullptr for scalars); useful as a cache key.
+  const void* node() const noexcept { return node_.get(); }
+
+  static const Value& null_ref() noexcept;
+
+ private:
+  enum class Kind : uint8_t { Null, Bool, Int, Double, String, Array, Object };
+  struct StringNode;
+  struct ArrayNode;
+  struct ObjectNode;
+  friend class ObjectBuilder;
+  friend class ArrayBuilder;
+
+  const ArrayNode* array_node() const noexcept;
+  const ObjectNode* object_node() const noexcept;
+  static Value from_object_node(std::shared_ptr<const ObjectNode> node);
+
+  Kind kind_ = Kind::Null;
+  union {
+    bool b;
+    int64_t i;
+    double d;
+  } u_{};
+  std::shared_ptr<const void> node_;
+};
+
+struct Member {
+  std::string key;
+  Value value;
+  friend bool operator==(const Member&, const Member&) = default;
+};
+
+// Collects members, then builds the object once. Same duplicate rule as Value::object.
+class ObjectBuilder {
+ public:
+  ObjectBuilder() = default;
+  explicit ObjectBuilder(std::size_t reserve) { members_.reserve(reserve); }
+  ObjectBuilder& add(std::string key, Value value) {
+    members_.push_back(Member{std::move(key), std::move(value)});
+    return *this;
+  }
+  std::size_t size() const { return members_.size(); }
+  Value build() && { return Value::object(std::move(members_)); }
+
+ private:
+  std::vector<Member> members_;
+};
+
+class ArrayBuilder {
+ public:
+  ArrayBuilder() = default;
+  explicit ArrayBuilder(std::size_t reserve) { items_.reserve(reserve); }
+  ArrayBuilder& add(Value value) {
+    items_.push_back(std::move(value));
+    return *this;
+  }
+  std::size_t size() const { return items_.size(); }
+  Value build() && { return Value::array(std::move(items_)); }
+
+ private:
+  std::vector<Value> items_;
+};
+
+// A text that is not one well-formed JSON value. offset is the byte where the problem
+// was found; line and column count from 1 (column in bytes).
+struct ParseError : std::runtime_error {
+  ParseError(const std::string& reason, std::size_t offset, std::size_t line, std::size_t column);
+  std::string reason;
+  std::size_t offset;
+  std::size_t line;
+  std::size_t column;
+};
+
+// Parses one JSON value (surrounding whitespace and a leading UTF-8 byte order mark are
+// allowed). Throws ParseError.
+Value parse(std::string_view text);
+
+struct WriteOptions {
+  int indent = 0;          // 0: compact; otherwise spaces per level, one member per line
+  bool escape_lt = false;  // every "<" as \u003c, for JSON placed inside a <script> element
+};
+
+// Non-finite doubles are written as null and bytes that are not UTF-8 as U+FFFD, so the
+// output always parses.
+std::string write(const Value& v, const WriteOptions& options = {});
+void write_to(std::string& out, const Value& v, const WriteOptions& options = {});
+
+}  // namespace vandrel::json

@@ -1,0 +1,149 @@
+#include <charconv>
+#include <cmath>
+
+#include "core/json/utf8.hpp"
+#include "core/json/value.hpp"
+
+namespace vandrel::json {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void write_string(std::string& out, std::string_view s, bool escape_lt) {
+  out += '"';
+  std::size_t i = 0, plain = 0;  // s[plain, i) is pending, copied as is
+  const auto flush = [&] { out.append(s.data() + plain, i - plain); };
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80 && !(escape_lt && c == '<')) {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      const std::size_t n = utf8_sequence_length(s.substr(i));
+      if (n != 0) {
+        i += n;
+        continue;
+      }
+      flush();
+      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
+      plain = ++i;
+      continue;
+    }
+    flush();
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:  // other control characters and '<'
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    plain = ++i;
+  }
+  flush();
+  out += '"';
+}
+
+void write_number(std::string& out, const Value& v) {
+  char buf[32];
+  std::to_chars_result r;
+  if (v.is_integer()) {
+    r = std::to_chars(buf, buf + sizeof buf, v.as_int());
+  } else {
+    const double d = v.as_double();
+    if (!std::isfinite(d)) {
+      out += "null";
+      return;
+    }
+    r = std::to_chars(buf, buf + sizeof buf, d);
+    // A whole double beyond int64 can come out as a long run of digits, which a reader
+    // would take for an integer too large to hold; the exponent form reads back as a double.
+    if (std::abs(d) >= 9223372036854775808.0 &&
+        std::string_view(buf, r.ptr).find_first_of(".e") == std::string_view::npos)
+      r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  }
+  out.append(buf, r.ptr);
+}
+
+void newline(std::string& out, int indent, int level) {
+  out += '\n';
+  out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
+}
+
+void write_value(std::string& out, const Value& v, const WriteOptions& o, int level) {
+  switch (v.type()) {
+    case Type::Null:
+      out += "null";
+      return;
+    case Type::Bool:
+      out += v.as_bool() ? "true" : "false";
+      return;
+    case Type::Number:
+      write_number(out, v);
+      return;
+    case Type::String:
+      write_string(out, v.as_string(), o.escape_lt);
+      return;
+    case Type::Array: {
+      auto items = v.items();
+      out += '[';
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        if (o.indent > 0) newline(out, o.indent, level + 1);
+        write_value(out, items[i], o, level + 1);
+      }
+      if (o.indent > 0 && !items.empty()) newline(out, o.indent, level);
+      out += ']';
+      return;
+    }
+    case Type::Object: {
+      auto members = v.members();
+      out += '{';
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i) out += ',';
+        if (o.indent > 0) newline(out, o.indent, level + 1);
+        write_string(out, members[i].key, o.escape_lt);
+        out += o.indent > 0 ? ": " : ":";
+        write_value(out, members[i].value, o, level + 1);
+      }
+      if (o.indent > 0 && !members.empty()) newline(out, o.indent, level);
+      out += '}';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void write_to(std::string& out, const Value& v, const WriteOptions& options) {
+  write_value(out, v, options, 0);
+}
+
+std::string write(const Value& v, const WriteOptions& options) {
+  std::string out;
+  write_to(out, v, options);
+  return out;
+}
+
+}  // namespace vandrel::json
