@@ -194,4 +194,19 @@ std::optional<std::string> read_scene_text(const fs::path& data_folder, std::str
   }
 }
 
+std::string save_drawing(const fs::path& data_folder, std::string_view id, const json::Value& scene,
+                         std::string_view light_svg, std::string_view dark_svg) {
+  return save_drawing_files(data_folder, id, json::write(scene), light_svg, dark_svg);
+}
+
+std::optional<json::Value> load_scene(const fs::path& data_folder, std::string_view id) {
+  const auto text = read_scene_text(data_folder, id);
+  if (!text) return std::nullopt;
+  try {
+    return json::parse(*text);
+  } catch (const json::ParseError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace vandrel::library

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json/value.hpp"
+#include <vector>
+
 
 namespace vandrel::library {
 
@@ -72,6 +75,13 @@ fs::path rename_attachment(const fs::path& data_folder, const fs::path& path,
 std::string save_drawing_files(const fs::path& data_folder, std::string_view id,
                                std::string_view scene_json, std::string_view light_svg,
                                std::string_view dark_svg);
+
+// The same for a scene value (written compactly).
+std::string save_drawing(const fs::path& data_folder, std::string_view id, const json::Value& scene,
+                         std::string_view light_svg, std::string_view dark_svg);
+
+// The drawing's stored scene, or none when it is missing, unreadable or not JSON.
+std::optional<json::Value> load_scene(const fs::path& data_folder, std::string_view id);
 
 // The text of a drawing's stored scene, or none when it is missing or unreadable.
 std::optional<std::string> read_scene_text(const fs::path& data_folder, std::string_view id);

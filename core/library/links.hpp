@@ -3,13 +3,16 @@
 // that Markdown links and picture references share, internal links ("vdl:doc/ID"),
 // addresses, local paths, and what opening a link should do.
 //
-// Everything here is text in, text out; the scans and rewrites over whole projects
-// are in project_links.hpp.
+// The scans and rewrites over a whole project take the project's JSON value and
+// never change it; a rewrite builds a new value that shares every untouched part.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/json/value.hpp"
 
 namespace vandrel::library {
 
@@ -134,5 +137,101 @@ std::optional<std::string> drawing_id_of(std::string_view target);
 // Place labels of lists that say where something is used.
 inline constexpr std::string_view kProjectPlace = "Project";
 std::string step_place(std::string_view checklist_name, std::string_view step_title);
+
+// ---------------------------------------------------------------------------
+// Scans over a project. Every scan visits the checklists in order (each with its
+// own description or resources first, then its steps), then the docs, and keeps
+// the first occurrence where it lists things once.
+
+// One place on a page where a drawing is shown.
+struct DrawingUse {
+  std::string drawing_id;  // "diagram-…"
+  std::string name;        // alt text without width, trimmed; "" for the editor's "diagram"
+  std::string place;       // place label
+  ItemKey page;            // the checklist or doc that shows it
+  friend bool operator==(const DrawingUse&, const DrawingUse&) = default;
+};
+
+std::vector<DrawingUse> drawing_uses(const json::Value& project);
+// One use per drawing id, the first.
+std::vector<DrawingUse> drawings_referenced(const json::Value& project);
+std::vector<DrawingUse> uses_of_drawing(const json::Value& project, std::string_view drawing_id);
+
+// A file resource with the place it was found.
+struct FileUse {
+  json::Value resource;
+  std::string place;
+};
+
+// File resources made from links (not pictures) whose decoded target passes the
+// test and is not an internal link; one per target.
+std::vector<FileUse> markdown_file_links(const json::Value& project,
+                                         const std::function<bool(std::string_view)>& path_test);
+
+// Every file the project uses: attached file resources, then files linked from its
+// texts (local paths only); one per target.
+std::vector<FileUse> project_files(const json::Value& project);
+
+struct FileUsage {
+  std::vector<std::string> attached;  // places whose resources hold the file
+  std::vector<std::string> linked;    // places whose text links to it
+  friend bool operator==(const FileUsage&, const FileUsage&) = default;
+};
+FileUsage file_usage(const json::Value& project, std::string_view target);
+
+// The display label of a resource: its label unless blank, else the name of the doc
+// or checklist it names ("(missing doc)" / "(missing checklist)"), else the target.
+std::string resource_label(const json::Value& project, const json::Value& resource);
+
+// ---------------------------------------------------------------------------
+// Rewrites.
+
+// Links (not pictures) whose decoded target equals `target` become their text alone.
+std::string unlink_target(std::string_view markdown, std::string_view target);
+
+// Links and pictures whose decoded target equals `old_target` point at `new_target`
+// instead; text and anything after the target stay.
+std::string retarget(std::string_view markdown, std::string_view old_target,
+                     std::string_view new_target);
+
+struct RemovedFile {
+  json::Value project;
+  std::optional<json::Value> removed;  // the first file resource dropped
+};
+// Drops every file resource with that target and unlinks it in every text. The file
+// on disk is not touched; pictures of the same path stay.
+RemovedFile remove_file_everywhere(const json::Value& project, std::string_view target);
+
+// Points every file resource, link and picture at the new target (file resources also
+// get the new label) and moves the file's sidebar folder entry along.
+json::Value rename_file_everywhere(const json::Value& project, std::string_view old_target,
+                                   std::string_view new_target, std::string_view new_label);
+
+// Turns the resources of docs into a "## Links" list at the end of their bodies
+// (applied at every load). A project without doc resources is returned as it is.
+json::Value move_doc_resources_into_text(const json::Value& project);
+
+// ---------------------------------------------------------------------------
+// The item graph: what an item brings along when it is exported with the items it
+// links to.
+
+// The checklist or doc a key names, or null.
+const json::Value* find_item(const json::Value& project, const ItemKey& key);
+// The item's name ("" when it does not exist).
+std::string item_name(const json::Value& project, const ItemKey& key);
+
+// Existing items the item links to (texts first, then resources), without itself and
+// without repeats.
+std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& item);
+
+struct ItemGraph {
+  std::vector<ItemKey> items;  // reachable items, without the start, in the order found
+  std::optional<ItemKey> hub;  // the item with the most outgoing links, when it has any
+  friend bool operator==(const ItemGraph&, const ItemGraph&) = default;
+};
+ItemGraph item_graph(const json::Value& project, const ItemKey& start);
+
+// True when bringing the graph along would bring most of the project (or a lot).
+bool too_much_to_bring_along(const ItemGraph& graph, const json::Value& project);
 
 }  // namespace vandrel::library
