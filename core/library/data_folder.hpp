@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "core/json/value.hpp"
-#include <vector>
-
 
 namespace vandrel::library {
 
