@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json/value.hpp"
+#include "core/library/records.hpp"
 
 namespace vandrel::library {
 
@@ -21,14 +21,11 @@ struct IncomingFile {
 // target: the stored file's full path}. Throws FileError on any failure, making no
 // resources (files already written stay; they are named by content, so a retry
 // lands on the same files).
-std::vector<json::Value> attach_files(const std::filesystem::path& data_folder,
+std::vector<Resource> attach_files(const std::filesystem::path& data_folder,
                                       std::span<const IncomingFile> files);
 
 // The message shown when attaching fails.
 inline constexpr std::string_view kAttachFailedTitle = "Couldn't add those files";
 inline constexpr std::string_view kAttachFailedLog = "Could not add dropped files";
-
-// A random version 4 UUID in its 36-character form.
-std::string random_uuid();
 
 }  // namespace vandrel::library

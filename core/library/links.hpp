@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/json/value.hpp"
+#include "core/library/records.hpp"
 
 namespace vandrel::library {
 
@@ -233,5 +234,36 @@ ItemGraph item_graph(const json::Value& project, const ItemKey& start);
 
 // True when bringing the graph along would bring most of the project (or a lot).
 bool too_much_to_bring_along(const ItemGraph& graph, const json::Value& project);
+
+// ---------------------------------------------------------------------------
+// The same over the typed records.
+
+inline ItemKey key_of(const ItemRef& ref) { return ItemKey{ref.kind(), ref.id()}; }
+inline ItemRef ref_of(const ItemKey& key) { return ItemRef::make(key.kind, key.id); }
+
+// What the library load applies to every project.
+inline Project move_doc_resources_into_text(const Project& project) {
+  return Project{move_doc_resources_into_text(project.v)};
+}
+
+struct RemovedProjectFile {
+  Project project;
+  std::optional<Resource> removed;
+};
+inline RemovedProjectFile remove_file_everywhere(const Project& project, std::string_view target) {
+  RemovedFile r = remove_file_everywhere(project.v, target);
+  RemovedProjectFile out{Project{std::move(r.project)}, std::nullopt};
+  if (r.removed) out.removed = Resource{std::move(*r.removed)};
+  return out;
+}
+
+inline Project rename_file_everywhere(const Project& project, std::string_view old_target,
+                                      std::string_view new_target, std::string_view new_label) {
+  return Project{rename_file_everywhere(project.v, old_target, new_target, new_label)};
+}
+
+inline ItemGraph item_graph(const Project& project, const ItemRef& start) {
+  return item_graph(project.v, key_of(start));
+}
 
 }  // namespace vandrel::library
