@@ -1,0 +1,78 @@
+// vandrel-cli apply: library operations on a library file, as the application's
+// library service performs them.
+#include <ostream>
+
+#include "cli/command.hpp"
+#include "core/json/value.hpp"
+#include "core/library/edits.hpp"
+#include "core/library/store_seams.hpp"
+
+namespace vandrel::cli {
+namespace {
+
+json::Value parse_file(const std::string& path, std::istream& in, std::string_view what) {
+  std::string text = read_input(path, in);
+  try {
+    return json::parse(text);
+  } catch (const json::ParseError& e) {
+    throw std::runtime_error(std::string(what) + " " + path + " is not valid JSON (line " +
+                             std::to_string(e.line) + ", column " + std::to_string(e.column) +
+                             ": " + e.reason + ")");
+  }
+}
+
+int run(std::span<const std::string> args, Io io) {
+  std::string now;
+  int indent = 0;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--now" && i + 1 < args.size()) {
+      now = args[++i];
+    } else if (args[i] == "--indent") {
+      indent = 2;
+    } else if (args[i] == "-" || !args[i].starts_with("--")) {
+      files.push_back(args[i]);
+    } else {
+      return kUsage;
+    }
+  }
+  if (files.size() != 2 || (files[0] == "-" && files[1] == "-")) return kUsage;
+  if (now.empty()) now = library::seams::now_text();
+
+  json::Value lib = parse_file(files[0], io.in, "library file");
+  if (!lib.is_object() || !lib["projects"].is_array()) {
+    io.err << "vandrel-cli apply: " << files[0] << " is not a library (an object with \"projects\")\n";
+    return kFailed;
+  }
+  json::Value ops = parse_file(files[1], io.in, "operations file");
+  if (ops.is_object()) ops = json::Value::array({ops});
+  if (!ops.is_array()) {
+    io.err << "vandrel-cli apply: " << files[1] << " must hold a list of operations\n";
+    return kFailed;
+  }
+  library::ChangeContext ctx{now, {}};
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    auto next = library::apply_operation(lib, ops[i], ctx);
+    if (!next) {
+      io.err << "vandrel-cli apply: operation " << (i + 1) << ": " << next.error() << "\n";
+      return kFailed;
+    }
+    lib = *next;
+  }
+  io.out << json::write(lib, {.indent = indent}) << "\n";
+  return kOk;
+}
+
+}  // namespace
+
+VANDREL_CLI_COMMAND({"apply", "apply library operations to a library file",
+                     "Usage: vandrel-cli apply [--now TIME] [--indent] LIBRARY_FILE OPS_FILE\n"
+                     "LIBRARY_FILE holds a library as JSON; OPS_FILE a list of operation\n"
+                     "messages such as {\"op\": \"toggleTasks\", \"projectId\": \"…\",\n"
+                     "\"checklistId\": \"…\", \"taskIds\": [\"…\"], \"done\": true}. They are\n"
+                     "applied in order with TIME (default now) as the current time, and the new\n"
+                     "library is printed. Either file may be \"-\" for standard input. An unknown\n"
+                     "op or a bad argument stops with an error naming the operation (exit 1).",
+                     &run});
+
+}  // namespace vandrel::cli

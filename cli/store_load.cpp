@@ -1,0 +1,69 @@
+// vandrel-cli store-load: the library a start would show, read from a data folder.
+#include <filesystem>
+#include <ostream>
+
+#include "cli/command.hpp"
+#include "core/json/value.hpp"
+#include "core/library/store.hpp"
+#include "core/library/store_seams.hpp"
+
+namespace vandrel::cli {
+namespace {
+
+int run(std::span<const std::string> args, Io io) {
+  std::string now;
+  int indent = 0;
+  std::string folder;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--now" && i + 1 < args.size()) {
+      now = args[++i];
+    } else if (args[i] == "--indent") {
+      indent = 2;
+    } else if (folder.empty() && !args[i].starts_with("--")) {
+      folder = args[i];
+    } else {
+      return kUsage;
+    }
+  }
+  if (folder.empty()) return kUsage;
+  if (now.empty()) now = library::seams::now_text();
+
+  std::filesystem::path path(folder);
+  if (!std::filesystem::is_directory(path)) {
+    io.err << "vandrel-cli store-load: " << folder << " is not a folder\n";
+    return kFailed;
+  }
+  library::LibraryStore store(path / library::kStoreFileName);
+  // A look, not a start: an upgrade or a first-start sample is shown but not written.
+  auto loaded = store.load(now, {.write_back = false});
+  if (!loaded) {
+    io.err << "vandrel-cli store-load: " << loaded.error() << "\n";
+    return kFailed;
+  }
+  switch (loaded->source) {
+    case library::LoadSource::Upgraded:
+      io.err << "vandrel-cli store-load: the store has the older \"state\" layout; a start "
+                "rewrites it\n";
+      break;
+    case library::LoadSource::Sample:
+      io.err << "vandrel-cli store-load: no stored library; this is the sample a first "
+                "start creates\n";
+      break;
+    case library::LoadSource::Stored:
+      break;
+  }
+  io.out << json::write(loaded->library, {.indent = indent}) << "\n";
+  return kOk;
+}
+
+}  // namespace
+
+VANDREL_CLI_COMMAND({"store-load", "print the library stored in a data folder",
+                     "Usage: vandrel-cli store-load [--now TIME] [--indent] DATA_FOLDER\n"
+                     "Reads DATA_FOLDER/vandrel.json as a start does (older layouts upgraded,\n"
+                     "normalised, expired Recently deleted entries dropped as of TIME, default\n"
+                     "now) and prints the library as JSON. Never writes: an unreadable store is\n"
+                     "reported (exit 1) and left as it is; a missing one prints the sample library.",
+                     &run});
+
+}  // namespace vandrel::cli

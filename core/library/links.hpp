@@ -1,0 +1,269 @@
+#pragma once
+// Links between items and to things outside the application: the one link grammar
+// that Markdown links and picture references share, internal links ("vdl:doc/ID"),
+// addresses, local paths, and what opening a link should do.
+//
+// The scans and rewrites over a whole project take the project's JSON value and
+// never change it; a rewrite builds a new value that shares every untouched part.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json/value.hpp"
+#include "core/library/records.hpp"
+
+namespace vandrel::library {
+
+// One link or picture reference found in Markdown text. Offsets are byte offsets
+// into the scanned text; the views point into it.
+struct LinkSpan {
+  bool picture = false;       // "![alt](target)" rather than "[text](target)"
+  std::size_t begin = 0;      // first byte of the construct ("!" for a picture)
+  std::size_t end = 0;        // one past its closing ")"
+  std::string_view text;      // the link text or alt text, as written
+  std::size_t text_begin = 0;
+  std::string_view target;    // the target as written, without angle brackets
+  std::size_t target_begin = 0;  // the written target, angle brackets included
+  std::size_t target_end = 0;
+  bool angled = false;        // the target was written in angle brackets
+};
+
+// Every link and picture reference of the text, in order. A construct is "[", a
+// text without "]", "](", optional whitespace, a target ("<…>" or a run without
+// whitespace and ")"), anything but ")", then ")". Never fails: text that is not
+// a construct is simply not reported.
+std::vector<LinkSpan> scan_links(std::string_view markdown);
+
+// Percent-decodes as UTF-8; none when an escape is malformed or the result is not
+// UTF-8.
+std::optional<std::string> percent_decode(std::string_view text);
+
+// The target as compared and used as a path: percent-decoded, or as written when
+// decoding fails.
+std::string decode_target(std::string_view target);
+
+// A target as written into Markdown: in angle brackets (with "<" and ">" escaped)
+// when it holds whitespace, parentheses or angle brackets; otherwise unchanged.
+std::string write_target(std::string_view target);
+
+// Link text or alt text made from a name: the name without "[" and "]".
+std::string link_text(std::string_view name);
+
+// A reference to a checklist or doc (internal links and resources name only these).
+struct ItemKey {
+  std::string kind;  // "checklist" or "doc"
+  std::string id;
+  friend bool operator==(const ItemKey&, const ItemKey&) = default;
+};
+
+// "vdl:{kind}/{id}", unescaped.
+std::string internal_link_target(std::string_view kind, std::string_view id);
+
+// The item an internal link names, or none when the text is not one.
+std::optional<ItemKey> parse_internal_link(std::string_view text);
+
+// "[name](vdl:kind/id)" with the name's brackets removed.
+std::string internal_link_markdown(std::string_view name, std::string_view kind,
+                                   std::string_view id);
+
+// "[label](target)" with the target written by the grammar's rule.
+std::string file_link_markdown(std::string_view label, std::string_view target);
+
+// The targets of the links (not pictures), as written, in order.
+std::vector<std::string> link_targets(std::string_view markdown);
+
+struct TextLink {
+  std::string text;
+  std::string target;  // as written
+  friend bool operator==(const TextLink&, const TextLink&) = default;
+};
+// (text, target) of the links (not pictures), in order.
+std::vector<TextLink> links(std::string_view markdown);
+
+// Trims the address and puts "https://" in front of a bare host name (with an
+// optional path); anything with a scheme, an absolute path or anything else stays.
+std::string normalize_address(std::string_view text);
+
+// True for a target that names a path on this computer: not empty and not one of
+// the web, data or in-application schemes. Internal links pass; test them first.
+bool is_local_path(std::string_view target);
+
+// Which in-app viewer shows a file, by its extension (after cutting at the first
+// "?" or "#", ignoring case).
+enum class ViewerKind { kNone, kPicture, kVideo, kPdf };
+ViewerKind viewer_kind(std::string_view path);
+std::string_view viewer_kind_name(ViewerKind kind);  // "image", "video", "pdf", ""
+
+// What opening a link should do. The interface only carries it out.
+struct LinkAction {
+  enum class Kind {
+    kNothing,   // no address yet: warn "Nothing to open"
+    kInternal,  // navigate to `item`
+    kViewer,    // show `target` in the in-app viewer of `viewer`, titled `name`
+    kPath,      // hand `target` to the system's default application
+    kUrl,       // hand `target` to the system browser
+    kIgnore,    // an internal link reached "open link": the caller already navigated
+  };
+  Kind kind = Kind::kNothing;
+  ItemKey item;
+  ViewerKind viewer = ViewerKind::kNone;
+  std::string target;
+  std::string name;
+};
+
+// Opening a link by its target and an optional label (a resource's label).
+LinkAction open_link_action(std::string_view target, std::optional<std::string_view> label = {});
+
+// Opening a link clicked in rendered Markdown (or the editor's "Go to").
+LinkAction open_markdown_link_action(std::string_view target);
+
+// Opening a resource given its kind, target and label.
+LinkAction open_resource_action(std::string_view kind, std::string_view target,
+                                std::string_view label);
+
+// Text of the messages shown when opening fails or has nothing to open.
+inline constexpr std::string_view kNothingToOpenTitle = "Nothing to open";
+inline constexpr std::string_view kNothingToOpenMessage =
+    "This entry has no address yet. Use the pencil to set one.";
+std::string could_not_open_message(std::string_view target, std::string_view error);
+
+// Drawing references: a picture target "images/diagram-….svg" (not "-dark.svg").
+bool is_drawing_reference(std::string_view target);
+// The drawing id a reference names ("diagram-…"), or none.
+std::optional<std::string> drawing_id_of(std::string_view target);
+
+// Place labels of lists that say where something is used.
+inline constexpr std::string_view kProjectPlace = "Project";
+std::string step_place(std::string_view checklist_name, std::string_view step_title);
+
+// ---------------------------------------------------------------------------
+// Scans over a project. Every scan visits the checklists in order (each with its
+// own description or resources first, then its steps), then the docs, and keeps
+// the first occurrence where it lists things once.
+
+// One place on a page where a drawing is shown.
+struct DrawingUse {
+  std::string drawing_id;  // "diagram-…"
+  std::string name;        // alt text without width, trimmed; "" for the editor's "diagram"
+  std::string place;       // place label
+  ItemKey page;            // the checklist or doc that shows it
+  friend bool operator==(const DrawingUse&, const DrawingUse&) = default;
+};
+
+std::vector<DrawingUse> drawing_uses(const json::Value& project);
+// One use per drawing id, the first.
+std::vector<DrawingUse> drawings_referenced(const json::Value& project);
+std::vector<DrawingUse> uses_of_drawing(const json::Value& project, std::string_view drawing_id);
+
+// A file resource with the place it was found.
+struct FileUse {
+  json::Value resource;
+  std::string place;
+};
+
+// File resources made from links (not pictures) whose decoded target passes the
+// test and is not an internal link; one per target.
+std::vector<FileUse> markdown_file_links(const json::Value& project,
+                                         const std::function<bool(std::string_view)>& path_test);
+
+// Every file the project uses: attached file resources, then files linked from its
+// texts (local paths only); one per target.
+std::vector<FileUse> project_files(const json::Value& project);
+
+struct FileUsage {
+  std::vector<std::string> attached;  // places whose resources hold the file
+  std::vector<std::string> linked;    // places whose text links to it
+  friend bool operator==(const FileUsage&, const FileUsage&) = default;
+};
+FileUsage file_usage(const json::Value& project, std::string_view target);
+
+// The display label of a resource: its label unless blank, else the name of the doc
+// or checklist it names ("(missing doc)" / "(missing checklist)"), else the target.
+std::string resource_label(const json::Value& project, const json::Value& resource);
+
+// ---------------------------------------------------------------------------
+// Rewrites.
+
+// Links (not pictures) whose decoded target equals `target` become their text alone.
+std::string unlink_target(std::string_view markdown, std::string_view target);
+
+// Links and pictures whose decoded target equals `old_target` point at `new_target`
+// instead; text and anything after the target stay.
+std::string retarget(std::string_view markdown, std::string_view old_target,
+                     std::string_view new_target);
+
+struct RemovedFile {
+  json::Value project;
+  std::optional<json::Value> removed;  // the first file resource dropped
+};
+// Drops every file resource with that target and unlinks it in every text. The file
+// on disk is not touched; pictures of the same path stay.
+RemovedFile remove_file_everywhere(const json::Value& project, std::string_view target);
+
+// Points every file resource, link and picture at the new target (file resources also
+// get the new label) and moves the file's sidebar folder entry along.
+json::Value rename_file_everywhere(const json::Value& project, std::string_view old_target,
+                                   std::string_view new_target, std::string_view new_label);
+
+// Turns the resources of docs into a "## Links" list at the end of their bodies
+// (applied at every load). A project without doc resources is returned as it is.
+json::Value move_doc_resources_into_text(const json::Value& project);
+
+// ---------------------------------------------------------------------------
+// The item graph: what an item brings along when it is exported with the items it
+// links to.
+
+// The checklist or doc a key names, or null.
+const json::Value* find_item(const json::Value& project, const ItemKey& key);
+// The item's name ("" when it does not exist).
+std::string item_name(const json::Value& project, const ItemKey& key);
+
+// Existing items the item links to (texts first, then resources), without itself and
+// without repeats.
+std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& item);
+
+struct ItemGraph {
+  std::vector<ItemKey> items;  // reachable items, without the start, in the order found
+  std::optional<ItemKey> hub;  // the item with the most outgoing links, when it has any
+  friend bool operator==(const ItemGraph&, const ItemGraph&) = default;
+};
+ItemGraph item_graph(const json::Value& project, const ItemKey& start);
+
+// True when bringing the graph along would bring most of the project (or a lot).
+bool too_much_to_bring_along(const ItemGraph& graph, const json::Value& project);
+
+// ---------------------------------------------------------------------------
+// The same over the typed records.
+
+inline ItemKey key_of(const ItemRef& ref) { return ItemKey{ref.kind(), ref.id()}; }
+inline ItemRef ref_of(const ItemKey& key) { return ItemRef::make(key.kind, key.id); }
+
+// What the library load applies to every project.
+inline Project move_doc_resources_into_text(const Project& project) {
+  return Project{move_doc_resources_into_text(project.v)};
+}
+
+struct RemovedProjectFile {
+  Project project;
+  std::optional<Resource> removed;
+};
+inline RemovedProjectFile remove_file_everywhere(const Project& project, std::string_view target) {
+  RemovedFile r = remove_file_everywhere(project.v, target);
+  RemovedProjectFile out{Project{std::move(r.project)}, std::nullopt};
+  if (r.removed) out.removed = Resource{std::move(*r.removed)};
+  return out;
+}
+
+inline Project rename_file_everywhere(const Project& project, std::string_view old_target,
+                                      std::string_view new_target, std::string_view new_label) {
+  return Project{rename_file_everywhere(project.v, old_target, new_target, new_label)};
+}
+
+inline ItemGraph item_graph(const Project& project, const ItemRef& start) {
+  return item_graph(project.v, key_of(start));
+}
+
+}  // namespace vandrel::library

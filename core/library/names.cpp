@@ -1,0 +1,186 @@
+#include "core/library/names.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include "core/base/sha256.hpp"
+#include "core/base/utf16.hpp"
+
+namespace vandrel::library {
+
+namespace {
+
+bool forbidden_in_file_name(char32_t cp) {
+  switch (cp) {
+    case U':': case U'*': case U'?': case U'"': case U'<': case U'>': case U'|':
+      return true;
+    default:
+      return cp < 0x20;
+  }
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string content_digest(std::string_view bytes) { return sha256::hex(bytes).substr(0, 16); }
+
+std::string safe_file_name(std::string_view name) {
+  std::string cleaned;
+  cleaned.reserve(name.size());
+  for (std::size_t pos = 0; pos < name.size();) {
+    const char32_t cp = utf16::next_code_point(name, pos);
+    if (cp == U'/' || cp == U'\\') {
+      cleaned.push_back('-');
+    } else if (!forbidden_in_file_name(cp)) {
+      utf16::append(cleaned, cp);
+    }
+  }
+  std::string_view rest = cleaned;
+  while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
+  rest = utf16::trim(rest);
+  if (utf16::length(rest) <= kMaxFileNameLength) {
+    return rest.empty() ? std::string("attachment") : std::string(rest);
+  }
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    return std::string(utf16::prefix(rest, kMaxFileNameLength));
+  }
+  const std::string_view ext = utf16::prefix(rest.substr(dot), 12);
+  std::string out(utf16::prefix(rest, kMaxFileNameLength - utf16::length(ext)));
+  out += ext;
+  return out;
+}
+
+std::string content_name(std::string_view bytes, std::string_view name) {
+  return content_digest(bytes) + "-" + safe_file_name(name);
+}
+
+std::string plain_file_name(std::string_view name) {
+  std::string out;
+  bool pending_space = false;
+  for (std::size_t pos = 0; pos < name.size();) {
+    const char32_t cp = utf16::next_code_point(name, pos);
+    if (cp == U'\\' || cp == U'/' || forbidden_in_file_name(cp) || utf16::is_space(cp)) {
+      pending_space = true;
+      continue;
+    }
+    if (pending_space && !out.empty()) out.push_back(' ');
+    pending_space = false;
+    utf16::append(out, cp);
+  }
+  // Cutting can leave a space at the end; the name is trimmed after the cut so
+  // that it never ends in one.
+  return std::string(utf16::trim_end(utf16::prefix(out, kMaxFileNameLength)));
+}
+
+std::string fold_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t cp = utf16::next_code_point(text, pos);
+    if (cp < 0x80) {
+      cp = static_cast<unsigned char>(ascii_lower(static_cast<char>(cp)));
+    } else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) ||
+               (cp >= 0x410 && cp <= 0x42F)) {
+      cp += 0x20;
+    } else if (cp >= 0x400 && cp <= 0x40F) {
+      cp += 0x50;
+    } else if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x131 && cp != 0x138 &&
+               cp != 0x149 && cp != 0x17F) {
+      // Latin Extended-A pairs upper and lower case as even/odd neighbours, with
+      // the parity flipping in two runs.
+      const bool odd_upper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+      if (odd_upper ? (cp % 2 == 1) : (cp % 2 == 0)) cp += 1;
+    }
+    utf16::append(out, cp);
+  }
+  return out;
+}
+
+std::string unique_name(std::string_view wanted, std::span<const std::string> taken) {
+  std::vector<std::string> folded;
+  folded.reserve(taken.size());
+  for (const auto& t : taken) folded.push_back(fold_case(t));
+  std::sort(folded.begin(), folded.end());
+  auto is_taken = [&](std::string_view candidate) {
+    return std::binary_search(folded.begin(), folded.end(), fold_case(candidate));
+  };
+  if (!is_taken(wanted)) return std::string(wanted);
+  const std::size_t dot = wanted.rfind('.');
+  const bool split = dot != std::string_view::npos && dot > 0;
+  const std::string_view base = split ? wanted.substr(0, dot) : wanted;
+  const std::string_view ext = split ? wanted.substr(dot) : std::string_view{};
+  for (std::size_t n = 2;; ++n) {
+    std::string candidate = std::string(base) + " " + std::to_string(n) + std::string(ext);
+    if (!is_taken(candidate)) return candidate;
+  }
+}
+
+std::string_view mime_type(std::string_view file_name) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kTypes{{
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"svg", "image/svg+xml"},
+      {"pdf", "application/pdf"},
+      {"mp4", "video/mp4"},
+      {"m4v", "video/mp4"},
+      {"mov", "video/quicktime"},
+      {"webm", "video/webm"},
+      {"mp3", "audio/mpeg"},
+      {"", "application/octet-stream"},
+  }};
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos) return kTypes.back().second;
+  std::string ext(file_name.substr(dot + 1));
+  for (char& c : ext) c = ascii_lower(c);
+  for (const auto& [e, type] : kTypes) {
+    if (e == ext && !e.empty()) return type;
+  }
+  return kTypes.back().second;
+}
+
+std::string_view mime_subtype(std::string_view mime) {
+  const std::size_t slash = mime.find('/');
+  if (slash == std::string_view::npos) return {};
+  std::string_view sub = mime.substr(slash + 1);
+  if (sub.ends_with("+xml")) sub.remove_suffix(4);
+  return sub;
+}
+
+std::string pasted_picture_name(std::string_view name, std::string_view mime) {
+  bool generic = name.empty();
+  if (!generic) {
+    const std::size_t dot = name.find('.');
+    if (dot != std::string_view::npos && dot + 1 < name.size()) {
+      const std::string stem = fold_case(name.substr(0, dot));
+      const std::string_view ext = name.substr(dot + 1);
+      const bool alnum = std::all_of(ext.begin(), ext.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+      });
+      generic = alnum && (stem == "image" || stem == "clipboard" || stem == "untitled");
+    }
+  }
+  if (!generic) return std::string(name);
+  const std::string_view sub = mime_subtype(mime);
+  return "pasted image." + std::string(sub.empty() ? std::string_view("png") : sub);
+}
+
+std::string_view strip_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return name;
+  return name.substr(0, dot);
+}
+
+std::string_view last_segment(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace vandrel::library
