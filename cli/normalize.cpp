@@ -35,7 +35,7 @@ int run(std::span<const std::string> args, Io io) {
   }
   if (!path) return kUsage;
 
-  library::Time now = library::Clock::now();
+  library::Time now = library::current_time();
   if (now_arg) {
     auto parsed = library::parse_time(*now_arg);
     if (!parsed) {

@@ -72,9 +72,7 @@ class Value {
   bool has(std::string_view key) const noexcept { return find(key) != nullptr; }
   // A shared null when absent / out of range / not a container of that kind.
   const Value& operator[](std::string_view key) const noexcept;
-  const Value& operator[](const char* key) const noexcept {
-    return (*this)[std::string_view(key)];
-  }
+  const Value& operator[](const char* key) const noexcept { return (*this)[std::string_view(key)]; }
   const Value& operator[](std::size_t index) const noexcept;
   const Value& operator[](int index) const noexcept {
     return index < 0 ? null_ref() : (*this)[static_cast<std::size_t>(index)];
