@@ -75,7 +75,9 @@ class RecordList {
   json::Value array_;
 };
 
-// The text elements of a list of texts (other elements skipped).
+// The text elements of a list of texts (other elements skipped). Views, like the const
+// references the accessors return, point into the value: keep the record (or any value
+// holding the same list) alive while using them.
 std::vector<std::string_view> texts_of(const json::Value& list);
 
 // ---- Records ------------------------------------------------------------------------
