@@ -1,11 +1,25 @@
 #include "host/services/services.hpp"
 
+#include "host/app/host.hpp"
+#include "host/services/library_service.hpp"
+
 namespace vandrel::host {
 
 void register_services(Host& host) {
   register_app_service(host);
   register_events_service(host);
   register_windows_service(host);
+  register_library_service(host);
+}
+
+}  // namespace vandrel::host
+
+namespace vandrel::host {
+
+void register_library_service(Host& host) {
+  auto* service = new LibraryService(host);
+  service->registerOperations();
+  service->start();
 }
 
 }  // namespace vandrel::host

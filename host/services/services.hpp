@@ -11,5 +11,7 @@ void register_services(Host& host);
 void register_app_service(Host& host);
 void register_events_service(Host& host);
 void register_windows_service(Host& host);
+// The live library: loads the store at once and saves it by its rules.
+void register_library_service(Host& host);
 
 }  // namespace vandrel::host

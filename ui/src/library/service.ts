@@ -1,0 +1,82 @@
+// The library service of the host, as the main window's interface uses it. The
+// library itself lives in the host; this side keeps a mirror that follows it.
+import { host } from '../host/bridge';
+import { applyPatch } from './mirror';
+
+export type LoadResult<L> =
+  | { status: 'ok'; library: L }
+  /** The store file exists but cannot be read; it is left untouched and nothing is saved. */
+  | { status: 'unreadable'; message: string; file: string };
+
+export interface DeletedRow<E = unknown> {
+  kind: 'Project' | 'Checklist' | 'Doc' | 'File';
+  name: string;
+  /** "Goes today", "1 day left", "{n} days left" */
+  timeLeft: string;
+  /** What Restore and Delete now act on. */
+  entry: E;
+}
+
+export interface DeleteProjectQuestion {
+  name: string;
+  items: number;
+  title: string;
+  message: string;
+  kind: 'info' | 'warning' | 'error';
+  ok: string;
+  cancel: string;
+}
+
+/** An operation message: `{ op: "toggleTasks", projectId, … }`. */
+export type Operation = { op: string } & Record<string, unknown>;
+
+export const libraryService = {
+  load: <L>() => host.call<LoadResult<L>>('library.load'),
+  apply: (operation: Operation) => host.call<{ patch: unknown }>('library.apply', operation),
+  /** Resolves once the library as it is now has been written. */
+  saveNow: () => host.call<null>('library.saveNow'),
+  /** The main window lost focus or was hidden: write at once. */
+  focusChanged: () => host.call<null>('library.focusChanged'),
+  deletedRows: <E = unknown>() => host.call<DeletedRow<E>[]>('library.deletedRows'),
+  /** null when the project can go without asking (it holds no items). */
+  deleteProjectQuestion: (projectId: string) =>
+    host.call<DeleteProjectQuestion | null>('library.deleteProjectQuestion', { projectId }),
+  /** The engine's rule for an edit action, applied to a copy of one project (pop-outs). */
+  applyEdit: <P>(project: P, edit: { type: string } & Record<string, unknown>) =>
+    host.call<P>('library.applyEdit', { project, edit }),
+};
+
+type Listener<L> = (library: L) => void;
+
+/**
+ * The main window's mirror of the library: `current` is replaced (never changed in
+ * place) after each operation, sharing every unchanged record with the previous value.
+ */
+export class LibraryMirror<L> {
+  current: L;
+  private listeners = new Set<Listener<L>>();
+
+  constructor(initial: L) {
+    this.current = initial;
+  }
+
+  subscribe(listener: Listener<L>): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** Sends one operation; resolves with the new library once the mirror follows it. */
+  async apply(operation: Operation): Promise<L> {
+    // Answers arrive in the order the host performed the operations, and each patch
+    // is applied as it arrives, so the mirror always matches the host's library.
+    const { patch } = await libraryService.apply(operation);
+    this.adopt(applyPatch<L>(this.current, patch));
+    return this.current;
+  }
+
+  private adopt(next: L) {
+    if (next === this.current) return;
+    this.current = next;
+    for (const l of [...this.listeners]) l(next);
+  }
+}
