@@ -235,6 +235,7 @@ class Converter {
         info = info.substr(0, space);
         if (!info.empty()) add_attr(code, "class", "language-" + std::string(info));
         append_text(code.children, literal_of(n));
+        set_range(code, block_range(n));
         pre.children.push_back(std::move(code));
         set_range(pre, block_range(n));
         out.push_back(std::move(pre));
@@ -407,6 +408,11 @@ class Converter {
     std::size_t start = r.start;
     const cmark_node_type type = cmark_node_get_type(n);
     const bool atx = type == CMARK_NODE_HEADING && !n->as.heading.setext;
+    if (type == CMARK_NODE_TABLE_CELL && r.valid) {
+      // A cell's range starts at the space after its "|"; point at its content.
+      while (r.start < r.end && (src_[r.start] == ' ' || src_[r.start] == '\t')) ++r.start;
+      start = r.start;
+    }
     if (type == CMARK_NODE_PARAGRAPH && r.valid) {
       // Link reference definitions are taken out of a paragraph without moving its
       // start: find the line where the first text really begins.
@@ -509,6 +515,7 @@ class Converter {
         add_attr(a, "id", footnote_id("fnref", number, n->footnote.ref_ix));
         add_flag(a, "data-footnote-ref");
         append_text(a.children, number);
+        close_range(a, start, cursor);
         sup.children.push_back(std::move(a));
         close_range(sup, start, cursor);
         out.push_back(std::move(sup));
