@@ -123,6 +123,7 @@ class Converter {
 
   Node convert(cmark_node* document) {
     Node fragment = element("#fragment");
+    reserve_for(document, fragment.children);
     for (cmark_node* child = cmark_node_first_child(document); child; child = cmark_node_next(child)) {
       block(child, fragment.children, 1, false);
     }
@@ -159,6 +160,13 @@ class Converter {
   }
 
   // ---- blocks ----
+
+  // Most nodes become one element each: size the list once instead of growing it.
+  static void reserve_for(cmark_node* n, std::vector<Node>& out) {
+    std::size_t count = 0;
+    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) ++count;
+    out.reserve(out.size() + count);
+  }
 
   void plain_text(cmark_node* n, std::vector<Node>& out) const {
     // Structure too deep to walk recursively: show what it says.
@@ -278,6 +286,7 @@ class Converter {
   }
 
   void children_blocks(cmark_node* n, std::vector<Node>& out, int depth, bool tight) {
+    reserve_for(n, out);
     for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) block(c, out, depth + 1, tight);
   }
 
@@ -449,6 +458,7 @@ class Converter {
   }
 
   void inlines(cmark_node* parent, std::vector<Node>& out, InlineCursor& cursor, int depth) {
+    reserve_for(parent, out);
     for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
       inline_node(c, out, cursor, depth);
     }

@@ -152,9 +152,16 @@ void html_node(std::string& out, const Node& n) {
 
 }  // namespace
 
+// A rough size of the written tree, so that the output grows once or not at all.
+std::size_t estimate(const Node& n) {
+  std::size_t size = n.text.size() + n.tag.size() + 8 + n.attrs.size() * 16 + (n.src_start >= 0 ? 24 : 0);
+  for (const Node& c : n.children) size += estimate(c);
+  return size;
+}
+
 std::string to_json(const Node& fragment) {
   std::string out;
-  out.reserve(1024);
+  out.reserve(estimate(fragment) + 16);
   out += '[';
   bool first = true;
   for (const Node& c : fragment.children) {
@@ -168,7 +175,7 @@ std::string to_json(const Node& fragment) {
 
 std::string to_html(const Node& fragment, std::string_view extra_class) {
   std::string out;
-  out.reserve(1024);
+  out.reserve(estimate(fragment) * 2 + extra_class.size() + 32);
   out += "<div class=\"prose";
   if (!extra_class.empty()) {
     out += ' ';
