@@ -49,15 +49,16 @@ int run(std::span<const std::string> args, Io io) {
   return kOk;
 }
 
-VANDREL_CLI_COMMAND({"render", "Render Markdown as HTML or as the interface's element tree",
-                     "Usage: vandrel-cli render [--html|--tree] [--foldable] [--prefix P] [--offsets] FILE|-\n"
-                     "  --html      HTML of an exported page (the default)\n"
-                     "  --tree      the element tree as JSON, as the interface receives it\n"
-                     "  --foldable  number the top-level headings and fold the sections under them\n"
-                     "  --prefix P  put P before heading and footnote ids\n"
-                     "  --offsets   add source offsets (UTF-16 code units) to the elements\n"
-                     "FILE is read as UTF-8; - reads standard input.",
-                     &run});
+VANDREL_CLI_COMMAND(
+    {"render", "Render Markdown as HTML or as the interface's element tree",
+     "Usage: vandrel-cli render [--html|--tree] [--foldable] [--prefix P] [--offsets] FILE|-\n"
+     "  --html      HTML of an exported page (the default)\n"
+     "  --tree      the element tree as JSON, as the interface receives it\n"
+     "  --foldable  number the top-level headings and fold the sections under them\n"
+     "  --prefix P  put P before heading and footnote ids\n"
+     "  --offsets   add source offsets (UTF-16 code units) to the elements\n"
+     "FILE is read as UTF-8; - reads standard input.",
+     &run});
 
 }  // namespace
 }  // namespace vandrel::cli

@@ -19,7 +19,9 @@ bool equals_nocase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && starts_with_nocase(a, b);
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -50,7 +52,8 @@ std::string apply_address_policy(std::string_view address, AddressUse use) {
   if (starts_with_nocase(address, "data:")) {
     if (use == AddressUse::kPicture) return std::string(address);
     const std::string type = data_media_type(address);
-    if (type == "text/html" || type == "image/svg+xml" || type == "application/xhtml+xml") return {};
+    if (type == "text/html" || type == "image/svg+xml" || type == "application/xhtml+xml")
+      return {};
     return std::string(address);
   }
   const std::size_t colon = address.find(':');
@@ -58,8 +61,8 @@ std::string apply_address_policy(std::string_view address, AddressUse use) {
   const std::size_t delimiter = address.find_first_of("/?#");
   if (delimiter != std::string_view::npos && delimiter < colon) return std::string(address);
   if (is_drive_path(address)) return std::string(address);
-  static constexpr std::array<std::string_view, 6> kAllowed = {"http", "https", "irc", "ircs",
-                                                               "mailto", "xmpp"};
+  static constexpr std::array<std::string_view, 6> kAllowed = {"http", "https",  "irc",
+                                                               "ircs", "mailto", "xmpp"};
   const std::string_view scheme = address.substr(0, colon);
   for (std::string_view allowed : kAllowed) {
     if (equals_nocase(scheme, allowed)) return std::string(address);

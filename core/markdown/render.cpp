@@ -94,7 +94,9 @@ std::string_view literal_of(cmark_node* n) {
   return s ? std::string_view(s) : std::string_view();
 }
 
-std::string_view string_or_empty(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+std::string_view string_or_empty(const char* s) {
+  return s ? std::string_view(s) : std::string_view();
+}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -124,7 +126,8 @@ class Converter {
   Node convert(cmark_node* document) {
     Node fragment = element("#fragment");
     reserve_for(document, fragment.children);
-    for (cmark_node* child = cmark_node_first_child(document); child; child = cmark_node_next(child)) {
+    for (cmark_node* child = cmark_node_first_child(document); child;
+         child = cmark_node_next(child)) {
       block(child, fragment.children, 1, false);
     }
     if (!footnotes_.empty()) fragment.children.push_back(footnote_section());
@@ -143,7 +146,9 @@ class Converter {
     const int el = cmark_node_get_end_line(n);
     const int ec = cmark_node_get_end_column(n);
     // The end column is inclusive; column 0 stands for the end of the line before.
-    r.end = el < 1 ? r.start : std::min(map_.size(), map_.line_start(el) + static_cast<std::size_t>(std::max(ec, 0)));
+    r.end = el < 1 ? r.start
+                   : std::min(map_.size(),
+                              map_.line_start(el) + static_cast<std::size_t>(std::max(ec, 0)));
     while (r.end > r.start && is_blank(src_[r.end - 1])) --r.end;
     if (r.end < r.start) r.end = r.start;
     r.valid = true;
@@ -224,7 +229,8 @@ class Converter {
       case CMARK_NODE_LIST: {
         const bool ordered = cmark_node_get_list_type(n) == CMARK_ORDERED_LIST;
         Node list = element(ordered ? "ol" : "ul");
-        if (ordered && cmark_node_get_list_start(n) != 1) add_number(list, "start", cmark_node_get_list_start(n));
+        if (ordered && cmark_node_get_list_start(n) != 1)
+          add_number(list, "start", cmark_node_get_list_start(n));
         const bool list_tight = cmark_node_get_list_tight(n) != 0;
         for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item)) {
           list_item(item, list.children, depth + 1, list_tight);
@@ -287,7 +293,8 @@ class Converter {
 
   void children_blocks(cmark_node* n, std::vector<Node>& out, int depth, bool tight) {
     reserve_for(n, out);
-    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) block(c, out, depth + 1, tight);
+    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+      block(c, out, depth + 1, tight);
   }
 
   void list_item(cmark_node* item, std::vector<Node>& out, int depth, bool tight) {
@@ -325,14 +332,22 @@ class Converter {
       const bool is_header = cmark_gfm_extensions_get_table_row_is_header(row) != 0;
       Node tr = element("tr");
       std::size_t column = 0;
-      for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++column) {
+      for (cmark_node* cell = cmark_node_first_child(row); cell;
+           cell = cmark_node_next(cell), ++column) {
         Node c = element(is_header ? "th" : "td");
         if (aligns && column < columns) {
           switch (aligns[column]) {
-            case 'l': add_attr(c, "align", "left"); break;
-            case 'c': add_attr(c, "align", "center"); break;
-            case 'r': add_attr(c, "align", "right"); break;
-            default: break;
+            case 'l':
+              add_attr(c, "align", "left");
+              break;
+            case 'c':
+              add_attr(c, "align", "center");
+              break;
+            case 'r':
+              add_attr(c, "align", "right");
+              break;
+            default:
+              break;
           }
         }
         const ByteRange r = leaf_inlines(cell, c.children, depth + 3);
@@ -381,7 +396,8 @@ class Converter {
       Node back = element("a");
       add_attr(back, "href", "#" + footnote_id("fnref", number, k));
       add_flag(back, "data-footnote-backref");
-      add_attr(back, "aria-label", "Back to reference " + number + (k > 1 ? "-" + std::to_string(k) : ""));
+      add_attr(back, "aria-label",
+               "Back to reference " + number + (k > 1 ? "-" + std::to_string(k) : ""));
       append_text(back.children, "\xE2\x86\xA9");  // ↩
       if (k > 1) {
         Node sup = element("sup");
@@ -426,7 +442,8 @@ class Converter {
       // Link reference definitions are taken out of a paragraph without moving its
       // start: find the line where the first text really begins.
       cmark_node* first = cmark_node_first_child(n);
-      if (first && cmark_node_get_type(first) == CMARK_NODE_TEXT && !probe_text(start, r.end, literal_of(first))) {
+      if (first && cmark_node_get_type(first) == CMARK_NODE_TEXT &&
+          !probe_text(start, r.end, literal_of(first))) {
         const int first_line = cmark_node_get_start_line(n);
         const int last_line = cmark_node_get_end_line(n);
         for (int line = first_line + 1; line <= last_line; ++line) {
@@ -548,7 +565,8 @@ class Converter {
     inlines(n, out, cursor, depth + 1);
   }
 
-  void link_or_image(cmark_node* n, bool image, std::vector<Node>& out, InlineCursor& cursor, int depth) {
+  void link_or_image(cmark_node* n, bool image, std::vector<Node>& out, InlineCursor& cursor,
+                     int depth) {
     const std::size_t start = cursor.pos();
     const auto kind = cursor.link_open(image);
     std::vector<Node> content;
@@ -579,7 +597,7 @@ class Converter {
     add_attr(img, "alt", std::move(parsed.text));
     if (parsed.width && *parsed.width > 0) add_number(img, "width", *parsed.width);
     if (!title.empty()) add_attr(img, "title", std::string(title));
-    if (changed) add_attr(img, "target", std::string(url));
+    if (changed) add_attr(img, "data-target", std::string(url));
     close_range(img, start, cursor);
     out.push_back(std::move(img));
   }

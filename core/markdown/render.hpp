@@ -38,14 +38,14 @@
 // prose view writes as data-src-start and data-src-end.
 // Elements: p, h1–h6, blockquote, ul, ol (start), li, pre > code (class
 // "language-…"), hr, table > thead/tbody > tr > th/td (align), br, em, strong, del,
-// code, a (href, title), img (src, alt, width, title, target), sup, section, details
+// code, a (href, title), img (src, alt, width, title, data-target), sup, section, details
 // (open, data-fold), summary, input (type "checkbox", disabled, checked).
 //  * a: `href` is the address after the policy (absent when cleared). Footnote links
 //    carry `data-footnote-ref` or `data-footnote-backref` and point at "#" + an id in
 //    the same text; their targets carry `id`.
-//  * img: `src` is the written target after the policy (absent when cleared); `target`
-//    is the written target, present only when it differs from `src` (the prose view
-//    resolves and reports pictures by their written target).
+//  * img: `src` is the written target after the policy (absent when cleared);
+//    `data-target` is the written target, present only when it differs from `src` (the
+//    prose view resolves and reports pictures by their written target).
 //  * li of a task list: class "task-list-item"; its checkbox comes first (inside the
 //    first paragraph when the item's paragraphs are wrapped).
 //
@@ -64,10 +64,10 @@
 namespace vandrel::markdown {
 
 struct Options {
-  bool foldable = false;           // heading ids and folds
-  std::string heading_id_prefix;   // also prefixes the footnote ids
-  bool source_offsets = false;     // "@" / data-src-start, data-src-end
-  std::string extra_class;         // HTML only: added to the container's class "prose"
+  bool foldable = false;          // heading ids and folds
+  std::string heading_id_prefix;  // also prefixes the footnote ids
+  bool source_offsets = false;    // "@" / data-src-start, data-src-end
+  std::string extra_class;        // HTML only: added to the container's class "prose"
 };
 
 inline constexpr int kMaxDepth = 200;

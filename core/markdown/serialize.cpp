@@ -17,13 +17,27 @@ void json_string(std::string& out, std::string_view s) {
     out.append(s.substr(run, i - run));
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         out += "\\u00";
         out += kHex[c >> 4];
@@ -48,9 +62,15 @@ void json_node(std::string& out, const Node& n) {
       json_string(out, a.name);
       out += ':';
       switch (a.kind) {
-        case Attr::Kind::kString: json_string(out, a.value); break;
-        case Attr::Kind::kNumber: out += a.value; break;
-        case Attr::Kind::kFlag: out += "true"; break;
+        case Attr::Kind::kString:
+          json_string(out, a.value);
+          break;
+        case Attr::Kind::kNumber:
+          out += a.value;
+          break;
+        case Attr::Kind::kFlag:
+          out += "true";
+          break;
       }
     }
     if (offsets) {
@@ -75,11 +95,20 @@ void html_escape(std::string& out, std::string_view s, bool attribute) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char* rep = nullptr;
     switch (s[i]) {
-      case '&': rep = "&amp;"; break;
-      case '<': rep = "&lt;"; break;
-      case '>': rep = "&gt;"; break;
-      case '"': rep = attribute ? "&quot;" : nullptr; break;
-      default: break;
+      case '&':
+        rep = "&amp;";
+        break;
+      case '<':
+        rep = "&lt;";
+        break;
+      case '>':
+        rep = "&gt;";
+        break;
+      case '"':
+        rep = attribute ? "&quot;" : nullptr;
+        break;
+      default:
+        break;
     }
     if (!rep) continue;
     out.append(s.substr(run, i - run));
@@ -89,7 +118,9 @@ void html_escape(std::string& out, std::string_view s, bool attribute) {
   out.append(s.substr(run));
 }
 
-bool is_void(std::string_view tag) { return tag == "br" || tag == "hr" || tag == "img" || tag == "input"; }
+bool is_void(std::string_view tag) {
+  return tag == "br" || tag == "hr" || tag == "img" || tag == "input";
+}
 
 bool starts_with_data(std::string_view s) {
   if (s.size() < 5) return false;
@@ -154,7 +185,8 @@ void html_node(std::string& out, const Node& n) {
 
 // A rough size of the written tree, so that the output grows once or not at all.
 std::size_t estimate(const Node& n) {
-  std::size_t size = n.text.size() + n.tag.size() + 8 + n.attrs.size() * 16 + (n.src_start >= 0 ? 24 : 0);
+  std::size_t size =
+      n.text.size() + n.tag.size() + 8 + n.attrs.size() * 16 + (n.src_start >= 0 ? 24 : 0);
   for (const Node& c : n.children) size += estimate(c);
   return size;
 }

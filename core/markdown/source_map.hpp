@@ -31,7 +31,7 @@ class SourceMap {
  private:
   static constexpr std::size_t kStride = 64;
   std::string_view text_;
-  std::vector<std::size_t> line_starts_;         // index 0 is line 1
+  std::vector<std::size_t> line_starts_;          // index 0 is line 1
   std::vector<std::uint32_t> utf16_checkpoints_;  // units before byte k * kStride
 };
 

@@ -27,17 +27,23 @@ std::string make_markdown(std::size_t target) {
     ++n;
     const std::string k = std::to_string(n);
     s += "# Stage " + k + ": setting up the hall\n\n";
-    s += "Before the doors open, check the **power strips** and the *extension cords* near stage " + k +
-         ". Ask the caretaker (Frau Müller, ☎ 0123) for the key to the storage room; see [the floor plan](vdl:doc/"
-         "plan-" + k + ") and www.example.org/venue/" + k + " for directions.[^n" + k + "]\n";
+    s += "Before the doors open, check the **power strips** and the *extension cords* near stage " +
+         k +
+         ". Ask the caretaker (Frau Müller, ☎ 0123) for the key to the storage room; see [the "
+         "floor plan](vdl:doc/"
+         "plan-" +
+         k + ") and www.example.org/venue/" + k + " for directions.[^n" + k + "]\n";
     s += "Keep the emergency exits clear — the fire officer checks them at 17:00 😀.\n\n";
     s += "## Equipment\n\n";
-    s += "- [x] Mixer and two microphones\n- [ ] Spare batteries (AA × 12)\n- [ ] Gaffer tape, `50 mm`\n"
+    s += "- [x] Mixer and two microphones\n- [ ] Spare batteries (AA × 12)\n- [ ] Gaffer tape, `50 "
+         "mm`\n"
          "  - black for the stage\n  - white for the marks\n\n";
-    s += "1. Unload the van at the back door.\n2. Carry the speakers in pairs.\n3. Test the sound with "
+    s += "1. Unload the van at the back door.\n2. Carry the speakers in pairs.\n3. Test the sound "
+         "with "
          "~~loud~~ *quiet* music.\n\n";
     s += "![Stage layout|480](images/stage-" + k + ".png \"Layout\")\n\n";
-    s += "| Item | Count | Where |\n|:-----|------:|:-----:|\n| Chairs | 120 | hall |\n| Tables | 14 | "
+    s += "| Item | Count | Where |\n|:-----|------:|:-----:|\n| Chairs | 120 | hall |\n| Tables | "
+         "14 | "
          "foyer |\n| Lights | 8 | stage \\| rig |\n\n";
     s += "> Tip: label every cable at *both* ends.\n> It saves an hour when packing up.\n\n";
     s += "```bash\n./check-levels --channel " + k + " --db -12\n```\n\n";
@@ -82,7 +88,8 @@ int main(int argc, char** argv) {
     }
     cmark_parser_feed(parser, text.data(), text.size());
     cmark_node* doc = cmark_parser_finish(parser);
-    char* html = cmark_render_html(doc, CMARK_OPT_FOOTNOTES, cmark_parser_get_syntax_extensions(parser));
+    char* html =
+        cmark_render_html(doc, CMARK_OPT_FOOTNOTES, cmark_parser_get_syntax_extensions(parser));
     sink += std::char_traits<char>::length(html);
     free(html);
     cmark_node_free(doc);
@@ -100,10 +107,14 @@ int main(int argc, char** argv) {
   const std::vector<Variant> variants = {
       {"cmark-gfm parse + cmark_render_html", cmark_html},
       {"cmark-gfm parse only (the floor for any walk)", cmark_parse},
-      {"ours: tree walk only (offsets, folds)", [&] { sink += vandrel::markdown::render(text, doc_options).children.size(); }},
-      {"ours: JSON tree (offsets, folds)", [&] { sink += vandrel::markdown::render_tree_json(text, doc_options).size(); }},
-      {"ours: HTML (no offsets)", [&] { sink += vandrel::markdown::render_html(text, plain_options).size(); }},
-      {"ours: one walk, both outputs (offsets, folds)", [&] {
+      {"ours: tree walk only (offsets, folds)",
+       [&] { sink += vandrel::markdown::render(text, doc_options).children.size(); }},
+      {"ours: JSON tree (offsets, folds)",
+       [&] { sink += vandrel::markdown::render_tree_json(text, doc_options).size(); }},
+      {"ours: HTML (no offsets)",
+       [&] { sink += vandrel::markdown::render_html(text, plain_options).size(); }},
+      {"ours: one walk, both outputs (offsets, folds)",
+       [&] {
          const auto tree = vandrel::markdown::render(text, doc_options);
          sink += vandrel::markdown::to_json(tree).size() + vandrel::markdown::to_html(tree).size();
        }},
@@ -126,6 +137,7 @@ int main(int argc, char** argv) {
     std::printf("%-48s %9.2f %9.2f %8.1f %7.2fx\n", variants[i].name, best * 1000,
                 times[i][times[i].size() / 2] * 1000, mb / best, best / reference);
   }
-  std::printf("\n(ratio: best time against cmark-gfm's own HTML renderer's best; lower is faster)\n");
+  std::printf(
+      "\n(ratio: best time against cmark-gfm's own HTML renderer's best; lower is faster)\n");
   return sink == 0 ? 1 : 0;
 }

@@ -72,11 +72,12 @@ TEST_P(AltSplit, SplitsTextAndWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AltSplit,
-    testing::Values(AltCase{"Stage plan|480", "Stage plan", 480}, AltCase{"Stage plan |  480 ", "Stage plan", 480},
-                    AltCase{"plan|0", "plan", 0}, AltCase{"plan|99999", "plan", 99999},
-                    AltCase{"plan|123456", "plan|123456", -1}, AltCase{"plan|", "plan|", -1},
-                    AltCase{"plan 480", "plan 480", -1}, AltCase{"|300", "", 300},
-                    AltCase{"a|b|300", "a|b", 300}, AltCase{"a|30x", "a|30x", -1}, AltCase{"", "", -1},
+    testing::Values(AltCase{"Stage plan|480", "Stage plan", 480},
+                    AltCase{"Stage plan |  480 ", "Stage plan", 480}, AltCase{"plan|0", "plan", 0},
+                    AltCase{"plan|99999", "plan", 99999}, AltCase{"plan|123456", "plan|123456", -1},
+                    AltCase{"plan|", "plan|", -1}, AltCase{"plan 480", "plan 480", -1},
+                    AltCase{"|300", "", 300}, AltCase{"a|b|300", "a|b", 300},
+                    AltCase{"a|30x", "a|30x", -1}, AltCase{"", "", -1},
                     AltCase{"  spaced\t|12", "  spaced", 12}));
 
 }  // namespace

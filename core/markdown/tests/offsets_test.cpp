@@ -17,11 +17,16 @@ std::u16string to_utf16(std::string_view s) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     char32_t cp;
     std::size_t n;
-    if (c < 0x80) cp = c, n = 1;
-    else if (c < 0xE0) cp = c & 0x1F, n = 2;
-    else if (c < 0xF0) cp = c & 0x0F, n = 3;
-    else cp = c & 0x07, n = 4;
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    if (c < 0x80)
+      cp = c, n = 1;
+    else if (c < 0xE0)
+      cp = c & 0x1F, n = 2;
+    else if (c < 0xF0)
+      cp = c & 0x0F, n = 3;
+    else
+      cp = c & 0x07, n = 4;
+    for (std::size_t k = 1; k < n; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += n;
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -46,8 +51,11 @@ std::u16string slice(std::string_view markdown, const Node& n) {
   EXPECT_GE(n.src_start, 0);
   EXPECT_LE(n.src_start, n.src_end);
   EXPECT_LE(static_cast<std::size_t>(n.src_end), text.size());
-  if (n.src_start < 0 || n.src_end < n.src_start || static_cast<std::size_t>(n.src_end) > text.size()) return u"<bad>";
-  return text.substr(static_cast<std::size_t>(n.src_start), static_cast<std::size_t>(n.src_end - n.src_start));
+  if (n.src_start < 0 || n.src_end < n.src_start ||
+      static_cast<std::size_t>(n.src_end) > text.size())
+    return u"<bad>";
+  return text.substr(static_cast<std::size_t>(n.src_start),
+                     static_cast<std::size_t>(n.src_end - n.src_start));
 }
 
 struct OffsetCase {
@@ -85,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"quote continuation", "> > a\n> > b **c**", "strong", 0, "**c**"},
         OffsetCase{"code span over lines", "a `co\n  de` *e*", "em", 0, "*e*"},
         OffsetCase{"link title over lines", "[l](u\n  \"t\") *e*", "em", 0, "*e*"},
-        OffsetCase{"link", "see [the doc](vdl:doc/1 \"T\") now", "a", 0, "[the doc](vdl:doc/1 \"T\")"},
+        OffsetCase{"link", "see [the doc](vdl:doc/1 \"T\") now", "a", 0,
+                   "[the doc](vdl:doc/1 \"T\")"},
         OffsetCase{"reference link", "[r]: /u\nSee [it][r] *now*", "a", 0, "[it][r]"},
         OffsetCase{"after a definition", "[r]: /u\nSee [it][r] *now*", "em", 0, "*now*"},
         OffsetCase{"paragraph after a definition", "[r]: /u\nSee *now*", "p", 0, "See *now*"},
@@ -93,13 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"www literal", "see www.x.com and me@ex.com", "a", 0, "www.x.com"},
         OffsetCase{"email literal", "see www.x.com and me@ex.com", "a", 1, "me@ex.com"},
         OffsetCase{"escapes and entities", "&amp; \\* &#x1D11E; *x*", "em", 0, "*x*"},
-        OffsetCase{"picture", "a ![Plan|300](images/p.png) b", "img", 0, "![Plan|300](images/p.png)"},
+        OffsetCase{"picture", "a ![Plan|300](images/p.png) b", "img", 0,
+                   "![Plan|300](images/p.png)"},
         OffsetCase{"footnote reference", "A[^1]\n\n[^1]: n", "sup", 0, "[^1]"},
         OffsetCase{"strikethrough", "~~x~~ ~y~", "del", 1, "~y~"},
         OffsetCase{"atx heading", "## Title *x* ##\n", "h2", 0, "## Title *x*"},
         OffsetCase{"atx heading inline", "## Title *x* ##\n", "em", 0, "*x*"},
         OffsetCase{"setext heading", "Title *x*\n---\n", "em", 0, "*x*"},
-        OffsetCase{"table cell after escaped pipe", "| h |\n|---|\n| a \\| b *c* |\n", "em", 0, "*c*"},
+        OffsetCase{"table cell after escaped pipe", "| h |\n|---|\n| a \\| b *c* |\n", "em", 0,
+                   "*c*"},
         OffsetCase{"table cell", "| h | i |\n|---|---|\n| a | b |\n", "td", 1, "b"},
         OffsetCase{"code block", "x\n\n```js\ncode\n```\n", "pre", 0, "```js\ncode\n```"},
         OffsetCase{"list item", "- a\n- b\n\nz", "li", 1, "- b"},
@@ -113,13 +124,15 @@ TEST(Offsets, OnlyWhenAskedFor) {
   EXPECT_EQ(to_json(doc).find("\"@\""), std::string::npos);
   EXPECT_EQ(to_html(doc).find("data-src-start"), std::string::npos);
   const Node with = render("Hello **world**", with_offsets());
-  EXPECT_NE(to_html(with).find("<strong data-src-start=\"6\" data-src-end=\"15\">"), std::string::npos);
+  EXPECT_NE(to_html(with).find("<strong data-src-start=\"6\" data-src-end=\"15\">"),
+            std::string::npos);
   EXPECT_NE(to_json(with).find("[\"strong\",{\"@\":[6,15]},\"world\"]"), std::string::npos);
 }
 
 // The prose view's Alt-click: walk the rendered text before the caret and the
 // element's source together, stepping over what only the source has.
-std::size_t alt_click(const std::u16string& source, const Node& element, const std::u16string& before_caret) {
+std::size_t alt_click(const std::u16string& source, const Node& element,
+                      const std::u16string& before_caret) {
   std::size_t i = 0, j = 0;
   const std::size_t s = static_cast<std::size_t>(element.src_start);
   const std::size_t length = static_cast<std::size_t>(element.src_end) - s;
@@ -153,13 +166,15 @@ TEST(Offsets, AltClickLandsOnTheMatchingSourcePosition) {
     const Node doc = render(c.markdown, with_offsets());
     const auto found = all(doc, c.tag);
     ASSERT_FALSE(found.empty()) << c.markdown;
-    EXPECT_EQ(alt_click(to_utf16(c.markdown), *found[0], to_utf16(c.before_caret)), c.expected) << c.markdown;
+    EXPECT_EQ(alt_click(to_utf16(c.markdown), *found[0], to_utf16(c.before_caret)), c.expected)
+        << c.markdown;
   }
 }
 
 // Every inline element lies inside the block that holds it, and every range lies in the
 // text: a larger mixed document.
-void check_nesting(const Node& n, std::int64_t lo, std::int64_t hi, std::size_t size, const std::string& where) {
+void check_nesting(const Node& n, std::int64_t lo, std::int64_t hi, std::size_t size,
+                   const std::string& where) {
   std::int64_t inner_lo = lo, inner_hi = hi;
   if (n.src_start >= 0) {
     EXPECT_LE(n.src_start, n.src_end) << where;
@@ -192,7 +207,8 @@ TEST(Offsets, NestInsideTheirBlocksInSourceOrder) {
       "Footnote here[^n] and again[^n].\n\n[^n]: The *note*.\n\n"
       "```\nfenced\n```\n\n---\n\nSetext *heading*\n===\n";
   const Node doc = render(markdown, with_offsets());
-  check_nesting(doc, 0, static_cast<std::int64_t>(to_utf16(markdown).size()), to_utf16(markdown).size(), "");
+  check_nesting(doc, 0, static_cast<std::int64_t>(to_utf16(markdown).size()),
+                to_utf16(markdown).size(), "");
   // Every inline element of this text found its place (the footnote section's back
   // links are made by the renderer and have none).
   Node written = doc;

@@ -9,11 +9,11 @@
 namespace vandrel::markdown {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
 using testing_support::all;
 using testing_support::attr_or;
 using testing_support::tags;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 Options folding(std::string prefix = {}) {
   Options o;
@@ -151,7 +151,8 @@ TEST(Pictures, WidthComesFromTheAltTextAndSourcesPassThePolicy) {
   const Case cases[] = {
       {"![Stage plan|480](images/plan.png)", "Stage plan", "480", "images/plan.png", "<none>"},
       {"![Stage plan|0](images/plan.png)", "Stage plan", "<none>", "images/plan.png", "<none>"},
-      {"![Stage plan|123456](images/plan.png)", "Stage plan|123456", "<none>", "images/plan.png", "<none>"},
+      {"![Stage plan|123456](images/plan.png)", "Stage plan|123456", "<none>", "images/plan.png",
+       "<none>"},
       {"![*Big* map|300](<images/my map.png>)", "Big map", "300", "images/my map.png", "<none>"},
       {"![](data:image/png;base64,iVBO)", "", "<none>", "data:image/png;base64,iVBO", "<none>"},
       {"![x](javascript:alert(1))", "x", "<none>", "<none>", "javascript:alert(1)"},
@@ -163,7 +164,7 @@ TEST(Pictures, WidthComesFromTheAltTextAndSourcesPassThePolicy) {
     ASSERT_EQ(imgs.size(), 1u) << c.markdown;
     EXPECT_EQ(attr_or(*imgs[0], "alt"), c.alt) << c.markdown;
     EXPECT_EQ(attr_or(*imgs[0], "src"), c.src) << c.markdown;
-    EXPECT_EQ(attr_or(*imgs[0], "target"), c.target) << c.markdown;
+    EXPECT_EQ(attr_or(*imgs[0], "data-target"), c.target) << c.markdown;
     EXPECT_EQ(attr_or(*imgs[0], "width"), c.width) << c.markdown;
   }
 }
@@ -202,7 +203,8 @@ TEST(Html, StaticPageLinksAndEscaping) {
   EXPECT_THAT(html, testing::StartsWith("<div class=\"prose explanation\">"));
   EXPECT_THAT(html, HasSubstr("<a href=\"https://a.b/?x=1&amp;y=&quot;2&quot;\" target=\"_blank\" "
                               "rel=\"noopener noreferrer\">web</a>"));
-  EXPECT_THAT(html, HasSubstr("<a href=\"data:application/pdf;base64,JV\" download=\"file\">file</a>"));
+  EXPECT_THAT(html,
+              HasSubstr("<a href=\"data:application/pdf;base64,JV\" download=\"file\">file</a>"));
   EXPECT_THAT(html, HasSubstr("<a href=\"data:text/plain,hi\" download><em>rich</em></a>"));
   EXPECT_THAT(html, HasSubstr("<a>gone</a>"));
   EXPECT_THAT(html, HasSubstr("<a href=\"#fn-1\" id=\"fnref-1\" data-footnote-ref>1</a>"));
@@ -255,7 +257,8 @@ void expect_same(const Node& n, simdjson::dom::element e, const std::string& whe
       simdjson::dom::element v;
       ASSERT_EQ(attrs[at.name].get(v), simdjson::SUCCESS) << where << " " << at.name;
       if (at.kind == Attr::Kind::kString) EXPECT_EQ(std::string(v.get_string().value()), at.value);
-      if (at.kind == Attr::Kind::kNumber) EXPECT_EQ(std::to_string(v.get_int64().value()), at.value);
+      if (at.kind == Attr::Kind::kNumber)
+        EXPECT_EQ(std::to_string(v.get_int64().value()), at.value);
       if (at.kind == Attr::Kind::kFlag) EXPECT_TRUE(v.get_bool().value());
     }
     if (n.src_start >= 0) {
@@ -303,11 +306,14 @@ TEST(Garbage, AnyInputRendersWithoutLosingTheText) {
   };
   const Case cases[] = {
       {"deep quotes", std::string(20000, '>') + " deep", "deep"},
-      {"deep lists", [] {
+      {"deep lists",
+       [] {
          std::string s;
-         for (int i = 0; i < 3000; ++i) s += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- x\n";
+         for (int i = 0; i < 3000; ++i)
+           s += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- x\n";
          return s + "\n";
-       }(), "x"},
+       }(),
+       "x"},
       {"deep emphasis", std::string(30000, '*') + "core" + std::string(30000, '*'), "core"},
       {"deep brackets", std::string(20000, '[') + "in" + std::string(20000, ']'), "in"},
       {"invalid utf-8", "\xFF\xFE bad \xC3 bytes", "bad"},

@@ -16,10 +16,10 @@ TEST(Sanitize, ReplacesWhatTheParserCannotTakeAndKeepsTheRest) {
       {"\xC3\xA9 \xF0\x9D\x84\x9E \xE2\x82\xAC", "\xC3\xA9 \xF0\x9D\x84\x9E \xE2\x82\xAC"},
       {std::string("a\0b", 3), "a" + fffd + "b"},
       {"\xFF", fffd},
-      {"\xC3", fffd},                       // truncated at the end
-      {"\xE2\x82", fffd},                   // truncated three-byte sequence: one replacement
+      {"\xC3", fffd},      // truncated at the end
+      {"\xE2\x82", fffd},  // truncated three-byte sequence: one replacement
       {"\xE2\x82x", fffd + "x"},
-      {"\xC0\xAF", fffd + fffd},            // overlong: each byte on its own
+      {"\xC0\xAF", fffd + fffd},             // overlong: each byte on its own
       {"\xED\xA0\x80", fffd + fffd + fffd},  // an encoded surrogate
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
       {"\x80\x80", fffd + fffd},
