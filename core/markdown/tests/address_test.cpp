@@ -11,6 +11,8 @@ struct PolicyCase {
   const char* expected;
 };
 
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.address; }
+
 class AddressPolicy : public testing::TestWithParam<PolicyCase> {};
 
 TEST_P(AddressPolicy, KeepsOrClears) {
@@ -60,6 +62,8 @@ struct AltCase {
   const char* text;
   int width;  // -1: none
 };
+
+void PrintTo(const AltCase& c, std::ostream* os) { *os << c.alt; }
 
 class AltSplit : public testing::TestWithParam<AltCase> {};
 

@@ -46,6 +46,8 @@ std::string ours(std::string_view markdown) {
   return html.substr(open.size(), html.size() - open.size() - 6);
 }
 
+void PrintTo(const Example& c, std::ostream* os) { *os << "example " << c.number; }
+
 class GfmExtensions : public testing::TestWithParam<Example> {};
 
 TEST_P(GfmExtensions, RenderLikeTheSpecExample) {

@@ -66,6 +66,8 @@ struct OffsetCase {
   const char* expected;
 };
 
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
+
 class Offsets : public testing::TestWithParam<OffsetCase> {};
 
 TEST_P(Offsets, PointAtTheElementsOwnSource) {
@@ -117,6 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"tight item inline", "- a *b*\n- c\n", "em", 0, "*b*"},
         OffsetCase{"quote", "> a\n> b\n", "blockquote", 0, "> a\n> b"},
         OffsetCase{"html block", "<div>\nx\n</div>\n", "p", 0, "<div>\nx\n</div>"}));
+
+TEST(Offsets, WhereTheSourceCannotBeFollowedElementsGetNoneRatherThanWrongOnes) {
+  // An entity that stands for two characters: the inline reader loses its footing.
+  const char* markdown = "&ngE; *x* **y**";
+  const Node doc = render(markdown, with_offsets());
+  for (const char* tag : {"em", "strong"}) {
+    const Node& n = *all(doc, tag).at(0);
+    if (n.src_start >= 0) {
+      EXPECT_EQ(slice(markdown, n), to_utf16(std::string(tag) == "em" ? "*x*" : "**y**"));
+    }
+  }
+  // The block itself still has its place.
+  EXPECT_EQ(slice(markdown, doc.children.at(0)), to_utf16(markdown));
+}
 
 TEST(Offsets, OnlyWhenAskedFor) {
   const Node doc = render("Hello **world**");
