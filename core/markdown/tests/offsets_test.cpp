@@ -239,3 +239,108 @@ TEST(Offsets, NestInsideTheirBlocksInSourceOrder) {
 
 }  // namespace
 }  // namespace vandrel::markdown
+
+namespace vandrel::markdown {
+namespace {
+
+// Many generated texts mixing inline syntax with the block prefixes that make
+// continuation lines hard to follow. Every element the renderer places must start and
+// end with its own syntax; an element it cannot place may have no offsets.
+TEST(Offsets, GeneratedTextsKeepEveryPlacedElementOnItsSyntax) {
+  const char* inline_parts[] = {"plain words",
+                                "*em*",
+                                "**strong**",
+                                "_under_",
+                                "~~del~~",
+                                "~one~",
+                                "`code`",
+                                "``a ` b``",
+                                "[link](https://x.y)",
+                                "[t](<a b> \"title\")",
+                                "![pic|20](p.png)",
+                                "<https://a.b>",
+                                "www.example.org",
+                                "me@example.org",
+                                "\\*not\\*",
+                                "&amp;",
+                                "&#233;",
+                                "é",
+                                "𝄞",
+                                "<b>raw</b>",
+                                "[^f]",
+                                "***both***",
+                                "*a **b** c*",
+                                "[**x**](u)",
+                                "a\\|b",
+                                "`multi\nline`",
+                                "*lazy\n  em*",
+                                "[l](u\n\"t\")",
+                                "<span\nclass=x>"};
+  const char* line_starts[] = {"", "", "", "> ", "- ", "1. ", "   ", "  - [ ] ", "# ", "> > "};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const std::size_t part_count = std::size(inline_parts);
+  const std::size_t start_count = std::size(line_starts);
+  for (int round = 0; round < 300; ++round) {
+    std::string markdown;
+    const std::uint32_t lines = 1 + next(6);
+    for (std::uint32_t l = 0; l < lines; ++l) {
+      markdown += line_starts[next(static_cast<std::uint32_t>(start_count))];
+      const std::uint32_t parts = 1 + next(4);
+      for (std::uint32_t p = 0; p < parts; ++p) {
+        if (p > 0) markdown += ' ';
+        markdown += inline_parts[next(static_cast<std::uint32_t>(part_count))];
+      }
+      markdown += next(5) == 0 ? "\n\n" : (next(4) == 0 ? "  \n" : "\n");
+    }
+    markdown += "\n[^f]: note *n*\n";
+    const Node doc = render(markdown, with_offsets());
+    const std::u16string text = to_utf16(markdown);
+    check_nesting(doc, 0, static_cast<std::int64_t>(text.size()), text.size(), markdown);
+    struct Syntax {
+      const char* tag;
+      std::u16string opens;  // any of these characters
+      std::u16string closes;
+    };
+    const Syntax syntax[] = {{"em", u"*_", u"*_"}, {"strong", u"*_", u"*_"}, {"del", u"~", u"~"},
+                             {"code", u"`", u"`"}, {"img", u"!", u")]"},     {"sup", u"[", u"]"}};
+    for (const Syntax& s : syntax) {
+      for (const Node* n : all(doc, s.tag)) {
+        if (n->src_start < 0 || n->attr("class")) continue;
+        const std::u16string piece = slice(markdown, *n);
+        ASSERT_FALSE(piece.empty()) << markdown;
+        EXPECT_NE(s.opens.find(piece.front()), std::u16string::npos) << s.tag << " in\n"
+                                                                     << markdown;
+        EXPECT_NE(s.closes.find(piece.back()), std::u16string::npos) << s.tag << " in\n"
+                                                                     << markdown;
+      }
+    }
+    // Nothing in this vocabulary should lose the reader: every written element is placed
+    // (the footnote section's back links are the renderer's own).
+    Node written = doc;
+    if (!written.children.empty() && written.children.back().tag == "section")
+      written.children.pop_back();
+    for (const char* tag : {"em", "strong", "del", "code", "img", "sup", "a"}) {
+      for (const Node* n : all(written, tag)) {
+        if (n->attr("class")) continue;  // a code block's code
+        EXPECT_GE(n->src_start, 0) << tag << " " << n->text_content() << " in\n" << markdown;
+      }
+    }
+    for (const Node* a : all(doc, "a")) {
+      if (a->src_start < 0) continue;
+      const std::u16string piece = slice(markdown, *a);
+      const std::u16string label = to_utf16(a->text_content());
+      // Bracketed, angle-bracketed, or the bare address itself.
+      const bool bracketed =
+          piece.front() == u'[' && (piece.back() == u')' || piece.back() == u']');
+      const bool angle = piece.front() == u'<' && piece.back() == u'>';
+      EXPECT_TRUE(bracketed || angle || piece == label) << to_json(doc) << "\n" << markdown;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::markdown
