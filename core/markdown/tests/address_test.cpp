@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AltCase{"plan|", "plan|", -1}, AltCase{"plan 480", "plan 480", -1},
                     AltCase{"|300", "", 300}, AltCase{"a|b|300", "a|b", 300},
                     AltCase{"a|30x", "a|30x", -1}, AltCase{"", "", -1},
-                    AltCase{"  spaced\t|12", "  spaced", 12}));
+                    AltCase{"  spaced\t|12", "  spaced", 12},
+                    AltCase{"tabbed|\t64\t", "tabbed", 64}));
 
 }  // namespace
 }  // namespace vandrel::markdown
