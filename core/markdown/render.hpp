@@ -48,11 +48,19 @@
 //    prose view resolves and reports pictures by their written target).
 //  * li of a task list: class "task-list-item"; its checkbox comes first (inside the
 //    first paragraph when the item's paragraphs are wrapped).
+//  * A soft line break is a "\n" in the text; a hard one is a br element.
+//  * Footnotes: a citation is sup > a#{prefix}fnref-N (a second citation of the same
+//    note: …fnref-N-2, and so on) pointing at #{prefix}fn-N. The notes come last, as
+//    section.footnotes[data-footnotes] > h2#{prefix}footnote-label "Footnotes" +
+//    ol > li#{prefix}fn-N, numbered in the order they are first cited (notes never cited
+//    are left out); each note ends with one back link "↩" per citation. Being the last
+//    top-level block, the section falls inside the last fold when there are folds.
 //
 // The HTML text is the same tree in a <div class="prose …">, with the source offsets as
 // data-src-start/data-src-end, and links given their static-page behaviour: a data:
-// address downloads (named after the link's text when that is plain text), any other
-// address opens in a new browsing context with no referrer and no opener.
+// address downloads (named after the link's text when that is plain text), a link to a
+// place in the same page ("#…") stays, and any other address opens in a new browsing
+// context with no referrer and no opener.
 //
 // Any input renders: invalid UTF-8 and NUL characters show as U+FFFD, and structure
 // nested deeper than kMaxDepth is shown as its plain text.
