@@ -1,0 +1,222 @@
+// The two written forms of the element tree: compact JSON for the prose view, and HTML
+// text for exported pages.
+#include <string>
+
+#include "core/markdown/render.hpp"
+
+namespace vandrel::markdown {
+namespace {
+
+void json_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(s.substr(run));
+  out += '"';
+}
+
+void json_node(std::string& out, const Node& n) {
+  if (n.is_text()) return json_string(out, n.text);
+  out += '[';
+  json_string(out, n.tag);
+  const bool offsets = n.src_start >= 0;
+  if (!n.attrs.empty() || offsets) {
+    out += ",{";
+    bool first = true;
+    for (const Attr& a : n.attrs) {
+      if (!first) out += ',';
+      first = false;
+      json_string(out, a.name);
+      out += ':';
+      switch (a.kind) {
+        case Attr::Kind::kString:
+          json_string(out, a.value);
+          break;
+        case Attr::Kind::kNumber:
+          out += a.value;
+          break;
+        case Attr::Kind::kFlag:
+          out += "true";
+          break;
+      }
+    }
+    if (offsets) {
+      if (!first) out += ',';
+      out += "\"@\":[";
+      out += std::to_string(n.src_start);
+      out += ',';
+      out += std::to_string(n.src_end);
+      out += ']';
+    }
+    out += '}';
+  }
+  for (const Node& c : n.children) {
+    out += ',';
+    json_node(out, c);
+  }
+  out += ']';
+}
+
+void html_escape(std::string& out, std::string_view s, bool attribute) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char* rep = nullptr;
+    switch (s[i]) {
+      case '&':
+        rep = "&amp;";
+        break;
+      case '<':
+        rep = "&lt;";
+        break;
+      case '>':
+        rep = "&gt;";
+        break;
+      case '"':
+        rep = attribute ? "&quot;" : nullptr;
+        break;
+      default:
+        break;
+    }
+    if (!rep) continue;
+    out.append(s.substr(run, i - run));
+    out += rep;
+    run = i + 1;
+  }
+  out.append(s.substr(run));
+}
+
+bool is_void(std::string_view tag) {
+  return tag == "br" || tag == "hr" || tag == "img" || tag == "input";
+}
+
+bool starts_with_data(std::string_view s) {
+  if (s.size() < 5) return false;
+  static constexpr std::string_view kData = "data:";
+  for (std::size_t i = 0; i < 5; ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kData[i]) return false;
+  }
+  return true;
+}
+
+void html_attr(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  html_escape(out, value, true);
+  out += '"';
+}
+
+void html_node(std::string& out, const Node& n) {
+  if (n.is_text()) return html_escape(out, n.text, false);
+  out += '<';
+  out += n.tag;
+  for (const Attr& a : n.attrs) {
+    if (a.kind == Attr::Kind::kFlag) {
+      out += ' ';
+      out += a.name;
+    } else {
+      html_attr(out, a.name, a.value);
+    }
+  }
+  if (n.tag == "a") {
+    // On a static page a link leaves the page, except one to a place in it.
+    if (const Attr* href = n.attr("href"); href && !href->value.starts_with('#')) {
+      if (starts_with_data(href->value)) {
+        bool plain = true;
+        for (const Node& c : n.children) plain = plain && c.is_text();
+        if (plain) {
+          html_attr(out, "download", n.text_content());
+        } else {
+          out += " download";
+        }
+      } else {
+        out += " target=\"_blank\" rel=\"noopener noreferrer\"";
+      }
+    }
+  }
+  if (n.src_start >= 0) {
+    out += " data-src-start=\"" + std::to_string(n.src_start) + "\" data-src-end=\"" +
+           std::to_string(n.src_end) + '"';
+  }
+  out += '>';
+  if (is_void(n.tag)) return;
+  for (const Node& c : n.children) html_node(out, c);
+  out += "</";
+  out += n.tag;
+  out += '>';
+}
+
+}  // namespace
+
+// A rough size of the written tree, so that the output grows once or not at all.
+std::size_t estimate(const Node& n) {
+  std::size_t size =
+      n.text.size() + n.tag.size() + 8 + n.attrs.size() * 16 + (n.src_start >= 0 ? 24 : 0);
+  for (const Node& c : n.children) size += estimate(c);
+  return size;
+}
+
+std::string to_json(const Node& fragment) {
+  std::string out;
+  out.reserve(estimate(fragment) + 16);
+  out += '[';
+  bool first = true;
+  for (const Node& c : fragment.children) {
+    if (!first) out += ',';
+    first = false;
+    json_node(out, c);
+  }
+  out += ']';
+  return out;
+}
+
+std::string to_html(const Node& fragment, std::string_view extra_class) {
+  std::string out;
+  out.reserve(estimate(fragment) * 2 + extra_class.size() + 32);
+  out += "<div class=\"prose";
+  if (!extra_class.empty()) {
+    out += ' ';
+    html_escape(out, extra_class, true);
+  }
+  out += "\">";
+  for (const Node& c : fragment.children) html_node(out, c);
+  out += "</div>";
+  return out;
+}
+
+}  // namespace vandrel::markdown

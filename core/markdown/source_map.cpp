@@ -1,0 +1,118 @@
+#include "core/markdown/source_map.hpp"
+
+#include <algorithm>
+
+namespace vandrel::markdown {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence at `i`, or 0 when it is not valid; `bad` is set
+// to the length of the maximal invalid part to replace.
+std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  bad = 1;
+  if (c < 0x80) return c == 0 ? 0 : 1;
+  std::size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (i + k >= s.size()) return 0;
+    const unsigned char t = b(i + k);
+    const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (t < l || t > h) return 0;
+    bad = k + 1;
+  }
+  bad = 0;
+  return need + 1;
+}
+
+}  // namespace
+
+std::string sanitize_utf8(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x01 && c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t bad = 0;
+    const std::size_t n = valid_sequence(text, i, bad);
+    if (n > 0) {
+      i += n;
+      continue;
+    }
+    if (out.empty()) out.reserve(text.size() + 16);
+    out.append(text.substr(copied, i - copied));
+    out.append(kReplacement);
+    i += std::max<std::size_t>(bad, 1);
+    copied = i;
+  }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
+}
+
+SourceMap::SourceMap(std::string_view text) : text_(text) {
+  line_starts_.push_back(0);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      line_starts_.push_back(i + 1);
+    } else if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      line_starts_.push_back(i + 1);
+    }
+  }
+  utf16_checkpoints_.reserve(text.size() / kStride + 2);
+  std::uint32_t units = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i % kStride == 0) utf16_checkpoints_.push_back(units);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  utf16_checkpoints_.push_back(units);  // for byte == size when size % kStride == 0
+}
+
+std::size_t SourceMap::line_start(int line) const {
+  if (line < 1) return 0;
+  if (static_cast<std::size_t>(line) > line_starts_.size()) return text_.size();
+  return line_starts_[static_cast<std::size_t>(line) - 1];
+}
+
+std::size_t SourceMap::byte_offset(int line, int column) const {
+  if (line < 1) return 0;
+  if (static_cast<std::size_t>(line) > line_starts_.size()) return text_.size();
+  const std::size_t start = line_starts_[static_cast<std::size_t>(line) - 1];
+  if (column < 1) return start;
+  return std::min(text_.size(), start + static_cast<std::size_t>(column) - 1);
+}
+
+std::uint32_t SourceMap::utf16(std::size_t byte) const {
+  byte = std::min(byte, text_.size());
+  const std::size_t k = byte / kStride;
+  if (k >= utf16_checkpoints_.size()) return utf16_checkpoints_.back();
+  std::uint32_t units = utf16_checkpoints_[k];
+  for (std::size_t i = k * kStride; i < byte; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text_[i]);
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+}  // namespace vandrel::markdown
