@@ -10,6 +10,7 @@ void register_services(Host& host) {
   register_events_service(host);
   register_windows_service(host);
   register_library_service(host);
+  register_markdown_service(host);
 }
 
 }  // namespace vandrel::host
