@@ -1,0 +1,25 @@
+// Restarting the program (after an update is installed). The answer goes out first;
+// the event loop ends on the next turn, and main() starts the program again.
+#include <QMetaObject>
+#include <QPointer>
+
+#include "host/app/host.hpp"
+#include "host/services/services.hpp"
+
+namespace vandrel::host {
+
+void register_process_service(Host& host) {
+  host.operations().add(QStringLiteral("process.restart"), Who::Main,
+                        [](const CallContext& c, const QJsonValue&, Reply reply) {
+                          reply.ok();
+                          QPointer<Host> target(&c.host);
+                          QMetaObject::invokeMethod(
+                              &c.host,
+                              [target] {
+                                if (target) target->requestRestart();
+                              },
+                              Qt::QueuedConnection);
+                        });
+}
+
+}  // namespace vandrel::host
