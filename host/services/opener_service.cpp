@@ -50,7 +50,8 @@ void register_opener_service(Host& host) {
             QString error;
             auto text = string_arg(args, QStringLiteral("url"), &error);
             if (!text) return reply.fail(error);
-            const QUrl url(*text, QUrl::StrictMode);
+            // Tolerant: a link written by hand ("https://example.org/my plan") still opens.
+            const QUrl url(*text, QUrl::TolerantMode);
             if (!may_open_url(url)) {
               return reply.fail(permission_message(QStringLiteral("opener.openUrl"), c.label) +
                                     QStringLiteral(" for \u201C%1\u201D").arg(*text),

@@ -6,9 +6,13 @@
 #include <QJsonValue>
 #include <QSignalSpy>
 #include <QString>
+#include <ostream>
 
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/operations.hpp"
+
+// Readable failure output for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace vandrel::host {
 
