@@ -13,6 +13,7 @@
 // Answers:
 //   message: the button to press, by its result ("Ok", "Cancel", "Yes", "No"), by its
 //            custom label ("Delete") or by its role ("ok", "cancel", "yes", "no");
+//            null closes the dialog as Escape does;
 //   open:    null (cancelled), a path, or a list of paths;
 //   save:    null (cancelled) or a path.
 // With no answer left, the dialog is cancelled (a message answers its Cancel
@@ -45,7 +46,7 @@ QString escape_result(const QVector<MessageButton>& buttons);
 // are off. Otherwise an undefined value when none is left, or the answer; a line
 // that is not JSON sets `error`.
 struct ScriptedAnswer {
-  QJsonValue answer;  // undefined: none left
+  QJsonValue answer{QJsonValue::Undefined};  // undefined: none left
   QString error;
 };
 std::optional<ScriptedAnswer> take_scripted_answer(const QJsonObject& question);

@@ -35,7 +35,7 @@ QString env_path(const char* name) {
 
 // The pressed button for a scripted answer, or nothing when it names no button.
 std::optional<QString> scripted_button(const QVector<MessageButton>& buttons, const QJsonValue& answer) {
-  if (answer.isUndefined()) return escape_result(buttons);
+  if (answer.isUndefined() || answer.isNull()) return escape_result(buttons);
   if (!answer.isString()) return std::nullopt;
   const QString a = answer.toString();
   for (const MessageButton& b : buttons) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include "host/bridge/bridge.hpp"
 #include "host/tests/host_fixture.hpp"
@@ -24,16 +25,25 @@ TEST_F(HostFixture, OsInfoIsTheMainWindowsOnly) {
   EXPECT_EQ(call_op(popout, "os.info").code, "permission");
 }
 
-TEST_F(HostFixture, RestartAnswersFirstAndIsRefusedToPopOuts) {
+TEST_F(HostFixture, RestartAnswersFirstThenEndsTheLoopAndIsRefusedToPopOuts) {
   Bridge popout(host(), QStringLiteral("popout-9"));
   EXPECT_EQ(call_op(popout, "process.restart").code, "permission");
   QCoreApplication::processEvents();
   EXPECT_FALSE(host().restartRequested());
 
+  // Run the real event loop, as the program does, and let the restart end it.
   Bridge main(host(), QStringLiteral("main"));
-  const CallResult r = call_op(main, "process.restart");
-  EXPECT_TRUE(r.ok);
-  EXPECT_FALSE(host().restartRequested());  // the answer went out before the loop ends
-  QCoreApplication::sendPostedEvents();
+  QSignalSpy replies(&main, &Bridge::reply);
+  bool answeredBeforeTheEnd = false;
+  QTimer::singleShot(0, [&] {
+    main.call(1, QStringLiteral("process.restart"), QStringLiteral("null"));
+    answeredBeforeTheEnd = replies.size() == 1 && replies[0][1].toBool() && !host().restartRequested();
+  });
+  QTimer guard;  // ends the loop in case the restart never does; gone with the test
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  guard.start(5000);
+  EXPECT_EQ(QCoreApplication::exec(), Host::kRestartExitCode);
+  EXPECT_TRUE(answeredBeforeTheEnd);
   EXPECT_TRUE(host().restartRequested());
 }
