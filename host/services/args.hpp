@@ -10,7 +10,6 @@
 
 namespace vandrel::host {
 
-
 // A string argument that must be present (empty strings count as missing).
 inline std::optional<QString> string_arg(const QJsonValue& args, const QString& key,
                                          QString* error) {

@@ -67,7 +67,8 @@ bool write_file_atomically(const QString& path, const QByteArray& bytes, QString
 bool write_file_atomically(const QString& path, const ContentWriter& writer, QString* error,
                            const AtomicWriteOptions& options) {
   auto fail = [&](const QString& why) {
-    if (error) *error = QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why);
+    if (error)
+      *error = QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why);
     return false;
   };
   // Writing through a symbolic link replaces the file it points to, not the link.
@@ -93,11 +94,10 @@ bool write_file_atomically(const QString& path, const ContentWriter& writer, QSt
   if (!allowed(options, WriteStage::Sync) || !sync_descriptor(temp.handle())) {
     return fail(QStringLiteral("the data could not be flushed to disk"));
   }
-  temp.setPermissions(options.permissions ? *options.permissions
-                      : targetInfo.exists()
-                          ? QFile::permissions(target)
-                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  temp.setPermissions(options.permissions   ? *options.permissions
+                      : targetInfo.exists() ? QFile::permissions(target)
+                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
   temp.close();
   std::error_code ec;
   if (!allowed(options, WriteStage::Rename)) {

@@ -22,10 +22,13 @@ namespace {
 const QString kOk = QStringLiteral("Ok");
 const QString kCancel = QStringLiteral("Cancel");
 
-QString text_of(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); }
+QString text_of(const QJsonObject& o, const char* key) {
+  return o.value(QLatin1String(key)).toString();
+}
 
 MessageButton button(const QString& role, const QString& label, const QString& standard) {
-  return label.isEmpty() ? MessageButton{role, standard, standard} : MessageButton{role, label, label};
+  return label.isEmpty() ? MessageButton{role, standard, standard}
+                         : MessageButton{role, label, label};
 }
 
 QString env_path(const char* name) {
@@ -34,12 +37,14 @@ QString env_path(const char* name) {
 }
 
 // The pressed button for a scripted answer, or nothing when it names no button.
-std::optional<QString> scripted_button(const QVector<MessageButton>& buttons, const QJsonValue& answer) {
+std::optional<QString> scripted_button(const QVector<MessageButton>& buttons,
+                                       const QJsonValue& answer) {
   if (answer.isUndefined() || answer.isNull()) return escape_result(buttons);
   if (!answer.isString()) return std::nullopt;
   const QString a = answer.toString();
   for (const MessageButton& b : buttons) {
-    if (a == b.result || a == b.label || a.compare(b.role, Qt::CaseInsensitive) == 0) return b.result;
+    if (a == b.result || a == b.label || a.compare(b.role, Qt::CaseInsensitive) == 0)
+      return b.result;
   }
   return std::nullopt;
 }
@@ -96,7 +101,8 @@ std::optional<QStringList> name_filters(const QJsonValue& spec, QString* error) 
       const QString ext = e.toString();
       patterns.append(ext == QLatin1String("*") ? ext : QStringLiteral("*.") + ext);
     }
-    out.append(QStringLiteral("%1 (%2)").arg(text_of(f.toObject(), "name"), patterns.join(QLatin1Char(' '))));
+    out.append(QStringLiteral("%1 (%2)").arg(text_of(f.toObject(), "name"),
+                                             patterns.join(QLatin1Char(' '))));
   }
   return out;
 }
@@ -111,18 +117,20 @@ void file_dialog(const CallContext& c, const QJsonValue& argValue, Reply reply, 
   const QString defaultPath = text_of(args, "defaultPath");
   const QString title = title_of(c, args);
 
-  QJsonObject question{{QStringLiteral("dialog"), save ? QStringLiteral("save") : QStringLiteral("open")},
-                       {QStringLiteral("title"), title},
-                       {QStringLiteral("multiple"), multiple},
-                       {QStringLiteral("directory"), directory},
-                       {QStringLiteral("defaultPath"), defaultPath},
-                       {QStringLiteral("filters"), args.value(QStringLiteral("filters")).toArray()}};
+  QJsonObject question{
+      {QStringLiteral("dialog"), save ? QStringLiteral("save") : QStringLiteral("open")},
+      {QStringLiteral("title"), title},
+      {QStringLiteral("multiple"), multiple},
+      {QStringLiteral("directory"), directory},
+      {QStringLiteral("defaultPath"), defaultPath},
+      {QStringLiteral("filters"), args.value(QStringLiteral("filters")).toArray()}};
   if (auto scripted = take_scripted_answer(question)) {
     if (!scripted->error.isEmpty()) return reply.fail(scripted->error);
     auto answer = scripted_paths(scripted->answer, multiple, save);
     if (!answer) {
-      return reply.fail(QStringLiteral("The scripted answer %1 does not suit the dialog \u201C%2\u201D")
-                            .arg(QString::fromUtf8(json_text(scripted->answer)), title));
+      return reply.fail(
+          QStringLiteral("The scripted answer %1 does not suit the dialog \u201C%2\u201D")
+              .arg(QString::fromUtf8(json_text(scripted->answer)), title));
     }
     return reply.ok(*answer);
   }
@@ -142,8 +150,12 @@ void file_dialog(const CallContext& c, const QJsonValue& argValue, Reply reply, 
   if (!filters->isEmpty()) dialog->setNameFilters(*filters);
   if (save && !filters->isEmpty()) {
     // A typed name without an extension gets the first filter's.
-    const QJsonArray first = args.value(QStringLiteral("filters")).toArray().at(0).toObject().value(
-        QStringLiteral("extensions")).toArray();
+    const QJsonArray first = args.value(QStringLiteral("filters"))
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value(QStringLiteral("extensions"))
+                                 .toArray();
     if (!first.isEmpty() && first.at(0).toString() != QLatin1String("*")) {
       dialog->setDefaultSuffix(first.at(0).toString());
     }
@@ -157,14 +169,16 @@ void file_dialog(const CallContext& c, const QJsonValue& argValue, Reply reply, 
       dialog->selectFile(info.fileName());
     }
   }
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, reply, multiple](int result) mutable {
-    const QStringList chosen = dialog->selectedFiles();
-    if (result != QDialog::Accepted || chosen.isEmpty()) return reply.ok(QJsonValue());
-    if (!multiple) return reply.ok(QDir::toNativeSeparators(chosen.first()));
-    QJsonArray list;
-    for (const QString& path : chosen) list.append(QDir::toNativeSeparators(path));
-    reply.ok(list);
-  });
+  QObject::connect(dialog, &QFileDialog::finished, dialog,
+                   [dialog, reply, multiple](int result) mutable {
+                     const QStringList chosen = dialog->selectedFiles();
+                     if (result != QDialog::Accepted || chosen.isEmpty())
+                       return reply.ok(QJsonValue());
+                     if (!multiple) return reply.ok(QDir::toNativeSeparators(chosen.first()));
+                     QJsonArray list;
+                     for (const QString& path : chosen) list.append(QDir::toNativeSeparators(path));
+                     reply.ok(list);
+                   });
   dialog->open();
 }
 
@@ -178,7 +192,8 @@ void message_dialog(const CallContext& c, const QJsonValue& argValue, Reply repl
   } else if (kind == QLatin1String("error")) {
     icon = QMessageBox::Critical;
   } else if (kind != QLatin1String("info")) {
-    return reply.fail(QStringLiteral("\u201C%1\u201D is not a kind of message (info, warning, error)").arg(kind));
+    return reply.fail(
+        QStringLiteral("\u201C%1\u201D is not a kind of message (info, warning, error)").arg(kind));
   }
   QString error;
   auto buttons = message_buttons(args.value(QStringLiteral("buttons")), &error);
@@ -196,8 +211,9 @@ void message_dialog(const CallContext& c, const QJsonValue& argValue, Reply repl
     if (!scripted->error.isEmpty()) return reply.fail(scripted->error);
     auto pressed = scripted_button(*buttons, scripted->answer);
     if (!pressed) {
-      return reply.fail(QStringLiteral("The scripted answer %1 names no button of the dialog \u201C%2\u201D")
-                            .arg(QString::fromUtf8(json_text(scripted->answer)), title));
+      return reply.fail(
+          QStringLiteral("The scripted answer %1 names no button of the dialog \u201C%2\u201D")
+              .arg(QString::fromUtf8(json_text(scripted->answer)), title));
     }
     return reply.ok(*pressed);
   }
@@ -257,10 +273,12 @@ std::optional<QVector<MessageButton>> message_buttons(const QJsonValue& spec, QS
       return QVector<MessageButton>{button(QStringLiteral("ok"), label("ok"), kOk),
                                     button(QStringLiteral("cancel"), label("cancel"), kCancel)};
     }
-    if (keys == QStringList{QStringLiteral("cancel"), QStringLiteral("no"), QStringLiteral("yes")}) {
-      return QVector<MessageButton>{button(QStringLiteral("yes"), label("yes"), QStringLiteral("Yes")),
-                                    button(QStringLiteral("no"), label("no"), QStringLiteral("No")),
-                                    button(QStringLiteral("cancel"), label("cancel"), kCancel)};
+    if (keys ==
+        QStringList{QStringLiteral("cancel"), QStringLiteral("no"), QStringLiteral("yes")}) {
+      return QVector<MessageButton>{
+          button(QStringLiteral("yes"), label("yes"), QStringLiteral("Yes")),
+          button(QStringLiteral("no"), label("no"), QStringLiteral("No")),
+          button(QStringLiteral("cancel"), label("cancel"), kCancel)};
     }
   }
   *error = QStringLiteral(
@@ -292,7 +310,8 @@ std::optional<ScriptedAnswer> take_scripted_answer(const QJsonObject& question) 
   if (!line.isEmpty()) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(lines.join('\n'));
     if (!parse_json(QString::fromUtf8(line), taken.answer)) {
-      taken.error = QStringLiteral("The scripted dialog answer is not JSON: %1").arg(QString::fromUtf8(line));
+      taken.error =
+          QStringLiteral("The scripted dialog answer is not JSON: %1").arg(QString::fromUtf8(line));
     }
   }
   QString logPath = env_path("VANDREL_DIALOG_LOG");
@@ -300,7 +319,8 @@ std::optional<ScriptedAnswer> take_scripted_answer(const QJsonObject& question) 
   QFile log(logPath);
   if (log.open(QIODevice::Append)) {
     QJsonObject entry = question;
-    entry.insert(QStringLiteral("answer"), taken.answer.isUndefined() ? QJsonValue() : taken.answer);
+    entry.insert(QStringLiteral("answer"),
+                 taken.answer.isUndefined() ? QJsonValue() : taken.answer);
     log.write(json_text(entry) + '\n');
   }
   return taken;
@@ -308,14 +328,18 @@ std::optional<ScriptedAnswer> take_scripted_answer(const QJsonObject& question) 
 
 void register_dialogs_service(Host& host) {
   Operations& ops = host.operations();
-  ops.add(QStringLiteral("dialog.open"), Who::Both, [](const CallContext& c, const QJsonValue& args, Reply reply) {
-    file_dialog(c, args, reply, false);
-  });
-  ops.add(QStringLiteral("dialog.save"), Who::Both, [](const CallContext& c, const QJsonValue& args, Reply reply) {
-    file_dialog(c, args, reply, true);
-  });
+  ops.add(QStringLiteral("dialog.open"), Who::Both,
+          [](const CallContext& c, const QJsonValue& args, Reply reply) {
+            file_dialog(c, args, reply, false);
+          });
+  ops.add(QStringLiteral("dialog.save"), Who::Both,
+          [](const CallContext& c, const QJsonValue& args, Reply reply) {
+            file_dialog(c, args, reply, true);
+          });
   ops.add(QStringLiteral("dialog.message"), Who::Both,
-          [](const CallContext& c, const QJsonValue& args, Reply reply) { message_dialog(c, args, reply); });
+          [](const CallContext& c, const QJsonValue& args, Reply reply) {
+            message_dialog(c, args, reply);
+          });
 }
 
 }  // namespace vandrel::host

@@ -119,7 +119,8 @@ Outcome status(const QString& path) {
                      {QStringLiteral("isDirectory"), info.isDir()},
                      {QStringLiteral("size"), double(info.size())}};
   const QDateTime modified = info.lastModified();
-  if (modified.isValid()) result.insert(QStringLiteral("mtime"), double(modified.toMSecsSinceEpoch()));
+  if (modified.isValid())
+    result.insert(QStringLiteral("mtime"), double(modified.toMSecsSinceEpoch()));
   const QDateTime born = info.birthTime();
   if (born.isValid()) result.insert(QStringLiteral("birthtime"), double(born.toMSecsSinceEpoch()));
   return done(result);
@@ -249,7 +250,9 @@ void register_fs_service(Host& host) {
       *error = QStringLiteral("The text to write to %1 is missing").arg(shown(*path));
       return {};
     }
-    return [path = *path, bytes = text.toString().toUtf8()] { return write_bytes(path, bytes, false); };
+    return [path = *path, bytes = text.toString().toUtf8()] {
+      return write_bytes(path, bytes, false);
+    };
   });
 
   add("fs.mkdir", [](const QJsonValue& args, QString* error) -> std::function<Outcome()> {

@@ -16,7 +16,8 @@ bool in_http_scope(const QUrl& site, const QUrl& url) {
   if (!site.isValid() || !url.isValid() || url.isRelative()) return false;
   const QString scheme = url.scheme().toLower();
   if (scheme != site.scheme().toLower() || default_port(scheme) < 0) return false;
-  if (url.host().isEmpty() || url.host().compare(site.host(), Qt::CaseInsensitive) != 0) return false;
+  if (url.host().isEmpty() || url.host().compare(site.host(), Qt::CaseInsensitive) != 0)
+    return false;
   const int port = default_port(scheme);
   if (url.port(port) != site.port(port)) return false;
   // "user@host" and "@host" both carry user information, even when empty.

@@ -58,7 +58,8 @@ void register_http_service(Host& host) {
           return reply.fail(scope_error(c, *text), QStringLiteral("permission"));
         }
 
-        const QString method = a.value(QStringLiteral("method")).toString(QStringLiteral("GET")).toUpper();
+        const QString method =
+            a.value(QStringLiteral("method")).toString(QStringLiteral("GET")).toUpper();
         if (!is_token(method)) {
           return reply.fail(QStringLiteral("\u201C%1\u201D is not an HTTP method").arg(method));
         }
@@ -73,7 +74,8 @@ void register_http_service(Host& host) {
         for (auto it = headerObject.begin(); it != headerObject.end(); ++it) {
           const QString value = it.value().toString();
           if (!it.value().isString() || !is_token(it.key()) || !is_header_value(value)) {
-            return reply.fail(QStringLiteral("The header \u201C%1\u201D is not valid").arg(it.key()));
+            return reply.fail(
+                QStringLiteral("The header \u201C%1\u201D is not valid").arg(it.key()));
           }
           request.setRawHeader(it.key().toLatin1(), value.toUtf8());
         }
@@ -82,7 +84,8 @@ void register_http_service(Host& host) {
           return reply.fail(QStringLiteral("The body must be a text"));
         }
         const QJsonValue timeout = a.value(QStringLiteral("connectTimeout"));
-        if (!timeout.isUndefined() && !timeout.isNull() && (!timeout.isDouble() || timeout.toDouble() < 0)) {
+        if (!timeout.isUndefined() && !timeout.isNull() &&
+            (!timeout.isDouble() || timeout.toDouble() < 0)) {
           return reply.fail(QStringLiteral("The connect timeout must be a number of milliseconds"));
         }
 
@@ -111,7 +114,8 @@ void register_http_service(Host& host) {
           auto* timer = new QTimer(response);
           timer->setSingleShot(true);
           QObject::connect(timer, &QTimer::timeout, response, [response, stopped, ms, url] {
-            *stopped = QStringLiteral("Could not connect to %1 within %2 ms").arg(url.toString()).arg(ms);
+            *stopped =
+                QStringLiteral("Could not connect to %1 within %2 ms").arg(url.toString()).arg(ms);
             response->abort();
           });
           QObject::connect(response, &QNetworkReply::requestSent, timer, &QTimer::stop);
@@ -119,27 +123,32 @@ void register_http_service(Host& host) {
           timer->start(ms);
         }
 
-        QObject::connect(response, &QNetworkReply::finished, response, [response, reply, stopped, url]() mutable {
-          response->deleteLater();
-          if (!stopped->isEmpty()) return reply.fail(*stopped);
-          const QVariant status = response->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-          if (!status.isValid()) {
-            return reply.fail(QStringLiteral("Could not reach %1: %2").arg(url.toString(), response->errorString()));
-          }
-          QJsonObject headers;
-          for (const auto& [name, value] : response->rawHeaderPairs()) {
-            const QString key = QString::fromLatin1(name).toLower();
-            const QString text = QString::fromUtf8(value);
-            headers.insert(key, headers.contains(key) ? headers.value(key).toString() + QStringLiteral(", ") + text : text);
-          }
-          reply.ok(QJsonObject{
-              {QStringLiteral("status"), status.toInt()},
-              {QStringLiteral("statusText"),
-               response->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()},
-              {QStringLiteral("headers"), headers},
-              {QStringLiteral("body"), QString::fromUtf8(response->readAll())},
-          });
-        });
+        QObject::connect(
+            response, &QNetworkReply::finished, response,
+            [response, reply, stopped, url]() mutable {
+              response->deleteLater();
+              if (!stopped->isEmpty()) return reply.fail(*stopped);
+              const QVariant status = response->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+              if (!status.isValid()) {
+                return reply.fail(QStringLiteral("Could not reach %1: %2")
+                                      .arg(url.toString(), response->errorString()));
+              }
+              QJsonObject headers;
+              for (const auto& [name, value] : response->rawHeaderPairs()) {
+                const QString key = QString::fromLatin1(name).toLower();
+                const QString text = QString::fromUtf8(value);
+                headers.insert(key, headers.contains(key) ? headers.value(key).toString() +
+                                                                QStringLiteral(", ") + text
+                                                          : text);
+              }
+              reply.ok(QJsonObject{
+                  {QStringLiteral("status"), status.toInt()},
+                  {QStringLiteral("statusText"),
+                   response->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()},
+                  {QStringLiteral("headers"), headers},
+                  {QStringLiteral("body"), QString::fromUtf8(response->readAll())},
+              });
+            });
       });
 }
 

@@ -23,13 +23,15 @@ std::unique_ptr<KvStore> KvStore::open(const QString& path, QString* error) {
   QJsonParseError parse{};
   const QJsonDocument doc = QJsonDocument::fromJson(text, &parse);
   if (parse.error != QJsonParseError::NoError) {
-    *error = QStringLiteral("The store %1 is not valid JSON (%2 at offset %3); it was left as it is")
-                 .arg(shown, parse.errorString())
-                 .arg(parse.offset);
+    *error =
+        QStringLiteral("The store %1 is not valid JSON (%2 at offset %3); it was left as it is")
+            .arg(shown, parse.errorString())
+            .arg(parse.offset);
     return nullptr;
   }
   if (!doc.isObject()) {
-    *error = QStringLiteral("The store %1 does not hold a JSON object; it was left as it is").arg(shown);
+    *error =
+        QStringLiteral("The store %1 does not hold a JSON object; it was left as it is").arg(shown);
     return nullptr;
   }
   store->values_ = doc.object();

@@ -36,8 +36,8 @@ class KvStores {
     const QJsonValue rid = args.toObject().value(QStringLiteral("rid"));
     auto it = rid.isDouble() ? stores_.find(rid.toInt()) : stores_.end();
     if (it == stores_.end()) {
-      *error = QStringLiteral("No store is open with the id %1")
-                   .arg(QString::fromUtf8(json_text(rid)));
+      *error =
+          QStringLiteral("No store is open with the id %1").arg(QString::fromUtf8(json_text(rid)));
       return nullptr;
     }
     return it->second.get();
@@ -85,19 +85,20 @@ void register_kv_store_service(Host& host) {
             reply.ok(value.isUndefined() ? QJsonValue() : value);
           });
 
-  ops.add(QStringLiteral("kv.set"), Who::Main,
-          [stores](const CallContext&, const QJsonValue& args, Reply reply) {
-            QString error;
-            KvStore* store = stores->find(args, &error);
-            auto key = store ? key_arg(args, &error) : std::nullopt;
-            if (!key) return reply.fail(error);
-            const QJsonValue value = args.toObject().value(QStringLiteral("value"));
-            if (value.isUndefined()) {
-              return reply.fail(QStringLiteral("kv.set needs a value for \u201C%1\u201D").arg(*key));
-            }
-            store->set(*key, value);
-            reply.ok();
-          });
+  ops.add(
+      QStringLiteral("kv.set"), Who::Main,
+      [stores](const CallContext&, const QJsonValue& args, Reply reply) {
+        QString error;
+        KvStore* store = stores->find(args, &error);
+        auto key = store ? key_arg(args, &error) : std::nullopt;
+        if (!key) return reply.fail(error);
+        const QJsonValue value = args.toObject().value(QStringLiteral("value"));
+        if (value.isUndefined()) {
+          return reply.fail(QStringLiteral("kv.set needs a value for \u201C%1\u201D").arg(*key));
+        }
+        store->set(*key, value);
+        reply.ok();
+      });
 
   ops.add(QStringLiteral("kv.delete"), Who::Main,
           [stores](const CallContext&, const QJsonValue& args, Reply reply) {

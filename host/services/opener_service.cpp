@@ -24,7 +24,8 @@ OpenHandler& handler() {
 bool may_open_url(const QUrl& url) {
   if (!url.isValid()) return false;
   const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+    return !url.host().isEmpty();
   return scheme == QLatin1String("mailto") || scheme == QLatin1String("tel");
 }
 

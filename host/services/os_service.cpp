@@ -8,9 +8,9 @@ namespace vandrel::host {
 
 void register_os_service(Host& host) {
   host.operations().add(QStringLiteral("os.info"), Who::Main,
-                         [](const CallContext&, const QJsonValue&, Reply reply) {
-                           reply.okJson(platform_info_json());
-                         });
+                        [](const CallContext&, const QJsonValue&, Reply reply) {
+                          reply.okJson(platform_info_json());
+                        });
 }
 
 }  // namespace vandrel::host

@@ -47,9 +47,7 @@ std::optional<QString> parent_path(const QString& path) {
   const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
   if (slash < 0) return std::nullopt;  // a bare name
   if (slash < root) return QDir::toNativeSeparators(p.left(root));
-  QString parent = p.left(slash);
-  if (parent.size() < root) parent = p.left(root);
-  return QDir::toNativeSeparators(trim_trailing(parent.isEmpty() ? p.left(root) : parent));
+  return QDir::toNativeSeparators(trim_trailing(p.left(slash)));
 }
 
 std::optional<QString> base_name(const QString& path) {
@@ -59,8 +57,6 @@ std::optional<QString> base_name(const QString& path) {
   return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool is_absolute_path(const QString& path) {
-  return !path.isEmpty() && QDir::isAbsolutePath(path);
-}
+bool is_absolute_path(const QString& path) { return !path.isEmpty() && QDir::isAbsolutePath(path); }
 
 }  // namespace vandrel::host

@@ -20,7 +20,8 @@ void register_paths_service(Host& host) {
   ops.add(QStringLiteral("paths.join"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             const QJsonValue parts = args.toObject().value(QStringLiteral("parts"));
-            if (!parts.isArray()) return reply.fail(QStringLiteral("paths.join needs a list of parts"));
+            if (!parts.isArray())
+              return reply.fail(QStringLiteral("paths.join needs a list of parts"));
             QStringList texts;
             for (const QJsonValue& part : parts.toArray()) {
               if (!part.isString()) {
@@ -47,7 +48,8 @@ void register_paths_service(Host& host) {
             auto path = string_arg(args, QStringLiteral("path"), &error);
             if (!path) return reply.fail(error);
             auto name = base_name(*path);
-            if (!name) return reply.fail(QStringLiteral("The path %1 has no last component").arg(*path));
+            if (!name)
+              return reply.fail(QStringLiteral("The path %1 has no last component").arg(*path));
             reply.ok(*name);
           });
 }

@@ -1,7 +1,6 @@
 // Restarting the program (after an update is installed). The answer goes out first;
 // the event loop ends on the next turn, and main() starts the program again.
 #include <QMetaObject>
-#include <QPointer>
 
 #include "host/app/host.hpp"
 #include "host/services/services.hpp"
@@ -12,13 +11,9 @@ void register_process_service(Host& host) {
   host.operations().add(QStringLiteral("process.restart"), Who::Main,
                         [](const CallContext& c, const QJsonValue&, Reply reply) {
                           reply.ok();
-                          QPointer<Host> target(&c.host);
+                          Host* target = &c.host;  // the call is dropped if the host goes first
                           QMetaObject::invokeMethod(
-                              &c.host,
-                              [target] {
-                                if (target) target->requestRestart();
-                              },
-                              Qt::QueuedConnection);
+                              target, [target] { target->requestRestart(); }, Qt::QueuedConnection);
                         });
 }
 

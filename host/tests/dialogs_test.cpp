@@ -19,9 +19,7 @@ using namespace vandrel::host;
 
 namespace {
 
-QJsonObject three_way() {
-  return {{"yes", "Replace"}, {"no", "Keep both"}, {"cancel", "Cancel"}};
-}
+QJsonObject three_way() { return {{"yes", "Replace"}, {"no", "Keep both"}, {"cancel", "Cancel"}}; }
 
 template <class Dialog>
 Dialog* open_dialog() {
@@ -36,7 +34,8 @@ Dialog* open_dialog() {
 
 // Starts a call whose answer comes only once the dialog is closed.
 struct PendingCall {
-  PendingCall(Bridge& bridge, const QString& op, const QJsonObject& args) : spy(&bridge, &Bridge::reply) {
+  PendingCall(Bridge& bridge, const QString& op, const QJsonObject& args)
+      : spy(&bridge, &Bridge::reply) {
     bridge.call(1, op, QString::fromUtf8(json_text(args)));
   }
   QJsonValue answer() {
@@ -61,8 +60,14 @@ TEST(MessageButtons, EachDescriptionGivesItsButtons) {
       {"Ok", {"Ok"}, {"Ok"}, "Ok"},
       {"OkCancel", {"Ok", "Cancel"}, {"Ok", "Cancel"}, "Cancel"},
       {QJsonObject{{"ok", "Got it"}}, {"Got it"}, {"Got it"}, "Got it"},
-      {QJsonObject{{"ok", "Delete"}, {"cancel", "Keep"}}, {"Delete", "Keep"}, {"Delete", "Keep"}, "Keep"},
-      {three_way(), {"Replace", "Keep both", "Cancel"}, {"Replace", "Keep both", "Cancel"}, "Cancel"},
+      {QJsonObject{{"ok", "Delete"}, {"cancel", "Keep"}},
+       {"Delete", "Keep"},
+       {"Delete", "Keep"},
+       "Keep"},
+      {three_way(),
+       {"Replace", "Keep both", "Cancel"},
+       {"Replace", "Keep both", "Cancel"},
+       "Cancel"},
   };
   for (const Case& c : cases) {
     QString error;
@@ -78,9 +83,10 @@ TEST(MessageButtons, EachDescriptionGivesItsButtons) {
     EXPECT_EQ(escape_result(*buttons), c.escape);
   }
 
-  for (const QJsonValue& bad : {QJsonValue("YesNo"), QJsonValue(5), QJsonValue(QJsonObject{{"yes", "Y"}, {"no", "N"}}),
-                                QJsonValue(QJsonObject{{"ok", 3}}), QJsonValue(QJsonObject{{"ok", ""}}),
-                                QJsonValue(QJsonObject{{"ok", "A"}, {"extra", "B"}})}) {
+  for (const QJsonValue& bad :
+       {QJsonValue("YesNo"), QJsonValue(5), QJsonValue(QJsonObject{{"yes", "Y"}, {"no", "N"}}),
+        QJsonValue(QJsonObject{{"ok", 3}}), QJsonValue(QJsonObject{{"ok", ""}}),
+        QJsonValue(QJsonObject{{"ok", "A"}, {"extra", "B"}})}) {
     QString error;
     EXPECT_FALSE(message_buttons(bad, &error)) << json_text(bad).toStdString();
     EXPECT_TRUE(error.startsWith("The buttons ")) << error.toStdString();
@@ -92,7 +98,9 @@ TEST_F(HostFixture, ScriptedAnswersStandInForTheUserAndAreLogged) {
   const QString script = dir.filePath("answers.jsonl");
   QFile f(script);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("\"Delete\"\n\"cancel\"\n\n\"Keep both\"\nnull\n\"/tmp/a.png\"\n[\"/a\",\"/b\"]\n\"/out/page.html\"\n\"Nope\"\n{oops\n");
+  f.write(
+      "\"Delete\"\n\"cancel\"\n\n\"Keep "
+      "both\"\nnull\n\"/tmp/a.png\"\n[\"/a\",\"/b\"]\n\"/out/page.html\"\n\"Nope\"\n{oops\n");
   f.close();
   qputenv("VANDREL_DIALOG_SCRIPT", QFile::encodeName(script));
 
@@ -101,21 +109,56 @@ TEST_F(HostFixture, ScriptedAnswersStandInForTheUserAndAreLogged) {
     const char* op;
     QJsonObject args;
     bool ok;
-    QJsonValue answer;      // when ok
-    const char* message;    // start of the error otherwise
+    QJsonValue answer;    // when ok
+    const char* message;  // start of the error otherwise
   } cases[] = {
-      {"dialog.message", {{"text", "Delete \u201CTents\u201D?"}, {"buttons", QJsonObject{{"ok", "Delete"}, {"cancel", "Cancel"}}}}, true, "Delete", ""},
+      {"dialog.message",
+       {{"text", "Delete \u201CTents\u201D?"},
+        {"buttons", QJsonObject{{"ok", "Delete"}, {"cancel", "Cancel"}}}},
+       true,
+       "Delete",
+       ""},
       {"dialog.message", {{"text", "Sure?"}, {"buttons", "OkCancel"}}, true, "Cancel", ""},
-      {"dialog.message", {{"text", "Replace?"}, {"kind", "warning"}, {"buttons", three_way()}}, true, "Keep both", ""},
+      {"dialog.message",
+       {{"text", "Replace?"}, {"kind", "warning"}, {"buttons", three_way()}},
+       true,
+       "Keep both",
+       ""},
       {"dialog.open", {{"title", "Attach"}}, true, QJsonValue(), ""},
-      {"dialog.open", {{"title", "Attach"}, {"multiple", true}}, true, QJsonArray{"/tmp/a.png"}, ""},
-      {"dialog.open", {{"title", "Attach"}}, false, {}, "The scripted answer [\"/a\",\"/b\"] does not suit"},
-      {"dialog.save", {{"title", "Export"}, {"filters", QJsonArray{QJsonObject{{"name", "Web page"}, {"extensions", QJsonArray{"html"}}}}}}, true, "/out/page.html", ""},
-      {"dialog.message", {{"text", "x"}, {"buttons", "OkCancel"}}, false, {}, "The scripted answer \"Nope\" names no button"},
-      {"dialog.message", {{"text", "x"}}, false, {}, "The scripted dialog answer is not JSON: {oops"},
+      {"dialog.open",
+       {{"title", "Attach"}, {"multiple", true}},
+       true,
+       QJsonArray{"/tmp/a.png"},
+       ""},
+      {"dialog.open",
+       {{"title", "Attach"}},
+       false,
+       {},
+       "The scripted answer [\"/a\",\"/b\"] does not suit"},
+      {"dialog.save",
+       {{"title", "Export"},
+        {"filters",
+         QJsonArray{QJsonObject{{"name", "Web page"}, {"extensions", QJsonArray{"html"}}}}}},
+       true,
+       "/out/page.html",
+       ""},
+      {"dialog.message",
+       {{"text", "x"}, {"buttons", "OkCancel"}},
+       false,
+       {},
+       "The scripted answer \"Nope\" names no button"},
+      {"dialog.message",
+       {{"text", "x"}},
+       false,
+       {},
+       "The scripted dialog answer is not JSON: {oops"},
       // With no answers left, a dialog is cancelled.
       {"dialog.message", {{"text", "Sure?"}, {"buttons", "OkCancel"}}, true, "Cancel", ""},
-      {"dialog.message", {{"text", "It broke"}, {"kind", "error"}, {"title", "Couldn't save"}}, true, "Ok", ""},
+      {"dialog.message",
+       {{"text", "It broke"}, {"kind", "error"}, {"title", "Couldn't save"}},
+       true,
+       "Ok",
+       ""},
       {"dialog.save", {{"title", "Export"}}, true, QJsonValue(), ""},
   };
   for (const Case& c : cases) {
@@ -125,7 +168,8 @@ TEST_F(HostFixture, ScriptedAnswersStandInForTheUserAndAreLogged) {
     if (c.ok) {
       EXPECT_EQ(r.value, c.answer) << what;
     } else {
-      EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.message))) << what << ": " << r.message.toStdString();
+      EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.message)))
+          << what << ": " << r.message.toStdString();
     }
   }
   qunsetenv("VANDREL_DIALOG_SCRIPT");
@@ -138,11 +182,11 @@ TEST_F(HostFixture, ScriptedAnswersStandInForTheUserAndAreLogged) {
   ASSERT_TRUE(parse_json(QString::fromUtf8(lines.first()), first));
   ASSERT_TRUE(parse_json(QString::fromUtf8(lines.last()), last));
   EXPECT_EQ(first.toObject(), (QJsonObject{{"dialog", "message"},
-                                          {"title", "Vandrel"},
-                                          {"text", "Delete \u201CTents\u201D?"},
-                                          {"kind", "info"},
-                                          {"buttons", QJsonArray{"Delete", "Cancel"}},
-                                          {"answer", "Delete"}}));
+                                           {"title", "Vandrel"},
+                                           {"text", "Delete \u201CTents\u201D?"},
+                                           {"kind", "info"},
+                                           {"buttons", QJsonArray{"Delete", "Cancel"}},
+                                           {"answer", "Delete"}}));
   EXPECT_EQ(last["dialog"].toString(), "save");
   EXPECT_TRUE(last["answer"].isNull());
 }
@@ -175,8 +219,9 @@ TEST_F(HostFixture, MessageDialogAnswersThePressedButton) {
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_EQ(call.answer(), QJsonValue("Cancel"));
   }
-  EXPECT_EQ(call_op(main, "dialog.message", QJsonObject{{"text", "x"}, {"kind", "question"}}).message,
-            "\u201Cquestion\u201D is not a kind of message (info, warning, error)");
+  EXPECT_EQ(
+      call_op(main, "dialog.message", QJsonObject{{"text", "x"}, {"kind", "question"}}).message,
+      "\u201Cquestion\u201D is not a kind of message (info, warning, error)");
 }
 
 TEST_F(HostFixture, FileDialogsAnswerThePathsChosenOrNull) {
@@ -187,10 +232,12 @@ TEST_F(HostFixture, FileDialogsAnswerThePathsChosenOrNull) {
   f.close();
   Bridge main(host(), QStringLiteral("main"));
   {
-    PendingCall call(main, "dialog.open",
-                     {{"title", "Attach a picture"},
-                      {"defaultPath", dir.path()},
-                      {"filters", QJsonArray{QJsonObject{{"name", "Pictures"}, {"extensions", QJsonArray{"png", "jpg"}}}}}});
+    PendingCall call(
+        main, "dialog.open",
+        {{"title", "Attach a picture"},
+         {"defaultPath", dir.path()},
+         {"filters", QJsonArray{QJsonObject{{"name", "Pictures"},
+                                            {"extensions", QJsonArray{"png", "jpg"}}}}}});
     QFileDialog* dialog = open_dialog<QFileDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), "Attach a picture");
@@ -209,7 +256,8 @@ TEST_F(HostFixture, FileDialogsAnswerThePathsChosenOrNull) {
     EXPECT_TRUE(call.answer().isNull());
   }
   {
-    PendingCall call(main, "dialog.save", {{"title", "Export"}, {"defaultPath", dir.filePath("page.html")}});
+    PendingCall call(main, "dialog.save",
+                     {{"title", "Export"}, {"defaultPath", dir.filePath("page.html")}});
     QFileDialog* dialog = open_dialog<QFileDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);

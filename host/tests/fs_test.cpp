@@ -42,8 +42,8 @@ class FsTest : public HostFixture {
   }
   // Entry names in a folder, including hidden ones.
   static QStringList names(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
 
   QTemporaryDir files_;
@@ -103,8 +103,12 @@ TEST_F(FsTest, WritingThroughALinkChangesTheFileItPointsTo) {
 
 TEST_F(FsTest, CreateNewMakesTheFileOnceAndNeverReplacesIt) {
   const QString path = at(QStringLiteral("picture.png"));
-  const QJsonObject first{{"path", path}, {"data", QString::fromLatin1(QByteArray("one").toBase64())}, {"createNew", true}};
-  const QJsonObject second{{"path", path}, {"data", QString::fromLatin1(QByteArray("two").toBase64())}, {"createNew", true}};
+  const QJsonObject first{{"path", path},
+                          {"data", QString::fromLatin1(QByteArray("one").toBase64())},
+                          {"createNew", true}};
+  const QJsonObject second{{"path", path},
+                           {"data", QString::fromLatin1(QByteArray("two").toBase64())},
+                           {"createNew", true}};
   ASSERT_TRUE(call(QStringLiteral("fs.writeBytes"), first).ok);
   const CallResult again = call(QStringLiteral("fs.writeBytes"), second);
   EXPECT_FALSE(again.ok);
@@ -149,30 +153,49 @@ TEST_F(FsTest, FailuresNameThePathAndChangeNothing) {
       {"fs.readText", path_args(missing), "No such file: " + missing, false},
       {"fs.readBytes", path_args(missing), "No such file: " + missing, false},
       {"fs.readBytes", path_args(folder), "Is a folder, not a file: " + folder, false},
-      {"fs.readText", path_args("relative/notes.txt"), "The path must be absolute: relative/notes.txt", false},
-      {"fs.writeText", {{"path", "notes.txt"}, {"text", "x"}}, "The path must be absolute: notes.txt", false},
-      {"fs.readText", QJsonObject{}, "The argument \u201Cpath\u201D must be a non-empty text", false},
+      {"fs.readText", path_args("relative/notes.txt"),
+       "The path must be absolute: relative/notes.txt", false},
+      {"fs.writeText",
+       {{"path", "notes.txt"}, {"text", "x"}},
+       "The path must be absolute: notes.txt",
+       false},
+      {"fs.readText", QJsonObject{}, "The argument \u201Cpath\u201D must be a non-empty text",
+       false},
       {"fs.writeText", path_args(file), "The text to write to " + file + " is missing", false},
-      {"fs.writeBytes", {{"path", file}, {"data", "**not base64**"}}, "The data to write to " + file + " is not base64", false},
-      {"fs.writeBytes", {{"path", file}, {"data", "a2VlcA=="}, {"createNew", "yes"}},
-       "The argument \u201CcreateNew\u201D must be true or false", false},
+      {"fs.writeBytes",
+       {{"path", file}, {"data", "**not base64**"}},
+       "The data to write to " + file + " is not base64",
+       false},
+      {"fs.writeBytes",
+       {{"path", file}, {"data", "a2VlcA=="}, {"createNew", "yes"}},
+       "The argument \u201CcreateNew\u201D must be true or false",
+       false},
       {"fs.writeText", {{"path", noParent}, {"text", "x"}}, "Could not write " + noParent, true},
-      {"fs.writeBytes", {{"path", noParent}, {"data", "eA=="}, {"createNew", true}},
-       "No such folder: " + at("no/such"), false},
+      {"fs.writeBytes",
+       {{"path", noParent}, {"data", "eA=="}, {"createNew", true}},
+       "No such folder: " + at("no/such"),
+       false},
       {"fs.writeText", {{"path", folder}, {"text", "x"}}, "Could not write " + folder, true},
-      {"fs.mkdir", {{"path", at("a/b")}, {"recursive", false}}, "No such folder: " + at("a"), false},
+      {"fs.mkdir",
+       {{"path", at("a/b")}, {"recursive", false}},
+       "No such folder: " + at("a"),
+       false},
       {"fs.mkdir", {{"path", file}, {"recursive", true}}, "Not a folder: " + file, false},
       {"fs.list", path_args(missing), "No such folder: " + missing, false},
       {"fs.list", path_args(file), "Not a folder: " + file, false},
       {"fs.stat", path_args(missing), "No such file or folder: " + missing, false},
       {"fs.copy", {{"from", missing}, {"to", file}}, "No such file: " + missing, false},
       {"fs.copy", {{"from", folder}, {"to", file}}, "Is a folder, not a file: " + folder, false},
-      {"fs.copy", {{"from", file}, {"to", "copy.txt"}}, "The path must be absolute: copy.txt", false},
+      {"fs.copy",
+       {{"from", file}, {"to", "copy.txt"}},
+       "The path must be absolute: copy.txt",
+       false},
       {"fs.copy", {{"from", file}, {"to", noParent}}, "Could not write " + noParent, true},
   };
   for (const Case& c : cases) {
     const CallResult r = call(QString::fromLatin1(c.op), c.args);
-    const std::string what = std::string(c.op) + " " + QString::fromUtf8(json_text(c.args)).toStdString();
+    const std::string what =
+        std::string(c.op) + " " + QString::fromUtf8(json_text(c.args)).toStdString();
     EXPECT_FALSE(r.ok) << what;
     EXPECT_EQ(r.code, QStringLiteral("failed")) << what;
     if (c.prefix) {
@@ -193,7 +216,8 @@ TEST_F(FsTest, MkdirMakesMissingParentsAndAcceptsAnExistingFolder) {
     bool recursive;
   } cases[] = {{deep, true}, {deep, true}, {deep, false}, {at("images/flat"), false}};
   for (const Case& c : cases) {
-    const CallResult r = call(QStringLiteral("fs.mkdir"), {{"path", c.path}, {"recursive", c.recursive}});
+    const CallResult r =
+        call(QStringLiteral("fs.mkdir"), {{"path", c.path}, {"recursive", c.recursive}});
     EXPECT_TRUE(r.ok) << c.path.toStdString() << ": " << r.message.toStdString();
     EXPECT_TRUE(QFileInfo(c.path).isDir()) << c.path.toStdString();
   }
@@ -210,7 +234,8 @@ TEST_F(FsTest, ListStatAndExistsDescribeWhatIsThere) {
   const CallResult list = call(QStringLiteral("fs.list"), path_args(files_.path()));
   ASSERT_TRUE(list.ok) << list.message.toStdString();
   std::map<QString, QJsonObject> byName;
-  for (const QJsonValue& e : list.value.toArray()) byName[e[QStringLiteral("name")].toString()] = e.toObject();
+  for (const QJsonValue& e : list.value.toArray())
+    byName[e[QStringLiteral("name")].toString()] = e.toObject();
   struct Entry {
     const char* name;
     bool isFile, isDirectory, isSymlink;
@@ -245,7 +270,8 @@ TEST_F(FsTest, ListStatAndExistsDescribeWhatIsThere) {
     bool exists;
   } exists[] = {{"b.txt", true}, {"sub", true}, {"broken", true}, {"nothing", false}};
   for (const Exists& e : exists) {
-    const CallResult r = call(QStringLiteral("fs.exists"), path_args(at(QString::fromLatin1(e.name))));
+    const CallResult r =
+        call(QStringLiteral("fs.exists"), path_args(at(QString::fromLatin1(e.name))));
     ASSERT_TRUE(r.ok) << e.name;
     EXPECT_EQ(r.value.toBool(), e.exists) << e.name;
   }
@@ -261,8 +287,7 @@ TEST_F(FsTest, CopyReplacesTheDestinationWithTheSourceBytes) {
     const char* to;
   } cases[] = {{"video.mp4", "copy.mp4"}, {"video.mp4", "old.mp4"}, {"video.mp4", "video.mp4"}};
   for (const Case& c : cases) {
-    const CallResult r =
-        call(QStringLiteral("fs.copy"), {{"from", at(c.from)}, {"to", at(c.to)}});
+    const CallResult r = call(QStringLiteral("fs.copy"), {{"from", at(c.from)}, {"to", at(c.to)}});
     ASSERT_TRUE(r.ok) << c.to << ": " << r.message.toStdString();
     EXPECT_EQ(contents(at(c.to)), big) << c.to;
   }
@@ -275,9 +300,11 @@ TEST_F(FsTest, OnlyWindowsOfTheTwoGroupsMayUseTheFileSystem) {
   Bridge stranger(host(), QStringLiteral("helper"));
   const QString byPopout = at(QStringLiteral("from-popout.txt"));
   const QString byStranger = at(QStringLiteral("from-stranger.txt"));
-  EXPECT_TRUE(call_op(popout, QStringLiteral("fs.writeText"), QJsonObject{{"path", byPopout}, {"text", "ok"}}).ok);
-  const CallResult refused =
-      call_op(stranger, QStringLiteral("fs.writeText"), QJsonObject{{"path", byStranger}, {"text", "no"}});
+  EXPECT_TRUE(call_op(popout, QStringLiteral("fs.writeText"),
+                      QJsonObject{{"path", byPopout}, {"text", "ok"}})
+                  .ok);
+  const CallResult refused = call_op(stranger, QStringLiteral("fs.writeText"),
+                                     QJsonObject{{"path", byStranger}, {"text", "no"}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.code, QStringLiteral("permission"));
   EXPECT_TRUE(QFileInfo::exists(byPopout));

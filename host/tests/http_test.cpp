@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
-#include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 
 #include "host/bridge/bridge.hpp"
@@ -33,7 +33,8 @@ class CountingServer {
           if (end < 0) return;
           qsizetype length = 0;
           for (const QByteArray& line : buffer->left(end).split('\n')) {
-            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+            if (line.toLower().startsWith("content-length:"))
+              length = line.mid(15).trimmed().toLongLong();
           }
           if (buffer->size() < end + 4 + length) return;
           requests.append(*buffer);
@@ -51,17 +52,20 @@ class CountingServer {
   int connections = 0;
   QList<QByteArray> requests;
   std::function<QByteArray(const QByteArray&)> respond = [](const QByteArray&) {
-    return QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n"
-                      "Connection: close\r\n\r\n{\"version\":\"1\"}\n");
+    return QByteArray(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n"
+        "Connection: close\r\n\r\n{\"version\":\"1\"}\n");
   };
 
  private:
   QTcpServer server_;
 };
 
-QByteArray answer(const QByteArray& statusLine, const QByteArray& extraHeaders, const QByteArray& body) {
-  return "HTTP/1.1 " + statusLine + "\r\n" + extraHeaders + "Content-Length: " +
-         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+QByteArray answer(const QByteArray& statusLine, const QByteArray& extraHeaders,
+                  const QByteArray& body) {
+  return "HTTP/1.1 " + statusLine + "\r\n" + extraHeaders +
+         "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+         body;
 }
 
 class HttpTest : public ::testing::Test {
@@ -128,7 +132,8 @@ TEST(HttpScope, OnlyTheTwoAddressesOfTheSite) {
       {"https://vandrel.example", "", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(in_http_scope(QUrl(c.site), QUrl(QString::fromLatin1(c.url), QUrl::StrictMode)), c.allowed)
+    EXPECT_EQ(in_http_scope(QUrl(c.site), QUrl(QString::fromLatin1(c.url), QUrl::StrictMode)),
+              c.allowed)
         << c.site << " " << c.url;
   }
 }
@@ -143,7 +148,9 @@ TEST_F(HttpTest, InScopeRequestsGetTheAnswerAsItCame) {
   ASSERT_EQ(site().requests.size(), 1);
   EXPECT_TRUE(site().requests[0].startsWith("GET /downloads.json HTTP/1.1\r\n"));
 
-  site().respond = [](const QByteArray&) { return answer("201 Created", "X-Thanks: yes\r\n", "thanks \xe2\x9c\x93"); };
+  site().respond = [](const QByteArray&) {
+    return answer("201 Created", "X-Thanks: yes\r\n", "thanks \xe2\x9c\x93");
+  };
   const CallResult posted = fetch({{"url", site().base() + "/api/feedback"},
                                    {"method", "post"},
                                    {"headers", QJsonObject{{"Content-Type", "application/json"}}},
@@ -161,7 +168,8 @@ TEST_F(HttpTest, InScopeRequestsGetTheAnswerAsItCame) {
 
   // An error status is an answer, not a failure.
   site().respond = [](const QByteArray&) { return answer("503 Service Unavailable", "", "later"); };
-  const CallResult busy = fetch({{"url", site().base() + "/api/feedback"}, {"method", "POST"}, {"body", "x"}});
+  const CallResult busy =
+      fetch({{"url", site().base() + "/api/feedback"}, {"method", "POST"}, {"body", "x"}});
   ASSERT_TRUE(busy.ok) << busy.message.toStdString();
   EXPECT_EQ(busy.value["status"].toInt(), 503);
   EXPECT_EQ(busy.value["body"].toString(), "later");
@@ -203,7 +211,8 @@ TEST_F(HttpTest, RequestsOutsideTheScopeMakeNoConnection) {
 TEST_F(HttpTest, RedirectsAreFollowedOnlyWithinTheScope) {
   const QByteArray outside = (other().base() + "/downloads.json").toLatin1();
   site().respond = [&](const QByteArray& request) {
-    if (request.startsWith("GET /downloads.json")) return answer("302 Found", "Location: " + outside + "\r\n", "");
+    if (request.startsWith("GET /downloads.json"))
+      return answer("302 Found", "Location: " + outside + "\r\n", "");
     return answer("200 OK", "", "feedback page");
   };
   const CallResult away = fetch({{"url", site().base() + "/downloads.json"}});
@@ -213,7 +222,8 @@ TEST_F(HttpTest, RedirectsAreFollowedOnlyWithinTheScope) {
   EXPECT_EQ(other().connections, 0);
 
   site().respond = [&](const QByteArray& request) {
-    if (request.startsWith("GET /downloads.json")) return answer("307 Temporary Redirect", "Location: /api/feedback\r\n", "");
+    if (request.startsWith("GET /downloads.json"))
+      return answer("307 Temporary Redirect", "Location: /api/feedback\r\n", "");
     return answer("200 OK", "", "moved here");
   };
   const CallResult within = fetch({{"url", site().base() + "/downloads.json"}});

@@ -52,12 +52,14 @@ TEST(KvStore, KeepsChangesInMemoryUntilSaved) {
   auto reopened = KvStore::open(path, &error);
   ASSERT_TRUE(reopened);
   EXPECT_EQ(reopened->get("zoom").toDouble(), 1.25);
-  EXPECT_EQ(reopened->get("recent"), QJsonValue(QJsonArray{"a", QJsonObject{{"b", QJsonValue::Null}}}));
+  EXPECT_EQ(reopened->get("recent"),
+            QJsonValue(QJsonArray{"a", QJsonObject{{"b", QJsonValue::Null}}}));
   EXPECT_TRUE(reopened->get("gone").isUndefined());
 }
 
 TEST(KvStore, AFailedSaveLeavesThePreviousFileIntact) {
-  for (WriteStage stage : {WriteStage::Create, WriteStage::Write, WriteStage::Sync, WriteStage::Rename}) {
+  for (WriteStage stage :
+       {WriteStage::Create, WriteStage::Write, WriteStage::Sync, WriteStage::Rename}) {
     QTemporaryDir dir;
     const QString path = dir.filePath("store.json");
     const QByteArray previous = R"({"kept":"yes"})";
@@ -127,7 +129,8 @@ TEST(KvStore, StoreNamesArePlainFileNamesOtherThanTheLibrarys) {
   for (const Case& c : cases) {
     QString error;
     EXPECT_EQ(check_store_name(c.name, &error), c.allowed) << c.name.toStdString();
-    if (!c.allowed) EXPECT_TRUE(error.contains(c.message)) << c.name.toStdString() << ": " << error.toStdString();
+    if (!c.allowed)
+      EXPECT_TRUE(error.contains(c.message)) << c.name.toStdString() << ": " << error.toStdString();
   }
 }
 
@@ -141,11 +144,16 @@ TEST_F(HostFixture, KvStoreServiceOpensChangesAndSavesByResourceId) {
   EXPECT_EQ(call_op(main, "kv.open", QJsonObject{{"name", "ui-state.json"}}).value["rid"], rid);
 
   EXPECT_TRUE(call_op(main, "kv.get", QJsonObject{{"rid", rid}, {"key", "tips"}}).value.isNull());
-  EXPECT_TRUE(call_op(main, "kv.set", QJsonObject{{"rid", rid}, {"key", "tips"}, {"value", QJsonObject{{"seen", 3}}}}).ok);
-  EXPECT_TRUE(call_op(main, "kv.set", QJsonObject{{"rid", rid}, {"key", "temp"}, {"value", "x"}}).ok);
+  EXPECT_TRUE(
+      call_op(main, "kv.set",
+              QJsonObject{{"rid", rid}, {"key", "tips"}, {"value", QJsonObject{{"seen", 3}}}})
+          .ok);
+  EXPECT_TRUE(
+      call_op(main, "kv.set", QJsonObject{{"rid", rid}, {"key", "temp"}, {"value", "x"}}).ok);
   EXPECT_EQ(call_op(main, "kv.get", QJsonObject{{"rid", rid}, {"key", "tips"}}).value,
             QJsonValue(QJsonObject{{"seen", 3}}));
-  EXPECT_EQ(call_op(main, "kv.delete", QJsonObject{{"rid", rid}, {"key", "temp"}}).value, QJsonValue(true));
+  EXPECT_EQ(call_op(main, "kv.delete", QJsonObject{{"rid", rid}, {"key", "temp"}}).value,
+            QJsonValue(true));
   const QString file = QDir(dataDir()).filePath("ui-state.json");
   EXPECT_FALSE(QFile::exists(file));  // nothing is saved on change
   ASSERT_TRUE(call_op(main, "kv.save", QJsonObject{{"rid", rid}}).ok);
@@ -167,7 +175,8 @@ TEST_F(HostFixture, KvStoreServiceOpensChangesAndSavesByResourceId) {
   for (const Case& c : failures) {
     const CallResult r = call_op(main, QString::fromLatin1(c.op), c.args);
     EXPECT_FALSE(r.ok) << c.op;
-    EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << c.op << ": " << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message)))
+        << c.op << ": " << r.message.toStdString();
   }
   EXPECT_FALSE(QFile::exists(QDir(dataDir()).filePath("vandrel.json")));
 }
@@ -184,7 +193,8 @@ TEST_F(HostFixture, KvStoreServiceRefusesABrokenStoreAndNeverWritesIt) {
 
 TEST_F(HostFixture, PopOutsMayNotUseTheKeyValueStore) {
   Bridge main(host(), QStringLiteral("main"));
-  const QJsonValue rid = call_op(main, "kv.open", QJsonObject{{"name", "shared.json"}}).value["rid"];
+  const QJsonValue rid =
+      call_op(main, "kv.open", QJsonObject{{"name", "shared.json"}}).value["rid"];
   Bridge popout(host(), QStringLiteral("popout-2"));
   const QJsonObject calls[][2] = {
       {{{"op", "kv.open"}}, {{"name", "other.json"}}},

@@ -69,7 +69,8 @@ TEST_F(OpenerTest, AddressesOfTheFourSchemesOpenAndNothingElseDoes) {
   }
   Bridge stranger(host(), QStringLiteral("viewer"));
   opened.clear();
-  EXPECT_EQ(call_op(stranger, "opener.openUrl", QJsonObject{{"url", "https://example.org"}}).code, "permission");
+  EXPECT_EQ(call_op(stranger, "opener.openUrl", QJsonObject{{"url", "https://example.org"}}).code,
+            "permission");
   EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -82,7 +83,8 @@ TEST_F(OpenerTest, PathsOpenAsLocalFilesWhenTheyExist) {
   Bridge main(host(), QStringLiteral("main"));
   for (const QString& path : {file, dir.path()}) {
     opened.clear();
-    ASSERT_TRUE(call_op(main, "opener.openPath", QJsonObject{{"path", path}}).ok) << path.toStdString();
+    ASSERT_TRUE(call_op(main, "opener.openPath", QJsonObject{{"path", path}}).ok)
+        << path.toStdString();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].isLocalFile());
     EXPECT_EQ(opened[0].toLocalFile(), path);
@@ -101,7 +103,8 @@ TEST_F(HostFixture, TheOpenerLogStandsInForTheSystemWhenSet) {
   const QString log = dir.filePath("opened.txt");
   qputenv("VANDREL_OPENER_LOG", QFile::encodeName(log));
   Bridge main(host(), QStringLiteral("main"));
-  const CallResult a = call_op(main, "opener.openUrl", QJsonObject{{"url", "https://example.org/a b"}});
+  const CallResult a =
+      call_op(main, "opener.openUrl", QJsonObject{{"url", "https://example.org/a b"}});
   const CallResult b = call_op(main, "opener.openPath", QJsonObject{{"path", dir.path()}});
   const CallResult c = call_op(main, "opener.openUrl", QJsonObject{{"url", "ftp://example.org"}});
   qunsetenv("VANDREL_OPENER_LOG");

@@ -19,7 +19,8 @@ TEST_F(HostFixture, OsInfoIsTheMainWindowsOnly) {
   for (const char* key : {"platform", "version", "arch", "family"}) {
     EXPECT_TRUE(info.value[QLatin1String(key)].isString()) << key;
   }
-  EXPECT_TRUE(QStringList({"windows", "macos", "linux"}).contains(info.value["platform"].toString()));
+  EXPECT_TRUE(
+      QStringList({"windows", "macos", "linux"}).contains(info.value["platform"].toString()));
 
   Bridge popout(host(), QStringLiteral("popout-9"));
   EXPECT_EQ(call_op(popout, "os.info").code, "permission");
@@ -37,7 +38,8 @@ TEST_F(HostFixture, RestartAnswersFirstThenEndsTheLoopAndIsRefusedToPopOuts) {
   bool answeredBeforeTheEnd = false;
   QTimer::singleShot(0, [&] {
     main.call(1, QStringLiteral("process.restart"), QStringLiteral("null"));
-    answeredBeforeTheEnd = replies.size() == 1 && replies[0][1].toBool() && !host().restartRequested();
+    answeredBeforeTheEnd =
+        replies.size() == 1 && replies[0][1].toBool() && !host().restartRequested();
   });
   QTimer guard;  // ends the loop in case the restart never does; gone with the test
   guard.setSingleShot(true);

@@ -23,7 +23,8 @@ TEST(PathTexts, JoinParentAndBaseName) {
       {{"/"}, "/"},
       {{}, ""},
   };
-  for (const Join& j : joins) EXPECT_EQ(join_paths(j.parts), j.joined) << j.parts.join('|').toStdString();
+  for (const Join& j : joins)
+    EXPECT_EQ(join_paths(j.parts), j.joined) << j.parts.join('|').toStdString();
 
   struct Split {
     QString path;
@@ -51,8 +52,10 @@ TEST_F(HostFixture, PathOperationsAnswerBothWindowGroups) {
                   .value.toString(),
               dataDir() + "/images")
         << label;
-    EXPECT_EQ(call_op(bridge, "paths.parent", QJsonObject{{"path", "/x/y"}}).value.toString(), "/x");
-    EXPECT_EQ(call_op(bridge, "paths.baseName", QJsonObject{{"path", "/x/y"}}).value.toString(), "y");
+    EXPECT_EQ(call_op(bridge, "paths.parent", QJsonObject{{"path", "/x/y"}}).value.toString(),
+              "/x");
+    EXPECT_EQ(call_op(bridge, "paths.baseName", QJsonObject{{"path", "/x/y"}}).value.toString(),
+              "y");
   }
 
   Bridge main(host(), QStringLiteral("main"));

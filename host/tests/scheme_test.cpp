@@ -40,7 +40,8 @@ QVariant run_script(QWebEnginePage& page, const QString& script) {
 // Fetches `url` from the page with XMLHttpRequest: [status, type, range, text], or
 // ["error"] when the request fails.
 QVariantList xhr(QWebEnginePage& page, const QString& url, const QString& range = {}) {
-  const QString script = QStringLiteral(R"((function () {
+  const QString script =
+      QStringLiteral(R"((function () {
       try {
         var x = new XMLHttpRequest();
         x.open('GET', %1, false);
@@ -49,8 +50,8 @@ QVariantList xhr(QWebEnginePage& page, const QString& url, const QString& range 
         return [x.status, x.getResponseHeader('Content-Type'), x.getResponseHeader('Content-Range'), x.responseText];
       } catch (e) { return ['error']; }
     })())")
-                             .arg(QString::fromUtf8(json_text(url)),
-                                  range.isEmpty() ? QStringLiteral("''") : QString::fromUtf8(json_text(range)));
+          .arg(QString::fromUtf8(json_text(url)),
+               range.isEmpty() ? QStringLiteral("''") : QString::fromUtf8(json_text(range)));
   return run_script(page, script).toList();
 }
 

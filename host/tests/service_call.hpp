@@ -12,9 +12,12 @@
 #include "host/bridge/operations.hpp"
 
 // Readable failure output for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QJsonValue& value, std::ostream* out) {
-  *out << (value.isUndefined() ? std::string("undefined") : vandrel::host::json_text(value).toStdString());
+  *out << (value.isUndefined() ? std::string("undefined")
+                               : vandrel::host::json_text(value).toStdString());
 }
 
 namespace vandrel::host {
