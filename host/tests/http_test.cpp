@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "host/bridge/bridge.hpp"
@@ -39,8 +40,11 @@ class CountingServer {
           if (buffer->size() < end + 4 + length) return;
           requests.append(*buffer);
           buffer->clear();
-          socket->write(respond(requests.last()));
-          socket->disconnectFromHost();
+          const QByteArray answer = respond(requests.last());
+          QTimer::singleShot(answerDelayMs, socket, [socket, answer] {
+            socket->write(answer);
+            socket->disconnectFromHost();
+          });
         });
       }
     });
@@ -50,6 +54,7 @@ class CountingServer {
   void close() { server_.close(); }
 
   int connections = 0;
+  int answerDelayMs = 0;
   QList<QByteArray> requests;
   std::function<QByteArray(const QByteArray&)> respond = [](const QByteArray&) {
     return QByteArray(
@@ -237,6 +242,13 @@ TEST_F(HttpTest, AFailedConnectionIsAFailure) {
   const CallResult r = fetch({{"url", url}, {"connectTimeout", 3000}});
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.message.startsWith("Could not reach " + url)) << r.message.toStdString();
+}
+
+TEST_F(HttpTest, TheConnectTimeoutDoesNotCutAnAnswerThatIsSlowToCome) {
+  site().answerDelayMs = 400;
+  const CallResult r = fetch({{"url", site().base() + "/downloads.json"}, {"connectTimeout", 100}});
+  EXPECT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(r.value["status"].toInt(), 200);
 }
 
 TEST_F(HttpTest, PopOutsMayNotUseTheHttpClient) {
