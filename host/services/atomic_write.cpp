@@ -81,7 +81,9 @@ bool write_file_atomically(const QString& path, const ContentWriter& writer, QSt
     return fail(QStringLiteral("no such folder %1").arg(QDir::toNativeSeparators(folder)));
   }
 
-  QTemporaryFile temp(folder + QStringLiteral("/.") + targetInfo.fileName() +
+  // The temporary name stays short enough for the file system even when the real one
+  // is as long as it allows.
+  QTemporaryFile temp(folder + QStringLiteral("/.") + targetInfo.fileName().left(64) +
                       QStringLiteral(".XXXXXX.tmp"));
   if (!allowed(options, WriteStage::Create) || !temp.open()) {
     return fail(temp.errorString().isEmpty() ? QStringLiteral("cannot create a temporary file")

@@ -91,6 +91,14 @@ TEST_F(FsTest, ReplacingAFileLeavesOnlyTheNewContentAndNoTemporaryFiles) {
   EXPECT_EQ(QFile::permissions(path) & perms, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+TEST_F(FsTest, NamesAsLongAsTheFileSystemAllowsCanBeReplaced) {
+  const QString path = at(QString(250, QLatin1Char('n')) + ".txt");
+  put(path, "old");
+  const CallResult r = call(QStringLiteral("fs.writeText"), {{"path", path}, {"text", "new"}});
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(contents(path), QByteArray("new"));
+}
+
 TEST_F(FsTest, WritingThroughALinkChangesTheFileItPointsTo) {
   const QString target = at(QStringLiteral("real.txt"));
   const QString link = at(QStringLiteral("link.txt"));
