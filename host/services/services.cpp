@@ -8,14 +8,18 @@ namespace vandrel::host {
 void register_services(Host& host) {
   register_app_service(host);
   register_events_service(host);
+  register_opener_service(host);
+  register_dialogs_service(host);
+  register_fs_service(host);
+  register_paths_service(host);
+  register_kv_store_service(host);
+  register_http_service(host);
+  register_os_service(host);
+  register_process_service(host);
   register_windows_service(host);
   register_library_service(host);
   register_markdown_service(host);
 }
-
-}  // namespace vandrel::host
-
-namespace vandrel::host {
 
 void register_library_service(Host& host) {
   auto* service = new LibraryService(host);

@@ -10,6 +10,14 @@ void register_services(Host& host);
 // One function per service, each in its own file.
 void register_app_service(Host& host);
 void register_events_service(Host& host);
+void register_opener_service(Host& host);
+void register_dialogs_service(Host& host);
+void register_fs_service(Host& host);
+void register_paths_service(Host& host);
+void register_kv_store_service(Host& host);
+void register_http_service(Host& host);
+void register_os_service(Host& host);
+void register_process_service(Host& host);
 void register_windows_service(Host& host);
 // The live library: loads the store at once and saves it by its rules.
 void register_library_service(Host& host);
