@@ -151,7 +151,8 @@ fs::path rename_attachment(const fs::path& data_folder, const fs::path& path,
   std::string label(new_label);
   if (extension(label).empty()) label += extension(std::string_view(name).substr(17));
   const std::string new_name = name.substr(0, 17) + safe_file_name(label);
-  const fs::path new_path = path.parent_path() / fs::path(std::u8string(new_name.begin(), new_name.end()));
+  const fs::path new_path =
+      path.parent_path() / fs::path(std::u8string(new_name.begin(), new_name.end()));
   if (new_path != path) write_file(new_path, read_file(path));
   return new_path;
 }
@@ -166,8 +167,10 @@ std::string save_drawing_files(const fs::path& data_folder, std::string_view id,
   const std::string stem(id);
   // The three writes are independent; run them together and wait for all three, so
   // that one failure does not leave the others unwritten.
-  auto light = std::async(std::launch::async, [&] { write_file(pictures / (stem + ".svg"), light_svg); });
-  auto dark = std::async(std::launch::async, [&] { write_file(pictures / (stem + "-dark.svg"), dark_svg); });
+  auto light =
+      std::async(std::launch::async, [&] { write_file(pictures / (stem + ".svg"), light_svg); });
+  auto dark = std::async(std::launch::async,
+                         [&] { write_file(pictures / (stem + "-dark.svg"), dark_svg); });
   std::exception_ptr failure;
   try {
     write_file(scene, scene_json);

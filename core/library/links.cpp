@@ -186,8 +186,8 @@ std::string normalize_address(std::string_view text) {
   // covers drive letters ("C:\", "c:/").
   if (is_alpha(t[0])) {
     std::size_t i = 1;
-    while (i < t.size() && (is_alpha(t[i]) || is_digit(t[i]) || t[i] == '+' || t[i] == '.' ||
-                            t[i] == '-')) {
+    while (i < t.size() &&
+           (is_alpha(t[i]) || is_digit(t[i]) || t[i] == '+' || t[i] == '.' || t[i] == '-')) {
       ++i;
     }
     if (i < t.size() && t[i] == ':') return std::string(t);
@@ -216,8 +216,8 @@ std::string normalize_address(std::string_view text) {
 
 bool is_local_path(std::string_view target) {
   if (target.empty()) return false;
-  static constexpr std::array<std::string_view, 6> kNotLocal{"http:", "https:", "data:",
-                                                            "asset:", "blob:", "mailto:"};
+  static constexpr std::array<std::string_view, 6> kNotLocal{
+      "http:", "https:", "data:", "asset:", "blob:", "mailto:"};
   return std::none_of(kNotLocal.begin(), kNotLocal.end(),
                       [&](std::string_view p) { return starts_with_ignoring_case(target, p); });
 }
@@ -232,10 +232,12 @@ ViewerKind viewer_kind(std::string_view path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   static constexpr std::array<std::string_view, 8> kVideo{"mp4", "m4v", "mov", "webm",
-                                                         "ogv", "ogg", "mkv", "avi"};
+                                                          "ogv", "ogg", "mkv", "avi"};
   static constexpr std::array<std::string_view, 11> kPicture{
       "png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "avif", "heic", "tif", "tiff"};
-  auto in = [&](const auto& list) { return std::find(list.begin(), list.end(), ext) != list.end(); };
+  auto in = [&](const auto& list) {
+    return std::find(list.begin(), list.end(), ext) != list.end();
+  };
   if (in(kVideo)) return ViewerKind::kVideo;
   if (in(kPicture)) return ViewerKind::kPicture;
   if (ext == "pdf") return ViewerKind::kPdf;
@@ -244,10 +246,14 @@ ViewerKind viewer_kind(std::string_view path) {
 
 std::string_view viewer_kind_name(ViewerKind kind) {
   switch (kind) {
-    case ViewerKind::kPicture: return "image";
-    case ViewerKind::kVideo: return "video";
-    case ViewerKind::kPdf: return "pdf";
-    case ViewerKind::kNone: break;
+    case ViewerKind::kPicture:
+      return "image";
+    case ViewerKind::kVideo:
+      return "video";
+    case ViewerKind::kPdf:
+      return "pdf";
+    case ViewerKind::kNone:
+      break;
   }
   return "";
 }
@@ -274,8 +280,8 @@ LinkAction open_link_action(std::string_view target, std::optional<std::string_v
     return action;
   }
   action.kind = LinkAction::Kind::kViewer;
-  action.name = label && !label->empty() ? std::string(*label)
-                                         : std::string(last_segment(action.target));
+  action.name =
+      label && !label->empty() ? std::string(*label) : std::string(last_segment(action.target));
   return action;
 }
 
@@ -333,8 +339,8 @@ const std::string& str(const json::Value& v, std::string_view key) { return v[ke
 // One place of a project that holds Markdown text and/or resources.
 struct Place {
   std::string label;
-  ItemKey page;                          // empty kind for the Files list
-  const json::Value* text = nullptr;     // a string value, or null
+  ItemKey page;                       // empty kind for the Files list
+  const json::Value* text = nullptr;  // a string value, or null
   const json::Value* resources = nullptr;
 };
 
@@ -349,7 +355,8 @@ void for_each_place(const json::Value& project, Visit visit) {
     visit(Place{name, page, &checklist["description"], &checklist["resources"]});
     for (const auto& section : checklist["sections"].items()) {
       for (const auto& step : section["tasks"].items()) {
-        visit(Place{step_place(name, str(step, "title")), page, &step["details"], &step["resources"]});
+        visit(Place{step_place(name, str(step, "title")), page, &step["details"],
+                    &step["resources"]});
       }
     }
   }
@@ -399,14 +406,16 @@ json::Value rewrite_project(const json::Value& project, TextFn text_fn, ListFn l
   auto checklist_fn = [&](const json::Value& checklist) {
     if (!checklist.is_object()) return checklist;
     json::Value out = list(text(checklist, "description"), "resources");
-    if (out["sections"].is_array()) out = out.with("sections", map_items(out["sections"], section_fn));
+    if (out["sections"].is_array())
+      out = out.with("sections", map_items(out["sections"], section_fn));
     return out;
   };
   auto doc_fn = [&](const json::Value& doc) {
     return doc.is_object() ? list(text(doc, "body"), "resources") : doc;
   };
   json::Value out = list(project, "files");
-  if (out["checklists"].is_array()) out = out.with("checklists", map_items(out["checklists"], checklist_fn));
+  if (out["checklists"].is_array())
+    out = out.with("checklists", map_items(out["checklists"], checklist_fn));
   if (out["docs"].is_array()) out = out.with("docs", map_items(out["docs"], doc_fn));
   return out;
 }
@@ -449,8 +458,9 @@ std::vector<DrawingUse> drawing_uses(const json::Value& project) {
 std::vector<DrawingUse> drawings_referenced(const json::Value& project) {
   std::vector<DrawingUse> out;
   for (auto& use : drawing_uses(project)) {
-    const bool seen = std::any_of(out.begin(), out.end(),
-                                  [&](const DrawingUse& u) { return u.drawing_id == use.drawing_id; });
+    const bool seen = std::any_of(out.begin(), out.end(), [&](const DrawingUse& u) {
+      return u.drawing_id == use.drawing_id;
+    });
     if (!seen) out.push_back(std::move(use));
   }
   return out;
@@ -478,10 +488,8 @@ std::vector<FileUse> markdown_file_links(const json::Value& project,
       std::string label(span.text);
       if (label.empty()) label = std::string(last_segment(target));
       if (label.empty()) label = target;
-      json::Value resource = json::Value::object({{"id", target},
-                                                  {"label", std::move(label)},
-                                                  {"kind", "file"},
-                                                  {"target", target}});
+      json::Value resource = json::Value::object(
+          {{"id", target}, {"label", std::move(label)}, {"kind", "file"}, {"target", target}});
       seen.push_back(std::move(target));
       out.push_back({std::move(resource), place.label});
     }
@@ -546,7 +554,8 @@ std::string unlink_target(std::string_view md, std::string_view target) {
   });
 }
 
-std::string retarget(std::string_view md, std::string_view old_target, std::string_view new_target) {
+std::string retarget(std::string_view md, std::string_view old_target,
+                     std::string_view new_target) {
   if (old_target == new_target) return std::string(md);
   const std::string written = write_target(new_target);
   return rewrite_spans(md, [&](const LinkSpan& span) -> std::optional<std::string> {
@@ -612,24 +621,26 @@ json::Value move_doc_resources_into_text(const json::Value& project) {
     return std::nullopt;
   };
   return project.with("docs", map_items(project["docs"], [&](const json::Value& doc) {
-    if (doc["resources"].empty()) return doc;
-    std::string bullets;
-    for (const auto& r : doc["resources"].items()) {
-      if (!r.is_object()) continue;
-      const std::string& kind = str(r, "kind");
-      const std::string& target = str(r, "target");
-      std::string label(utf16::trim(str(r, "label")));
-      if (label.empty()) label = name_of(target).value_or(target);
-      bullets += "- ";
-      bullets += kind == "doc" || kind == "checklist" ? internal_link_markdown(label, kind, target)
-                                                      : file_link_markdown(label, target);
-      bullets += "\n";
-    }
-    std::string body(utf16::trim_end(str(doc, "body")));
-    if (!body.empty()) body += "\n\n";
-    body += "## Links\n\n" + bullets;
-    return doc.with("body", json::Value(std::move(body))).with("resources", json::Value::array({}));
-  }));
+                        if (doc["resources"].empty()) return doc;
+                        std::string bullets;
+                        for (const auto& r : doc["resources"].items()) {
+                          if (!r.is_object()) continue;
+                          const std::string& kind = str(r, "kind");
+                          const std::string& target = str(r, "target");
+                          std::string label(utf16::trim(str(r, "label")));
+                          if (label.empty()) label = name_of(target).value_or(target);
+                          bullets += "- ";
+                          bullets += kind == "doc" || kind == "checklist"
+                                         ? internal_link_markdown(label, kind, target)
+                                         : file_link_markdown(label, target);
+                          bullets += "\n";
+                        }
+                        std::string body(utf16::trim_end(str(doc, "body")));
+                        if (!body.empty()) body += "\n\n";
+                        body += "## Links\n\n" + bullets;
+                        return doc.with("body", json::Value(std::move(body)))
+                            .with("resources", json::Value::array({}));
+                      }));
 }
 
 const json::Value* find_item(const json::Value& project, const ItemKey& key) {

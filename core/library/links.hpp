@@ -20,15 +20,15 @@ namespace vandrel::library {
 // One link or picture reference found in Markdown text. Offsets are byte offsets
 // into the scanned text; the views point into it.
 struct LinkSpan {
-  bool picture = false;       // "![alt](target)" rather than "[text](target)"
-  std::size_t begin = 0;      // first byte of the construct ("!" for a picture)
-  std::size_t end = 0;        // one past its closing ")"
-  std::string_view text;      // the link text or alt text, as written
+  bool picture = false;   // "![alt](target)" rather than "[text](target)"
+  std::size_t begin = 0;  // first byte of the construct ("!" for a picture)
+  std::size_t end = 0;    // one past its closing ")"
+  std::string_view text;  // the link text or alt text, as written
   std::size_t text_begin = 0;
-  std::string_view target;    // the target as written, without angle brackets
+  std::string_view target;       // the target as written, without angle brackets
   std::size_t target_begin = 0;  // the written target, angle brackets included
   std::size_t target_end = 0;
-  bool angled = false;        // the target was written in angle brackets
+  bool angled = false;  // the target was written in angle brackets
 };
 
 // Every link and picture reference of the text, in order. A construct is "[", a

@@ -15,7 +15,13 @@ namespace {
 
 bool forbidden_in_file_name(char32_t cp) {
   switch (cp) {
-    case U':': case U'*': case U'?': case U'"': case U'<': case U'>': case U'|':
+    case U':':
+    case U'*':
+    case U'?':
+    case U'"':
+    case U'<':
+    case U'>':
+    case U'|':
       return true;
     default:
       return cp < 0x20;
@@ -84,8 +90,8 @@ std::string fold_case(std::string_view text) {
     char32_t cp = utf16::next_code_point(text, pos);
     if (cp < 0x80) {
       cp = static_cast<unsigned char>(ascii_lower(static_cast<char>(cp)));
-    } else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) ||
-               (cp >= 0x410 && cp <= 0x42F)) {
+    } else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
+               (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) || (cp >= 0x410 && cp <= 0x42F)) {
       cp += 0x20;
     } else if (cp >= 0x400 && cp <= 0x40F) {
       cp += 0x50;

@@ -40,7 +40,8 @@ std::string rewrite_pictures(std::string_view md, Edit edit) {
 std::string with_alt(std::string_view md, const LinkSpan& span, std::string_view alt) {
   std::string out(md.substr(span.begin, span.text_begin - span.begin));
   out += alt;
-  out.append(md.substr(span.text_begin + span.text.size(), span.end - span.text_begin - span.text.size()));
+  out.append(
+      md.substr(span.text_begin + span.text.size(), span.end - span.text_begin - span.text.size()));
   return out;
 }
 
@@ -133,11 +134,12 @@ std::string resize_picture(std::string_view md, std::string_view target,
 std::string remove_picture(std::string_view md, std::string_view target) {
   const std::string wanted = decode_target(target);
   bool removed = false;
-  const std::string cut = rewrite_pictures(md, [&](const LinkSpan& span) -> std::optional<std::string> {
-    if (decode_target(span.target) != wanted) return std::nullopt;
-    removed = true;
-    return std::string();
-  });
+  const std::string cut =
+      rewrite_pictures(md, [&](const LinkSpan& span) -> std::optional<std::string> {
+        if (decode_target(span.target) != wanted) return std::nullopt;
+        removed = true;
+        return std::string();
+      });
   if (!removed) return std::string(md);
   // Drop blanks at line ends, then squeeze runs of three or more line breaks.
   std::string tidy;
@@ -181,11 +183,11 @@ std::string embedded_picture_name(std::string_view data_url, std::string_view al
   std::string base;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = utf16::next_code_point(text, pos);
-    const bool keep =
-        cp < 0x80 ? ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') ||
-                     (cp >= U'0' && cp <= U'9') || cp == U'_' || cp == U' ' || cp == U'-')
-                  : (cp >= 0xC0 && cp != 0xD7 && cp != 0xF7 && cp != 0xFFFD && !utf16::is_space(cp) &&
-                     !(cp >= 0x2000 && cp <= 0x206F));
+    const bool keep = cp < 0x80
+                          ? ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') ||
+                             (cp >= U'0' && cp <= U'9') || cp == U'_' || cp == U' ' || cp == U'-')
+                          : (cp >= 0xC0 && cp != 0xD7 && cp != 0xF7 && cp != 0xFFFD &&
+                             !utf16::is_space(cp) && !(cp >= 0x2000 && cp <= 0x206F));
     if (keep) utf16::append(base, cp);
   }
   if (base.empty()) base = "image-" + std::to_string(position + 1);
@@ -205,7 +207,8 @@ std::optional<std::string> data_url_bytes(std::string_view url) {
       if (payload[i] == '%' && i + 2 < payload.size() &&
           std::isxdigit(static_cast<unsigned char>(payload[i + 1])) &&
           std::isxdigit(static_cast<unsigned char>(payload[i + 2]))) {
-        out.push_back(static_cast<char>(std::stoi(std::string(payload.substr(i + 1, 2)), nullptr, 16)));
+        out.push_back(
+            static_cast<char>(std::stoi(std::string(payload.substr(i + 1, 2)), nullptr, 16)));
         i += 2;
       } else if (payload[i] == '%') {
         return std::nullopt;
@@ -295,7 +298,8 @@ BroughtIn bring_in_embedded_pictures(std::string_view markdown,
     try {
       auto bytes = data_url_bytes(url);
       if (!bytes) throw std::runtime_error("the data address is not well formed");
-      stored[url] = store_picture(data_folder, *bytes, embedded_picture_name(url, first_alt[url], i));
+      stored[url] =
+          store_picture(data_folder, *bytes, embedded_picture_name(url, first_alt[url], i));
     } catch (const std::exception& e) {
       result.failures.push_back("Could not restore an image from the bundle: " +
                                 std::string(e.what()));
