@@ -547,6 +547,14 @@ std::string resource_label(const json::Value& project, const json::Value& resour
   return target;
 }
 
+bool holds_file(const json::Value& resources, std::string_view target, std::string_view hash) {
+  const auto items = resources.items();
+  return std::any_of(items.begin(), items.end(), [&](const json::Value& r) {
+    return is_file_resource(r) &&
+           (str(r, "target") == target || (!hash.empty() && str(r, "hash") == hash));
+  });
+}
+
 std::string unlink_target(std::string_view md, std::string_view target) {
   return rewrite_spans(md, [&](const LinkSpan& span) -> std::optional<std::string> {
     if (span.picture || decode_target(span.target) != target) return std::nullopt;

@@ -184,6 +184,10 @@ FileUsage file_usage(const json::Value& project, std::string_view target);
 // or checklist it names ("(missing doc)" / "(missing checklist)"), else the target.
 std::string resource_label(const json::Value& project, const json::Value& resource);
 
+// True when the list already holds that file: a file resource with the same target, or
+// with the same non-empty content hash (the same file found under another path).
+bool holds_file(const json::Value& resources, std::string_view target, std::string_view hash);
+
 // ---------------------------------------------------------------------------
 // Rewrites.
 

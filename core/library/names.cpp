@@ -184,6 +184,17 @@ std::string_view strip_extension(std::string_view name) {
   return name.substr(0, dot);
 }
 
+std::string restored_attachment_name(std::string_view uuid, std::string_view old_path) {
+  std::string segment;
+  const std::string_view last = last_segment(old_path);
+  for (std::size_t pos = 0; pos < last.size();) {
+    const char32_t cp = utf16::next_code_point(last, pos);
+    if (!forbidden_in_file_name(cp)) utf16::append(segment, cp);
+  }
+  if (segment.empty() || segment == "." || segment == "..") segment = "attachment";
+  return std::string(uuid) + "-" + segment;
+}
+
 std::string_view last_segment(std::string_view path) {
   const std::size_t cut = path.find_last_of("/\\");
   return cut == std::string_view::npos ? path : path.substr(cut + 1);

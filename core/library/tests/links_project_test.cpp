@@ -120,6 +120,23 @@ TEST(ProjectScans, ResourceDisplayLabels) {
   }
 }
 
+TEST(ProjectScans, AFileIsTheSameByTargetOrHash) {
+  const json::Value list = json::parse(R"json([
+    {"kind": "file", "target": "C:/a.pdf", "hash": "0123456789abcdef"},
+    {"kind": "web", "target": "C:/web.pdf"},
+    {"kind": "file", "target": "C:/b.pdf"}])json");
+  struct Case {
+    std::string target, hash;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"C:/a.pdf", "", true},           {"D:/moved.pdf", "0123456789abcdef", true},
+      {"C:/b.pdf", "ffffffffffffffff", true}, {"D:/other.pdf", "", false},
+      {"C:/web.pdf", "", false},        {"D:/x.pdf", "ffffffffffffffff", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holds_file(list, c.target, c.hash), c.held) << c.target;
+}
+
 TEST(TextRewrites, UnlinkAndRetarget) {
   struct Case {
     const char* what;

@@ -145,5 +145,19 @@ TEST(PastedPictureName, RenamesOnlyTheClipboardsGenericNames) {
   EXPECT_EQ(strip_extension(".env"), ".env");
 }
 
+TEST(RestoredAttachmentName, KeepsTheLastSegment) {
+  const std::string uuid = "0b8f7c1e-4c3a-4d1e-9f00-123456789abc";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"C:\\Users\\kim\\Budget 2026.xlsx", uuid + "-Budget 2026.xlsx"},
+      {"/home/kim/.notes", uuid + "-.notes"},
+      {"plain.txt", uuid + "-plain.txt"},
+      {"/home/kim/", uuid + "-attachment"},
+      {"", uuid + "-attachment"},
+      {"C:evil:stream", uuid + "-Cevilstream"},
+      {"/x/..", uuid + "-attachment"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(restored_attachment_name(uuid, path), name) << path;
+}
+
 }  // namespace
 }  // namespace vandrel::library
