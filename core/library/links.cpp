@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <unordered_set>
 
 #include "core/base/utf16.hpp"
 #include "core/library/names.hpp"
@@ -35,8 +37,10 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+}  // namespace
+
 // Tries the construct whose "[" is at `open`.
-std::optional<LinkSpan> match_at(std::string_view md, std::size_t open) {
+std::optional<LinkSpan> detail::match_link_at(std::string_view md, std::size_t open) {
   const std::size_t close = md.find(']', open + 1);
   if (close == std::string_view::npos || close + 1 >= md.size() || md[close + 1] != '(') {
     return std::nullopt;
@@ -76,19 +80,9 @@ std::optional<LinkSpan> match_at(std::string_view md, std::size_t open) {
   return span;
 }
 
-}  // namespace
-
 std::vector<LinkSpan> scan_links(std::string_view md) {
   std::vector<LinkSpan> out;
-  std::size_t i = md.find('[');
-  while (i != std::string_view::npos) {
-    if (auto span = match_at(md, i)) {
-      out.push_back(*span);
-      i = md.find('[', span->end);
-    } else {
-      i = md.find('[', i + 1);
-    }
-  }
+  for_each_link(md, [&](const LinkSpan& span) { out.push_back(span); });
   return out;
 }
 
@@ -425,13 +419,14 @@ template <typename Edit>
 std::string rewrite_spans(std::string_view md, Edit edit) {
   std::string out;
   std::size_t copied = 0;
-  for (const auto& span : scan_links(md)) {
+  for_each_link(md, [&](const LinkSpan& span) {
     std::optional<std::string> replacement = edit(span);
-    if (!replacement) continue;
+    if (!replacement) return;
+    if (copied == 0) out.reserve(md.size() + replacement->size());
     out.append(md.substr(copied, span.begin - copied));
     out += *replacement;
     copied = span.end;
-  }
+  });
   if (copied == 0) return std::string(md);
   out.append(md.substr(copied));
   return out;
@@ -457,11 +452,9 @@ std::vector<DrawingUse> drawing_uses(const json::Value& project) {
 
 std::vector<DrawingUse> drawings_referenced(const json::Value& project) {
   std::vector<DrawingUse> out;
+  std::unordered_set<std::string> listed;
   for (auto& use : drawing_uses(project)) {
-    const bool seen = std::any_of(out.begin(), out.end(), [&](const DrawingUse& u) {
-      return u.drawing_id == use.drawing_id;
-    });
-    if (!seen) out.push_back(std::move(use));
+    if (listed.insert(use.drawing_id).second) out.push_back(std::move(use));
   }
   return out;
 }
@@ -477,20 +470,20 @@ std::vector<DrawingUse> uses_of_drawing(const json::Value& project, std::string_
 std::vector<FileUse> markdown_file_links(const json::Value& project,
                                          const std::function<bool(std::string_view)>& path_test) {
   std::vector<FileUse> out;
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
   for_each_place(project, [&](const Place& place) {
     if (!place.text) return;
     for (const auto& span : scan_links(place.text->as_string())) {
       if (span.picture) continue;
       std::string target = decode_target(span.target);
       if (!path_test(target) || target.starts_with("vdl:")) continue;
-      if (std::find(seen.begin(), seen.end(), target) != seen.end()) continue;
+      if (seen.contains(target)) continue;
       std::string label(span.text);
       if (label.empty()) label = std::string(last_segment(target));
       if (label.empty()) label = target;
       json::Value resource = json::Value::object(
           {{"id", target}, {"label", std::move(label)}, {"kind", "file"}, {"target", target}});
-      seen.push_back(std::move(target));
+      seen.insert(target);
       out.push_back({std::move(resource), place.label});
     }
   });
@@ -499,11 +492,10 @@ std::vector<FileUse> markdown_file_links(const json::Value& project,
 
 std::vector<FileUse> project_files(const json::Value& project) {
   std::vector<FileUse> out;
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
   auto add = [&](const json::Value& resource, const std::string& place) {
     const std::string& target = str(resource, "target");
-    if (std::find(seen.begin(), seen.end(), target) != seen.end()) return;
-    seen.push_back(target);
+    if (!seen.insert(target).second) return;
     out.push_back({resource, place});
   };
   for_each_place(project, [&](const Place& place) {
@@ -705,7 +697,7 @@ std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& k
 
 ItemGraph item_graph(const json::Value& project, const ItemKey& start) {
   ItemGraph graph;
-  std::vector<ItemKey> visited{start};
+  std::set<std::pair<std::string, std::string>> visited{{start.kind, start.id}};
   std::vector<ItemKey> queue{start};
   std::size_t hub_count = 0;
   bool hub_chosen = false;
@@ -719,8 +711,7 @@ ItemGraph item_graph(const json::Value& project, const ItemKey& start) {
       hub_count = next.size();
     }
     for (const auto& link : next) {
-      if (std::find(visited.begin(), visited.end(), link) != visited.end()) continue;
-      visited.push_back(link);
+      if (!visited.insert({link.kind, link.id}).second) continue;
       graph.items.push_back(link);
       queue.push_back(link);
     }

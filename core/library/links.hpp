@@ -37,6 +37,27 @@ struct LinkSpan {
 // a construct is simply not reported.
 std::vector<LinkSpan> scan_links(std::string_view markdown);
 
+// The same, one construct at a time, without collecting them.
+template <typename Fn>
+void for_each_link(std::string_view markdown, Fn fn);
+
+namespace detail {
+std::optional<LinkSpan> match_link_at(std::string_view markdown, std::size_t open);
+}
+
+template <typename Fn>
+void for_each_link(std::string_view markdown, Fn fn) {
+  std::size_t i = markdown.find('[');
+  while (i != std::string_view::npos) {
+    if (auto span = detail::match_link_at(markdown, i)) {
+      fn(*span);
+      i = markdown.find('[', span->end);
+    } else {
+      i = markdown.find('[', i + 1);
+    }
+  }
+}
+
 // Percent-decodes as UTF-8; none when an escape is malformed or the result is not
 // UTF-8.
 std::optional<std::string> percent_decode(std::string_view text);

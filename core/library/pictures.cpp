@@ -17,20 +17,21 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Rewrites the pictures that `pick` selects with `edit` (which returns the new text
-// of the picture's [begin, end) range, or none to keep it).
+// Rewrites picture references: `edit` returns the new text of a picture's
+// [begin, end) range, or none to keep it as it is.
 template <typename Edit>
 std::string rewrite_pictures(std::string_view md, Edit edit) {
   std::string out;
   std::size_t copied = 0;
-  for (const auto& span : scan_links(md)) {
-    if (!span.picture) continue;
+  for_each_link(md, [&](const LinkSpan& span) {
+    if (!span.picture) return;
     std::optional<std::string> replacement = edit(span);
-    if (!replacement) continue;
+    if (!replacement) return;
+    if (copied == 0) out.reserve(md.size() + replacement->size());
     out.append(md.substr(copied, span.begin - copied));
     out += *replacement;
     copied = span.end;
-  }
+  });
   if (copied == 0) return std::string(md);
   out.append(md.substr(copied));
   return out;
