@@ -359,6 +359,10 @@ void for_each_place(const json::Value& project, Visit visit) {
   }
 }
 
+bool has_resources(const json::Value& item) {
+  return item["resources"].is_array() && !item["resources"].empty();
+}
+
 bool is_file_resource(const json::Value& r) { return r.is_object() && str(r, "kind") == "file"; }
 
 // Maps the items of an array; the array itself is kept when no item changed.
@@ -609,7 +613,7 @@ json::Value rename_file_everywhere(const json::Value& project, std::string_view 
 json::Value move_doc_resources_into_text(const json::Value& project) {
   const auto docs = project["docs"].items();
   if (std::none_of(docs.begin(), docs.end(),
-                   [](const json::Value& d) { return !d["resources"].empty(); })) {
+                   [](const json::Value& d) { return has_resources(d); })) {
     return project;
   }
   auto name_of = [&](const std::string& id) -> std::optional<std::string> {
@@ -621,7 +625,7 @@ json::Value move_doc_resources_into_text(const json::Value& project) {
     return std::nullopt;
   };
   return project.with("docs", map_items(project["docs"], [&](const json::Value& doc) {
-                        if (doc["resources"].empty()) return doc;
+                        if (!has_resources(doc)) return doc;
                         std::string bullets;
                         for (const auto& r : doc["resources"].items()) {
                           if (!r.is_object()) continue;

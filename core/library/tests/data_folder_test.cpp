@@ -122,7 +122,15 @@ TEST_F(DataFolder, AttachFilesCopiesByContent) {
   EXPECT_NE(resources[2].id(), resources[0].id());
   EXPECT_EQ(resources[0].id().size(), 36u);
   EXPECT_EQ(names_in(folder).size(), 2u);
-  EXPECT_EQ(read_file(resources[1].target()), "text");
+  EXPECT_EQ(read_file(path_from_utf8(resources[1].target())), "text");
+
+  // Names outside ASCII survive the trip through the file system as UTF-8.
+  const std::vector<IncomingFile> more = {{"B\u00fchne \u20ac.png", "stage"}};
+  const std::vector<Resource> stage = attach_files(data_, more);
+  ASSERT_EQ(stage.size(), 1u);
+  EXPECT_EQ(stage[0].target(),
+            utf8_of(folder) + "/" + content_digest("stage") + "-B\u00fchne \u20ac.png");
+  EXPECT_EQ(read_file(path_from_utf8(stage[0].target())), "stage");
 }
 
 TEST_F(DataFolder, AttachFailureMakesNoResources) {

@@ -130,9 +130,12 @@ TEST(ProjectScans, AFileIsTheSameByTargetOrHash) {
     bool held;
   };
   const std::vector<Case> cases = {
-      {"C:/a.pdf", "", true},           {"D:/moved.pdf", "0123456789abcdef", true},
-      {"C:/b.pdf", "ffffffffffffffff", true}, {"D:/other.pdf", "", false},
-      {"C:/web.pdf", "", false},        {"D:/x.pdf", "ffffffffffffffff", false},
+      {"C:/a.pdf", "", true},
+      {"D:/moved.pdf", "0123456789abcdef", true},
+      {"C:/b.pdf", "ffffffffffffffff", true},
+      {"D:/other.pdf", "", false},
+      {"C:/web.pdf", "", false},
+      {"D:/x.pdf", "ffffffffffffffff", false},
   };
   for (const auto& c : cases) EXPECT_EQ(holds_file(list, c.target, c.hash), c.held) << c.target;
 }
@@ -292,6 +295,9 @@ TEST(ProjectScans, SurviveOddShapes) {
   const json::Value odd = json::parse(R"json({"checklists": [3, {"sections": "x"}, {"id": "c",
       "description": 5, "sections": [{"tasks": [null, {"details": ["no"]}]}]}],
       "docs": {"not": "a list"}, "files": [null, "x", {"kind": "file"}]})json");
+  const json::Value odd_docs = json::parse(R"json({"docs": [{"id": "d", "body": "b",
+      "resources": {"kind": "web"}}, "not a doc"]})json");
+  EXPECT_TRUE(move_doc_resources_into_text(odd_docs).same(odd_docs));
   EXPECT_TRUE(drawing_uses(odd).empty());
   EXPECT_EQ(project_files(odd).size(), 1u);
   EXPECT_TRUE(remove_file_everywhere(odd, "x").project.same(odd));
