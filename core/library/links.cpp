@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -660,8 +661,31 @@ std::string item_name(const json::Value& project, const ItemKey& key) {
   return item ? str(*item, "name") : std::string();
 }
 
-std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& key) {
-  const json::Value* item = find_item(project, key);
+namespace {
+
+// The project's checklists and docs by kind and id (the first of equal ids, as
+// find_item), so that walking a large graph does not search the lists again and again.
+class ItemIndex {
+ public:
+  explicit ItemIndex(const json::Value& project) {
+    for (const auto& item : project["checklists"].items()) {
+      if (item.is_object()) items_.emplace(std::pair{true, str(item, "id")}, &item);
+    }
+    for (const auto& item : project["docs"].items()) {
+      if (item.is_object()) items_.emplace(std::pair{false, str(item, "id")}, &item);
+    }
+  }
+  const json::Value* find(const ItemKey& key) const {
+    const auto it = items_.find({key.kind == "checklist", key.id});
+    return it == items_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::map<std::pair<bool, std::string>, const json::Value*> items_;
+};
+
+std::vector<ItemKey> outgoing_links(const ItemIndex& index, const ItemKey& key) {
+  const json::Value* item = index.find(key);
   if (!item) return {};
   std::vector<const json::Value*> texts;
   std::vector<const json::Value*> resource_lists;
@@ -680,15 +704,15 @@ std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& k
   }
   std::vector<ItemKey> out;
   auto consider = [&](ItemKey candidate) {
-    if (candidate == key || !find_item(project, candidate)) return;
+    if (candidate == key || !index.find(candidate)) return;
     if (std::find(out.begin(), out.end(), candidate) != out.end()) return;
     out.push_back(std::move(candidate));
   };
   for (const json::Value* text : texts) {
-    for (const auto& span : scan_links(text->as_string())) {
-      if (span.picture) continue;
+    for_each_link(text->as_string(), [&](const LinkSpan& span) {
+      if (span.picture) return;
       if (auto ref = parse_internal_link(span.target)) consider(std::move(*ref));
-    }
+    });
   }
   for (const json::Value* list : resource_lists) {
     for (const auto& r : list->items()) {
@@ -699,7 +723,14 @@ std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& k
   return out;
 }
 
+}  // namespace
+
+std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& key) {
+  return outgoing_links(ItemIndex(project), key);
+}
+
 ItemGraph item_graph(const json::Value& project, const ItemKey& start) {
+  const ItemIndex index(project);
   ItemGraph graph;
   std::set<std::pair<std::string, std::string>> visited{{start.kind, start.id}};
   std::vector<ItemKey> queue{start};
@@ -708,7 +739,7 @@ ItemGraph item_graph(const json::Value& project, const ItemKey& start) {
   ItemKey hub;
   for (std::size_t head = 0; head < queue.size(); ++head) {
     const ItemKey current = queue[head];
-    const std::vector<ItemKey> next = outgoing_links(project, current);
+    const std::vector<ItemKey> next = outgoing_links(index, current);
     if (!hub_chosen || next.size() > hub_count) {
       hub_chosen = true;
       hub = current;
