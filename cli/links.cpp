@@ -11,6 +11,24 @@
 namespace vandrel::cli {
 namespace {
 
+constexpr std::string_view kUsageText =
+    "Usage: vandrel-cli links [--item KIND/ID] FILE|-\n"
+    "\n"
+    "Reads a project as JSON (FILE, or standard input for -; a whole library\n"
+    "gives its open project), loads it as the application does, and prints\n"
+    "tab-separated lines under '#' headings: every place a drawing is shown,\n"
+    "and every file the project uses (attached, then linked from its texts).\n"
+    "--item checklist/ID or doc/ID adds the items it links to, directly or\n"
+    "through others (as an export would bring them along), the hub among\n"
+    "them and whether that is too much to bring along.";
+
+// Says what is wrong (when there is something to say) and shows the usage.
+int usage_error(Io io, std::string_view problem) {
+  if (!problem.empty()) io.err << "vandrel-cli links: " << problem << "\n";
+  io.err << kUsageText << "\n";
+  return kUsage;
+}
+
 constexpr std::string_view kName = "vandrel-cli links: ";
 
 std::string key_text(const library::ItemKey& key) { return key.kind + "/" + key.id; }
@@ -21,28 +39,26 @@ int run(std::span<const std::string> args, Io io) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--item") {
-      if (i + 1 >= args.size()) return kUsage;
+      if (i + 1 >= args.size()) return usage_error(io, "--item needs KIND/ID");
       item = args[++i];
     } else if (a.starts_with("--item=")) {
       item = a.substr(7);
     } else if (a.size() > 1 && a[0] == '-') {
-      io.err << kName << "unknown option " << a << "\n";
-      return kUsage;
+      return usage_error(io, "unknown option " + a);
     } else if (!path) {
       path = a;
     } else {
-      return kUsage;
+      return usage_error(io, "only one FILE can be read");
     }
   }
-  if (!path) return kUsage;
+  if (!path) return usage_error(io, "");
 
   std::optional<library::ItemKey> start;
   if (item) {
     const std::size_t slash = item->find('/');
     if (slash == std::string::npos || slash + 1 == item->size() ||
         (item->substr(0, slash) != "checklist" && item->substr(0, slash) != "doc")) {
-      io.err << kName << "--item needs checklist/ID or doc/ID, not \"" << *item << "\"\n";
-      return kUsage;
+      return usage_error(io, "--item needs checklist/ID or doc/ID, not \"" + *item + "\"");
     }
     start = library::ItemKey{item->substr(0, slash), item->substr(slash + 1)};
   }
@@ -114,16 +130,7 @@ int run(std::span<const std::string> args, Io io) {
 }
 
 VANDREL_CLI_COMMAND({"links", "list a project's drawing uses, files and an item's linked items",
-                     "Usage: vandrel-cli links [--item KIND/ID] FILE|-\n"
-                     "\n"
-                     "Reads a project as JSON (FILE, or standard input for -; a whole library\n"
-                     "gives its open project), loads it as the application does, and prints\n"
-                     "tab-separated lines under '#' headings: every place a drawing is shown,\n"
-                     "and every file the project uses (attached, then linked from its texts).\n"
-                     "--item checklist/ID or doc/ID adds the items it links to, directly or\n"
-                     "through others (as an export would bring them along), the hub among\n"
-                     "them and whether that is too much to bring along.",
-                     &run});
+                     kUsageText, &run});
 
 }  // namespace
 }  // namespace vandrel::cli
