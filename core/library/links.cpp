@@ -40,12 +40,40 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-// Tries the construct whose "[" is at `open`.
-std::optional<LinkSpan> detail::match_link_at(std::string_view md, std::size_t open) {
-  const std::size_t close = md.find(']', open + 1);
-  if (close == std::string_view::npos || close + 1 >= md.size() || md[close + 1] != '(') {
-    return std::nullopt;
+std::size_t detail::LinkScanner::Finder::find(std::string_view md, std::size_t start) {
+  if (known && start >= from && start <= at) return at;
+  std::size_t q = start;
+  if (single != '\0') {
+    q = md.find(single, start);
+  } else {
+    // The end of a bare target: whitespace or ")".
+    while (q < md.size() && md[q] != ')' && !is_ascii_space(md[q])) ++q;
   }
+  known = true;
+  from = start;
+  at = std::min(q, md.size());
+  return at;
+}
+
+std::optional<LinkSpan> detail::LinkScanner::next() {
+  while (pos_ < md_.size()) {
+    const std::size_t open = open_.find(md_, pos_);
+    if (open >= md_.size()) break;
+    if (auto span = match_at(open)) {
+      pos_ = span->end;
+      return span;
+    }
+    pos_ = open + 1;
+  }
+  pos_ = md_.size();
+  return std::nullopt;
+}
+
+// Tries the construct whose "[" is at `open`.
+std::optional<LinkSpan> detail::LinkScanner::match_at(std::size_t open) {
+  const std::string_view md = md_;
+  const std::size_t close = close_.find(md, open + 1);
+  if (close >= md.size() || close + 1 >= md.size() || md[close + 1] != '(') return std::nullopt;
   std::size_t k = close + 2;
   while (k < md.size() && is_ascii_space(md[k])) ++k;
   if (k >= md.size()) return std::nullopt;
@@ -58,10 +86,10 @@ std::optional<LinkSpan> detail::match_link_at(std::string_view md, std::size_t o
   span.target_begin = k;
 
   if (md[k] == '<') {
-    const std::size_t gt = md.find('>', k + 1);
-    if (gt != std::string_view::npos) {
-      const std::size_t paren = md.find(')', gt + 1);
-      if (paren != std::string_view::npos) {
+    const std::size_t gt = angle_end_.find(md, k + 1);
+    if (gt < md.size()) {
+      const std::size_t paren = paren_after_angle_.find(md, gt + 1);
+      if (paren < md.size()) {
         span.angled = true;
         span.target = md.substr(k + 1, gt - k - 1);
         span.target_end = gt + 1;
@@ -70,11 +98,10 @@ std::optional<LinkSpan> detail::match_link_at(std::string_view md, std::size_t o
       }
     }
   }
-  std::size_t run = k;
-  while (run < md.size() && !is_ascii_space(md[run]) && md[run] != ')') ++run;
+  const std::size_t run = run_end_.find(md, k);
   if (run == k) return std::nullopt;
-  const std::size_t paren = md.find(')', run);
-  if (paren == std::string_view::npos) return std::nullopt;
+  const std::size_t paren = paren_after_run_.find(md, run);
+  if (paren >= md.size()) return std::nullopt;
   span.target = md.substr(k, run - k);
   span.target_end = run;
   span.end = paren + 1;

@@ -42,20 +42,43 @@ template <typename Fn>
 void for_each_link(std::string_view markdown, Fn fn);
 
 namespace detail {
-std::optional<LinkSpan> match_link_at(std::string_view markdown, std::size_t open);
-}
+
+// Finds the constructs of a text one after the other. Every search it makes moves
+// forward through the text, so a scan takes time in proportion to the text's length
+// even for text made to defeat it (thousands of "[" with no "]", say).
+class LinkScanner {
+ public:
+  explicit LinkScanner(std::string_view markdown) : md_(markdown) {}
+  std::optional<LinkSpan> next();
+
+ private:
+  // The first position at or after a start that holds `single` (or, for '\0', that
+  // ends a bare target), remembered so that the next query from further on re-uses it.
+  struct Finder {
+    char single;
+    std::size_t from = 0;  // the last search started here …
+    std::size_t at = 0;    // … and found this (the text's size when nothing)
+    bool known = false;
+    std::size_t find(std::string_view md, std::size_t start);
+  };
+  std::optional<LinkSpan> match_at(std::size_t open);
+
+  std::string_view md_;
+  std::size_t pos_ = 0;
+  Finder open_{'['};
+  Finder close_{']'};
+  Finder angle_end_{'>'};
+  Finder paren_after_angle_{')'};
+  Finder run_end_{'\0'};
+  Finder paren_after_run_{')'};
+};
+
+}  // namespace detail
 
 template <typename Fn>
 void for_each_link(std::string_view markdown, Fn fn) {
-  std::size_t i = markdown.find('[');
-  while (i != std::string_view::npos) {
-    if (auto span = detail::match_link_at(markdown, i)) {
-      fn(*span);
-      i = markdown.find('[', span->end);
-    } else {
-      i = markdown.find('[', i + 1);
-    }
-  }
+  detail::LinkScanner scanner(markdown);
+  while (auto span = scanner.next()) fn(*span);
 }
 
 // Percent-decodes as UTF-8; none when an escape is malformed or the result is not

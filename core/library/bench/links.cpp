@@ -68,6 +68,15 @@ void BM_ScanLinks(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanLinks)->Arg(1000)->Arg(20000);
 
+// Text made to defeat a naive scanner: every "[" starts a construct that fails late.
+void BM_ScanAdversarial(benchmark::State& state) {
+  std::string md;
+  for (int i = 0; i < state.range(0); ++i) md += "[a](<b [c](d ";
+  for (auto _ : state) benchmark::DoNotOptimize(library::scan_links(md));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(md.size()));
+}
+BENCHMARK(BM_ScanAdversarial)->Arg(1000)->Arg(100000);
+
 void BM_RetargetText(benchmark::State& state) {
   const std::string md = markdown(static_cast<int>(state.range(0)));
   for (auto _ : state) {

@@ -48,6 +48,10 @@ TEST(LinkGrammar, ScansLinksAndPictures) {
       {"no links [here]", {}},
       {"!![a](b)", {{true, "a", "b", false}}},
       {"[a](<>)", {{false, "a", "", true}}},
+      {"[a](x[b](y)", {{false, "a", "x[b](y", false}}},
+      {"[[[](z)", {{false, "[[", "z", false}}},
+      {"[a](<b [c](<d> e)", {{false, "a", "b [c](<d", true}}},
+      {"[a](<b\n[c](d)", {{false, "a", "<b", false}}},
   };
   for (const auto& c : cases) EXPECT_EQ(found(c.md), c.expected) << c.md;
 }
