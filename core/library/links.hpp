@@ -20,15 +20,15 @@ namespace vandrel::library {
 // One link or picture reference found in Markdown text. Offsets are byte offsets
 // into the scanned text; the views point into it.
 struct LinkSpan {
-  bool picture = false;       // "![alt](target)" rather than "[text](target)"
-  std::size_t begin = 0;      // first byte of the construct ("!" for a picture)
-  std::size_t end = 0;        // one past its closing ")"
-  std::string_view text;      // the link text or alt text, as written
+  bool picture = false;   // "![alt](target)" rather than "[text](target)"
+  std::size_t begin = 0;  // first byte of the construct ("!" for a picture)
+  std::size_t end = 0;    // one past its closing ")"
+  std::string_view text;  // the link text or alt text, as written
   std::size_t text_begin = 0;
-  std::string_view target;    // the target as written, without angle brackets
+  std::string_view target;       // the target as written, without angle brackets
   std::size_t target_begin = 0;  // the written target, angle brackets included
   std::size_t target_end = 0;
-  bool angled = false;        // the target was written in angle brackets
+  bool angled = false;  // the target was written in angle brackets
 };
 
 // Every link and picture reference of the text, in order. A construct is "[", a
@@ -36,6 +36,50 @@ struct LinkSpan {
 // whitespace and ")"), anything but ")", then ")". Never fails: text that is not
 // a construct is simply not reported.
 std::vector<LinkSpan> scan_links(std::string_view markdown);
+
+// The same, one construct at a time, without collecting them.
+template <typename Fn>
+void for_each_link(std::string_view markdown, Fn fn);
+
+namespace detail {
+
+// Finds the constructs of a text one after the other. Every search it makes moves
+// forward through the text, so a scan takes time in proportion to the text's length
+// even for text made to defeat it (thousands of "[" with no "]", say).
+class LinkScanner {
+ public:
+  explicit LinkScanner(std::string_view markdown) : md_(markdown) {}
+  std::optional<LinkSpan> next();
+
+ private:
+  // The first position at or after a start that holds `single` (or, for '\0', that
+  // ends a bare target), remembered so that the next query from further on re-uses it.
+  struct Finder {
+    char single;
+    std::size_t from = 0;  // the last search started here …
+    std::size_t at = 0;    // … and found this (the text's size when nothing)
+    bool known = false;
+    std::size_t find(std::string_view md, std::size_t start);
+  };
+  std::optional<LinkSpan> match_at(std::size_t open);
+
+  std::string_view md_;
+  std::size_t pos_ = 0;
+  Finder open_{'['};
+  Finder close_{']'};
+  Finder angle_end_{'>'};
+  Finder paren_after_angle_{')'};
+  Finder run_end_{'\0'};
+  Finder paren_after_run_{')'};
+};
+
+}  // namespace detail
+
+template <typename Fn>
+void for_each_link(std::string_view markdown, Fn fn) {
+  detail::LinkScanner scanner(markdown);
+  while (auto span = scanner.next()) fn(*span);
+}
 
 // Percent-decodes as UTF-8; none when an escape is malformed or the result is not
 // UTF-8.
@@ -183,6 +227,10 @@ FileUsage file_usage(const json::Value& project, std::string_view target);
 // The display label of a resource: its label unless blank, else the name of the doc
 // or checklist it names ("(missing doc)" / "(missing checklist)"), else the target.
 std::string resource_label(const json::Value& project, const json::Value& resource);
+
+// True when the list already holds that file: a file resource with the same target, or
+// with the same non-empty content hash (the same file found under another path).
+bool holds_file(const json::Value& resources, std::string_view target, std::string_view hash);
 
 // ---------------------------------------------------------------------------
 // Rewrites.
