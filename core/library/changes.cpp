@@ -7,6 +7,9 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "core/library/links.hpp"
+#include "core/library/names.hpp"
+#include "core/library/pictures.hpp"
 #include "core/library/store_seams.hpp"
 
 namespace vandrel::library {
@@ -15,11 +18,6 @@ namespace {
 using json::Value;
 
 Value built(json::ObjectBuilder& b) { return std::move(b).build(); }
-
-RenamePicture& rename_picture_hook() {
-  static RenamePicture hook;
-  return hook;
-}
 
 Value empty_list() { return Value::array({}); }
 
@@ -132,8 +130,6 @@ std::string_view trim(std::string_view s) {
 }  // namespace
 
 std::string ChangeContext::id() const { return new_id ? new_id() : seams::fresh_id(); }
-
-void set_rename_picture(RenamePicture rename) { rename_picture_hook() = std::move(rename); }
 
 int days_left_at(std::string_view deleted_at, std::string_view now) {
   auto at = parse_time(now);
@@ -385,15 +381,13 @@ Value rename_diagram(const Value& project, std::string_view id, std::string_view
   if (auto i = index_of(diagrams, id)) {
     out = out.with("diagrams", diagrams.with_item(*i, stamped(diagrams[*i].with("name", name), ctx)));
   }
-  const RenamePicture& rename = rename_picture_hook();
-  if (!rename) return out;
   // Every placement of the drawing names its light rendering; other items' texts
   // change but are not stamped.
   const std::string target = "images/" + std::string(id) + ".svg";
   auto text = [&](const Value& holder, std::string_view key) {
     const Value& v = holder[key];
     if (!v.is_string()) return holder;
-    std::string renamed = rename(v.as_string(), target, name);
+    std::string renamed = rename_picture(v.as_string(), target, name);
     return renamed == v.as_string() ? holder : holder.with(key, std::move(renamed));
   };
   // Only what changed is rebuilt; untouched items stay the same nodes.
@@ -517,6 +511,29 @@ Value set_diagram_listed(const Value& library, std::string_view project_id, std:
   });
 }
 
+std::string diagram_name_of(const Value& project, std::string_view id) {
+  if (const Value* listed = find_item(project, "diagrams", id)) return (*listed)["name"].as_string();
+  auto uses = uses_of_drawing(project, id);
+  return uses.empty() ? std::string() : uses.front().name;
+}
+
+Confirmation remove_diagram_question(const Value& project, std::string_view id) {
+  std::string name = diagram_name_of(project, id);
+  if (name.empty()) name = "this diagram";
+  auto uses = uses_of_drawing(project, id);
+  std::string after;
+  if (uses.empty()) {
+    after = "It isn\u2019t on any page, so you won\u2019t be able to open it again.";
+  } else if (uses.size() == 1) {
+    after = "It stays on " + uses.front().place + ".";
+  } else {
+    after = "It stays on the " + std::to_string(uses.size()) + " pages that show it.";
+  }
+  return Confirmation{"Remove diagram",
+                      "Remove \u201c" + name + "\u201d from Diagrams?\n\n" + after, "warning",
+                      "Remove", "Cancel"};
+}
+
 Value remove_diagram(const Value& library, std::string_view id, const ChangeContext& ctx) {
   return set_diagram_listed(library, active_project_id(library), id, false, "", ctx);
 }
@@ -535,30 +552,22 @@ Value touch_diagram(const Value& library, std::string_view project_id, std::stri
 }
 
 std::optional<DiagramFileClash> diagram_file_clash(const Value& project, std::string_view file_name) {
-  const std::string wanted = lower(file_name);
-  std::vector<std::string> labels;
+  const std::string wanted = fold_case(file_name);
   const Value* found = nullptr;
   for (const Value& f : project["files"].items()) {
-    if (f["kind"].as_string() != "file") continue;
-    labels.push_back(lower(f["label"].as_string()));
-    if (!found && labels.back() == wanted) found = &f;
+    if (f["kind"].as_string() == "file" && fold_case(f["label"].as_string()) == wanted) {
+      found = &f;
+      break;
+    }
   }
   if (!found) return std::nullopt;
   DiagramFileClash clash;
   clash.existing = *found;
-  // A name free among the file labels: "{base} {n}{ext}" from n = 2.
-  std::string base(file_name), ext;
-  if (auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) {
-    ext = base.substr(dot);
-    base.resize(dot);
+  std::vector<std::string> taken;
+  for (const Value& f : project["files"].items()) {
+    if (f["kind"].as_string() == "file") taken.push_back(f["label"].as_string());
   }
-  for (int n = 2;; ++n) {
-    std::string candidate = base + " " + std::to_string(n) + ext;
-    if (std::find(labels.begin(), labels.end(), lower(candidate)) == labels.end()) {
-      clash.keep_both = candidate;
-      break;
-    }
-  }
+  clash.keep_both = unique_name(file_name, taken);
   clash.question = Confirmation{
       "A file with that name",
       "Files already has \u201c" + (*found)["label"].as_string() +
@@ -579,6 +588,98 @@ Value add_stored_diagram_file(const Value& library, std::string_view project_id,
 Value add_files(const Value& library, std::string_view project_id, const Value& files) {
   return change_project(library, project_id,
                         [&](const Value& p) { return project_changes::add_files(p, files); });
+}
+
+Value remove_file(const Value& library, std::string_view project_id, std::string_view target,
+                  const ChangeContext& ctx) {
+  return change_project(library, project_id, [&](const Value& p) {
+    RemovedFile r = remove_file_everywhere(p, target);
+    if (!r.removed) return r.project;
+    return r.project.with("archive", prepended(r.project["archive"], archive_entry("file", ctx.now, *r.removed)));
+  });
+}
+
+std::optional<Confirmation> remove_file_question(const Value& project, std::string_view target) {
+  std::string label;
+  for (const FileUse& f : project_files(project)) {
+    if (f.resource["target"].as_string() == target) {
+      label = f.resource["label"].as_string();
+      break;
+    }
+  }
+  if (label.empty()) label = std::string(last_segment(target));
+  FileUsage usage = file_usage(project, target);
+  std::string text = "Delete \u201c" + label + "\u201d from this project?";
+  if (!usage.attached.empty()) {
+    text += "\n\nIt will be removed from:";
+    for (const std::string& place : usage.attached) text += "\n\u2022 " + place;
+  }
+  if (!usage.linked.empty()) {
+    text += "\n\nLinks to it will become plain text in:";
+    for (const std::string& place : usage.linked) text += "\n\u2022 " + place;
+  }
+  text += "\n\nRecently deleted keeps it for 30 days. The file itself stays on your computer.";
+  return Confirmation{"Delete file", text, "warning", "Delete", "Cancel"};
+}
+
+Value rename_file(const Value& library, std::string_view project_id, std::string_view old_target,
+                  std::string_view new_target, std::string_view label) {
+  return change_project(library, project_id, [&](const Value& p) {
+    return rename_file_everywhere(p, old_target, new_target, label);
+  });
+}
+
+namespace {
+
+// The project's folders as a list without duplicates (first kept); absent when empty.
+Value with_folders(const Value& project, std::vector<std::string> paths) {
+  std::vector<Value> kept;
+  std::unordered_set<std::string> seen;
+  for (std::string& p : paths) {
+    if (p.empty() || !seen.insert(p).second) continue;
+    kept.emplace_back(std::move(p));
+  }
+  if (kept.empty()) return project.without("folders");
+  Value list = Value::array(std::move(kept));
+  if (const Value* old = project.find("folders"); old && *old == list) return project;
+  return project.with("folders", list);
+}
+
+std::vector<std::string> folders_of(const Value& project) {
+  std::vector<std::string> out;
+  for (const Value& v : project["folders"].items()) {
+    if (v.is_string()) out.push_back(v.as_string());
+  }
+  return out;
+}
+
+}  // namespace
+
+Value link_folder(const Value& library, std::string_view project_id, std::string_view path) {
+  return change_project(library, project_id, [&](const Value& p) {
+    auto paths = folders_of(p);
+    paths.emplace_back(path);
+    return with_folders(p, std::move(paths));
+  });
+}
+
+Value unlink_folder(const Value& library, std::string_view project_id, std::string_view path) {
+  return change_project(library, project_id, [&](const Value& p) {
+    auto paths = folders_of(p);
+    std::erase(paths, std::string(path));
+    return with_folders(p, std::move(paths));
+  });
+}
+
+Value locate_folder(const Value& library, std::string_view project_id, std::string_view old_path,
+                    std::string_view new_path) {
+  return change_project(library, project_id, [&](const Value& p) {
+    auto paths = folders_of(p);
+    for (std::string& x : paths) {
+      if (x == old_path) x = std::string(new_path);
+    }
+    return with_folders(p, std::move(paths));
+  });
 }
 
 std::string free_import_name(std::string_view name, std::span<const std::string> taken) {

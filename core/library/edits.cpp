@@ -231,6 +231,26 @@ const std::vector<std::pair<std::string, Operation>>& operation_table() {
        [](const Value& l, const Args& a, const ChangeContext&) {
          return add_files(l, a.text("projectId"), a.records("files"));
        }},
+      {"removeFile",
+       [](const Value& l, const Args& a, const ChangeContext& c) {
+         return remove_file(l, a.text("projectId"), a.text("target"), c);
+       }},
+      {"renameFile",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return rename_file(l, a.text("projectId"), a.text("oldTarget"), a.text("newTarget"), a.text("label"));
+       }},
+      {"linkFolder",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return link_folder(l, a.text("projectId"), a.text("path"));
+       }},
+      {"unlinkFolder",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return unlink_folder(l, a.text("projectId"), a.text("path"));
+       }},
+      {"locateFolder",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return locate_folder(l, a.text("projectId"), a.text("path"), a.text("newPath"));
+       }},
       {"addImportedItem",
        [](const Value& l, const Args& a, const ChangeContext& c) {
          const std::string& kind = a.text("kind");

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/library/store_seams.hpp"
+#include "core/library/links.hpp"
 #include "core/library/sample.hpp"
 
 namespace vandrel::library {
@@ -79,7 +80,9 @@ const LibraryStore::Entry* LibraryStore::Content::find(std::string_view key) con
   return it == index.end() ? nullptr : &entries[it->second];
 }
 
-LibraryStore::LibraryStore(std::filesystem::path file) : file_(std::move(file)) {}
+LibraryStore::LibraryStore(std::filesystem::path file)
+    : file_(std::move(file)),
+      fixup_([](const Value& project) { return move_doc_resources_into_text(project); }) {}
 
 const Value* LibraryStore::get(std::string_view key) const {
   const Entry* e = content_.find(key);

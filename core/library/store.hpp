@@ -58,8 +58,8 @@ struct WriteStats {
   std::size_t bytes_written = 0;       // size of the file written
 };
 
-// A step applied to every live project right after loading (moving old doc resources
-// into the doc bodies). The default leaves projects as they are.
+// A step applied to every live project right after loading. By default: moving old doc
+// resources into the doc bodies.
 using ProjectFixup = std::function<json::Value(const json::Value& project)>;
 
 class LibraryStore {
@@ -69,7 +69,7 @@ class LibraryStore {
 
   // For tests: make steps of the file replacement fail.
   void set_replace_options(base::ReplaceOptions options) { replace_ = std::move(options); }
-  // The move of doc resources into text, applied at every load.
+  // Replaces the step applied to every live project at load.
   void set_project_fixup(ProjectFixup fixup) { fixup_ = std::move(fixup); }
 
   // Reads the file and builds the library. `now` is the current time text, used for

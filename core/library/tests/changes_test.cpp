@@ -354,32 +354,54 @@ TEST(Diagrams, ListingUnlistingRenamingAndTouching) {
   EXPECT_EQ(project(lib, "P1")["archive"].size(), 0u) << "drawings are never archived";
 }
 
-TEST(Diagrams, RenamingRewritesPlacementsThroughTheHook) {
-  // A stand-in for the picture-reference rewrite: records what it was asked.
-  std::vector<std::string> asked;
-  set_rename_picture([&](std::string_view text, std::string_view target, std::string_view name) {
-    asked.push_back(std::string(target));
-    std::string out(text);
-    if (auto at = out.find("(" + std::string(target) + ")"); at != std::string::npos) {
-      out = "![" + std::string(name) + "]" + out.substr(at);
-    }
-    return out;
-  });
+TEST(Diagrams, RenamingRewritesEveryPlacementAndKeepsWidths) {
   Value lib = testing::two_projects();
   Value p = project(lib, "P1");
-  Value d2 = p["docs"][1].with("body", "![old](images/diagram-a.svg)");
-  p = p.with("docs", p["docs"].with_item(1, d2));
+  Value c1 = p["checklists"][0];
+  Value step = c1["sections"][0]["tasks"][0].with(
+      "details", "Before ![Old|320](images/diagram-a.svg) mid ![diagram](images/diagram-a.svg \"t\") "
+                 "and ![Keep](images/diagram-b.svg)");
+  Value sections = c1["sections"].with_item(0, c1["sections"][0].with("tasks", c1["sections"][0]["tasks"].with_item(0, step)));
+  p = p.with("checklists", p["checklists"].with_item(0, c1.with("sections", sections)));
+  p = p.with("docs", p["docs"].with_item(1, p["docs"][1].with("body", "![Old](<images/diagram-a.svg>)")));
   lib = lib.with("projects", lib["projects"].with_item(0, p));
+  lib = set_diagram_listed(lib, "P1", "diagram-a", true, "Old", context("2025-01-01T00:00:00.000Z"));
 
-  Value renamed = rename_diagram(lib, "P1", "diagram-a", "New", context());
-  set_rename_picture({});
-  const Value& docs = project(renamed, "P1")["docs"];
-  EXPECT_EQ(docs[1]["body"].as_string(), "![New](images/diagram-a.svg)");
-  EXPECT_FALSE(docs[1].has("updatedAt")) << "rewriting other items' texts does not stamp";
-  EXPECT_TRUE(docs[0].same(p["docs"][0]));
-  EXPECT_TRUE(project(renamed, "P1")["checklists"].same(p["checklists"]));
-  EXPECT_FALSE(asked.empty());
-  EXPECT_EQ(asked[0], "images/diagram-a.svg");
+  Value renamed = rename_diagram(lib, "P1", "diagram-a", "Stage [left]", context("2025-03-01T10:00:00.000Z"));
+  const Value& q = project(renamed, "P1");
+  EXPECT_EQ(q["checklists"][0]["sections"][0]["tasks"][0]["details"].as_string(),
+            "Before ![Stage left|320](images/diagram-a.svg) mid ![Stage left](images/diagram-a.svg \"t\") "
+            "and ![Keep](images/diagram-b.svg)");
+  EXPECT_EQ(q["docs"][1]["body"].as_string(), "![Stage left](<images/diagram-a.svg>)");
+  EXPECT_EQ(q["diagrams"][0]["name"].as_string(), "Stage [left]");
+  EXPECT_EQ(q["diagrams"][0]["updatedAt"].as_string(), "2025-03-01T10:00:00.000Z");
+  EXPECT_FALSE(q["docs"][1].has("updatedAt")) << "rewriting other items' texts does not stamp";
+  EXPECT_FALSE(q["checklists"][0].has("updatedAt"));
+  EXPECT_TRUE(q["docs"][0].same(p["docs"][0])) << "untouched items stay shared";
+  EXPECT_TRUE(q["checklists"][1].same(p["checklists"][1]));
+
+  EXPECT_EQ(diagram_name_of(q, "diagram-a"), "Stage [left]");
+  Value unlisted = set_diagram_listed(renamed, "P1", "diagram-a", false, "", context());
+  EXPECT_EQ(diagram_name_of(project(unlisted, "P1"), "diagram-a"), "Stage left") << "its first placement";
+  EXPECT_EQ(diagram_name_of(q, "diagram-zzz"), "");
+}
+
+TEST(Diagrams, RemoveQuestionSaysWhereTheDrawingStays) {
+  Value p = parse(R"json({"id": "P", "name": "x", "diagrams": [{"id": "diagram-a", "name": "Stage"}],
+    "checklists": [{"id": "C", "name": "Setup", "description": "", "resources": [], "sections": [
+      {"id": "X", "name": "", "collapsed": false, "tasks": [
+        {"id": "S", "title": "Chairs", "details": "![Stage](images/diagram-a.svg) ![b](images/diagram-b.svg)", "resources": []}]}]}],
+    "docs": [{"id": "D", "name": "Map", "body": "![](images/diagram-b.svg)", "resources": []}]})json");
+  EXPECT_EQ(remove_diagram_question(p, "diagram-a").message,
+            "Remove \u201cStage\u201d from Diagrams?\n\nIt stays on Setup \u203a Chairs.");
+  EXPECT_EQ(remove_diagram_question(p, "diagram-b").message,
+            "Remove \u201c" "b\u201d from Diagrams?\n\nIt stays on the 2 pages that show it.");
+  Confirmation nowhere = remove_diagram_question(p, "diagram-c");
+  EXPECT_EQ(nowhere.message,
+            "Remove \u201cthis diagram\u201d from Diagrams?\n\n"
+            "It isn\u2019t on any page, so you won\u2019t be able to open it again.");
+  EXPECT_EQ(nowhere.title, "Remove diagram");
+  EXPECT_EQ(nowhere.ok, "Remove");
 }
 
 TEST(Diagrams, StoredDrawingFilesReplaceOrAdd) {
@@ -414,6 +436,46 @@ TEST(Diagrams, KeepBothSkipsNumbersInUse) {
                                 {"id": "c", "kind": "file", "label": ".hidden", "target": "/c"}]})");
   EXPECT_EQ(diagram_file_clash(p, "Plan.pdf")->keep_both, "Plan 3.pdf");
   EXPECT_EQ(diagram_file_clash(p, ".hidden")->keep_both, ".hidden 2");
+}
+
+TEST(Files, RemovingAFileArchivesTheFirstReferenceAndUnlinksTexts) {
+  Value lib = testing::two_projects();
+  Value p = project(lib, "P1");
+  Value d1 = p["docs"][0].with("body", "See [the plan](</home/u/Plan.pdf>) and ![pic](/home/u/Plan.pdf).");
+  p = p.with("docs", p["docs"].with_item(0, d1));
+  lib = lib.with("projects", lib["projects"].with_item(0, p));
+
+  auto question = remove_file_question(p, "/home/u/Plan.pdf");
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->message,
+            "Delete \u201cPlan.pdf\u201d from this project?\n\nIt will be removed from:\n\u2022 Project"
+            "\n\nLinks to it will become plain text in:\n\u2022 Notes"
+            "\n\nRecently deleted keeps it for 30 days. The file itself stays on your computer.");
+
+  Value removed = remove_file(lib, "P1", "/home/u/Plan.pdf", context("2025-03-01T10:00:00.000Z"));
+  const Value& q = project(removed, "P1");
+  EXPECT_EQ(q["files"].size(), 0u);
+  EXPECT_EQ(q["docs"][0]["body"].as_string(), "See the plan and ![pic](/home/u/Plan.pdf).");
+  ASSERT_EQ(q["archive"].size(), 1u);
+  EXPECT_EQ(q["archive"][0], parse(R"({"kind": "file", "deletedAt": "2025-03-01T10:00:00.000Z",
+      "item": {"id": "F1", "label": "Plan.pdf", "kind": "file", "target": "/home/u/Plan.pdf"}})"));
+
+  Value renamed = rename_file(lib, "P1", "/home/u/Plan.pdf", "/home/u/Plan.pdf", "Floor plan");
+  EXPECT_EQ(project(renamed, "P1")["files"][0]["label"].as_string(), "Floor plan");
+}
+
+TEST(Files, LinkedFoldersStayUniqueAndVanishWhenEmpty) {
+  Value lib = testing::two_projects();
+  lib = link_folder(lib, "P1", "/a");
+  lib = link_folder(lib, "P1", "/b");
+  lib = link_folder(lib, "P1", "/a");
+  EXPECT_EQ(project(lib, "P1")["folders"], parse(R"(["/a", "/b"])"));
+  lib = locate_folder(lib, "P1", "/a", "/c");
+  EXPECT_EQ(project(lib, "P1")["folders"], parse(R"(["/c", "/b"])")) << "keeps its position";
+  lib = locate_folder(lib, "P1", "/c", "/b");
+  EXPECT_EQ(project(lib, "P1")["folders"], parse(R"(["/b"])"));
+  lib = unlink_folder(lib, "P1", "/b");
+  EXPECT_FALSE(project(lib, "P1").has("folders"));
 }
 
 TEST(Files, AddFilesSkipsTargetsAlreadyListed) {

@@ -325,6 +325,30 @@ TEST_F(StoreTest, MissingOrMalformedEntriesAreSkippedAndKept) {
   EXPECT_EQ(disk["meta"]["projectIds"], parse(R"(["A"])"));
 }
 
+TEST_F(StoreTest, ALoadMovesDocResourcesIntoTextAndPurgesExpiredEntries) {
+  put(R"({
+    "meta": {"projectIds": ["A"], "archived": [], "activeProjectId": "A", "active": null},
+    "project:A": {"project": {"id": "A", "name": "Alpha", "checklists": [], "files": [],
+      "docs": [{"id": "D", "name": "Doc", "body": "Text\n\n", "resources": [
+        {"id": "r", "label": "Site", "kind": "web", "target": "https://example.org"}]}],
+      "diagrams": [], "runs": [], "archive": [
+        {"kind": "doc", "deletedAt": "2025-01-01T00:00:00.000Z", "item": {"id": "old", "name": "Old"}},
+        {"kind": "doc", "deletedAt": "2025-02-27T00:00:00.000Z", "item": {"id": "new", "name": "New"}}]},
+      "updatedAt": "x"}})");
+  LibraryStore store(file());
+  auto loaded = store.load(kNow);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const Value& project = loaded->library["projects"][0];
+  EXPECT_EQ(project["docs"][0]["body"].as_string(), "Text\n\n## Links\n\n- [Site](https://example.org)\n");
+  EXPECT_EQ(project["docs"][0]["resources"].size(), 0u);
+  ASSERT_EQ(project["archive"].size(), 1u);
+  EXPECT_EQ(project["archive"][0]["item"]["id"].as_string(), "new");
+
+  ASSERT_TRUE(store.write(loaded->library, kLater));
+  LibraryStore again(file());
+  EXPECT_EQ(again.load(kLater)->library, loaded->library);
+}
+
 TEST_F(StoreTest, IndexLayout) {
   Value lib = delete_project(testing::two_projects(), "P2", context("2025-02-01T00:00:00.000Z"));
   lib = select(lib, item_ref("doc", "D2"));
