@@ -21,7 +21,9 @@ Value built(json::ObjectBuilder& b) { return std::move(b).build(); }
 
 Value empty_list() { return Value::array({}); }
 
-Value stamped(const Value& item, const ChangeContext& ctx) { return item.with("updatedAt", ctx.now); }
+Value stamped(const Value& item, const ChangeContext& ctx) {
+  return item.with("updatedAt", ctx.now);
+}
 
 // Index of the element of `list` whose `id` is `id`.
 std::optional<std::size_t> index_of(const Value& list, std::string_view id) {
@@ -57,7 +59,8 @@ const std::string& active_project_id(const Value& library) {
 }
 
 Value archive_entry(std::string_view kind, std::string_view deleted_at, const Value& item) {
-  return built(json::ObjectBuilder(3).add("kind", kind).add("deletedAt", deleted_at).add("item", item));
+  return built(
+      json::ObjectBuilder(3).add("kind", kind).add("deletedAt", deleted_at).add("item", item));
 }
 
 Value prepended(const Value& list, const Value& v) {
@@ -92,21 +95,22 @@ Value without_entries_of(const Value& archive, std::string_view item_id) {
 
 // The item a newly shown project opens with: its first checklist, else its first doc.
 Value first_item(const Value& project) {
-  if (project["checklists"].size() > 0) return item_ref("checklist", project["checklists"][0]["id"].as_string());
+  if (project["checklists"].size() > 0)
+    return item_ref("checklist", project["checklists"][0]["id"].as_string());
   if (project["docs"].size() > 0) return item_ref("doc", project["docs"][0]["id"].as_string());
   return Value(nullptr);
 }
 
 Value empty_project(std::string id, std::string_view name) {
-  return built(json::ObjectBuilder(8).add("id", std::move(id))
-      .add("name", name)
-      .add("checklists", empty_list())
-      .add("docs", empty_list())
-      .add("files", empty_list())
-      .add("diagrams", empty_list())
-      .add("runs", empty_list())
-      .add("archive", empty_list())
-      );
+  return built(json::ObjectBuilder(8)
+                   .add("id", std::move(id))
+                   .add("name", name)
+                   .add("checklists", empty_list())
+                   .add("docs", empty_list())
+                   .add("files", empty_list())
+                   .add("diagrams", empty_list())
+                   .add("runs", empty_list())
+                   .add("archive", empty_list()));
 }
 
 bool is_ref_to(const Value& ref, std::string_view kind, std::string_view id) {
@@ -121,7 +125,9 @@ std::string lower(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
@@ -203,12 +209,12 @@ std::optional<DeleteProjectQuestion> delete_project_question(const Value& librar
   q.items = static_cast<int>((*project)["checklists"].size() + (*project)["docs"].size() +
                              (*project)["files"].size());
   if (q.items > 0) {
-    q.confirm = Confirmation{
-        "Delete project",
-        "\u201c" + q.name + "\u201d holds " + std::to_string(q.items) + " item" +
-            (q.items == 1 ? "" : "s") +
-            ". Delete the project and everything in it?\n\nIt waits in Recently deleted for 30 days.",
-        "warning", "Delete", "Cancel"};
+    q.confirm = Confirmation{"Delete project",
+                             "\u201c" + q.name + "\u201d holds " + std::to_string(q.items) +
+                                 " item" + (q.items == 1 ? "" : "s") +
+                                 ". Delete the project and everything in it?\n\nIt waits in "
+                                 "Recently deleted for 30 days.",
+                             "warning", "Delete", "Cancel"};
   }
   return q;
 }
@@ -222,8 +228,10 @@ Value delete_project(const Value& library, std::string_view project_id, const Ch
   Value remaining = projects.without_item(*i);
   if (remaining.size() == 0) remaining = remaining.pushed(empty_project(ctx.id(), "My library"));
   Value out = library.with("projects", remaining)
-                  .with("archive", prepended(library["archive"], archive_entry("project", ctx.now, project)));
-  if (was_active) out = out.with("activeProjectId", remaining[0]["id"]).with("active", Value(nullptr));
+                  .with("archive",
+                        prepended(library["archive"], archive_entry("project", ctx.now, project)));
+  if (was_active)
+    out = out.with("activeProjectId", remaining[0]["id"]).with("active", Value(nullptr));
   return out;
 }
 
@@ -232,18 +240,18 @@ Value delete_project(const Value& library, std::string_view project_id, const Ch
 Value add_checklist(const Value& library, const ChangeContext& ctx) {
   const Value& project = active_project(library);
   if (!project.is_object()) return library;
-  Value section = built(json::ObjectBuilder(4).add("id", ctx.id())
-                      .add("name", "")
-                      .add("collapsed", false)
-                      .add("tasks", empty_list())
-                      );
-  Value checklist = built(json::ObjectBuilder(6).add("id", ctx.id())
-                        .add("name", "New checklist")
-                        .add("description", "")
-                        .add("resources", empty_list())
-                        .add("sections", Value::array({section}))
-                        .add("updatedAt", ctx.now)
-                        );
+  Value section = built(json::ObjectBuilder(4)
+                            .add("id", ctx.id())
+                            .add("name", "")
+                            .add("collapsed", false)
+                            .add("tasks", empty_list()));
+  Value checklist = built(json::ObjectBuilder(6)
+                              .add("id", ctx.id())
+                              .add("name", "New checklist")
+                              .add("description", "")
+                              .add("resources", empty_list())
+                              .add("sections", Value::array({section}))
+                              .add("updatedAt", ctx.now));
   return change_project(
       library, project["id"].as_string(),
       [&](const Value& p) { return p.with("checklists", p["checklists"].pushed(checklist)); },
@@ -253,12 +261,12 @@ Value add_checklist(const Value& library, const ChangeContext& ctx) {
 Value add_doc(const Value& library, const ChangeContext& ctx) {
   const Value& project = active_project(library);
   if (!project.is_object()) return library;
-  Value doc = built(json::ObjectBuilder(5).add("id", ctx.id())
-                  .add("name", "New doc")
-                  .add("body", "")
-                  .add("resources", empty_list())
-                  .add("updatedAt", ctx.now)
-                  );
+  Value doc = built(json::ObjectBuilder(5)
+                        .add("id", ctx.id())
+                        .add("name", "New doc")
+                        .add("body", "")
+                        .add("resources", empty_list())
+                        .add("updatedAt", ctx.now));
   return change_project(
       library, project["id"].as_string(),
       [&](const Value& p) { return p.with("docs", p["docs"].pushed(doc)); },
@@ -287,7 +295,8 @@ Value remove(const Value& library, std::string_view kind, std::string_view id,
   if (!i) return library;
   const Value item = project[list][*i];
   Value changed = project.with(list, project[list].without_item(*i));
-  changed = changed.with("archive", prepended(project["archive"], archive_entry(kind, ctx.now, item)));
+  changed =
+      changed.with("archive", prepended(project["archive"], archive_entry(kind, ctx.now, item)));
 
   std::optional<Value> active;
   if (is_ref_to(library["active"], kind, id)) {
@@ -298,7 +307,8 @@ Value remove(const Value& library, std::string_view kind, std::string_view id,
       active = first_item(changed);
     }
   }
-  return change_project(library, project["id"].as_string(), [&](const Value&) { return changed; }, active);
+  return change_project(
+      library, project["id"].as_string(), [&](const Value&) { return changed; }, active);
 }
 
 namespace project_changes {
@@ -364,10 +374,11 @@ Value set_diagram_listed(const Value& project, std::string_view id, bool listed,
   auto i = index_of(diagrams, id);
   if (listed) {
     if (i) return project;
-    Value entry = built(json::ObjectBuilder(3).add("id", id)
-                      .add("name", name.empty() ? std::string_view(kDefaultDiagramName) : name)
-                      .add("updatedAt", ctx.now)
-                      );
+    Value entry =
+        built(json::ObjectBuilder(3)
+                  .add("id", id)
+                  .add("name", name.empty() ? std::string_view(kDefaultDiagramName) : name)
+                  .add("updatedAt", ctx.now));
     return project.with("diagrams", diagrams.pushed(entry));
   }
   if (!i) return project;
@@ -379,7 +390,8 @@ Value rename_diagram(const Value& project, std::string_view id, std::string_view
   Value out = project;
   const Value& diagrams = project["diagrams"];
   if (auto i = index_of(diagrams, id)) {
-    out = out.with("diagrams", diagrams.with_item(*i, stamped(diagrams[*i].with("name", name), ctx)));
+    out =
+        out.with("diagrams", diagrams.with_item(*i, stamped(diagrams[*i].with("name", name), ctx)));
   }
   // Every placement of the drawing names its light rendering; other items' texts
   // change but are not stamped.
@@ -490,12 +502,18 @@ std::vector<DeletedRow> recently_deleted_rows(const Value& library, std::string_
   for (const Value& e : entries) {
     DeletedRow row;
     const std::string& kind = e["kind"].as_string();
-    row.kind = kind == "project" ? "Project" : kind == "checklist" ? "Checklist" : kind == "doc" ? "Doc" : kind == "file" ? "File" : kind;
+    row.kind = kind == "project"     ? "Project"
+               : kind == "checklist" ? "Checklist"
+               : kind == "doc"       ? "Doc"
+               : kind == "file"      ? "File"
+                                     : kind;
     const Value& item = e["item"];
     row.name = kind == "file" ? item["label"].as_string() : item["name"].as_string();
     if (row.name.empty()) row.name = "Untitled";
     int d = days_left_at(e["deletedAt"].as_string(), now);
-    row.time_left = d <= 1 ? "Goes today" : d == 2 ? "1 day left" : std::to_string(d - 1) + " days left";
+    row.time_left = d <= 1   ? "Goes today"
+                    : d == 2 ? "1 day left"
+                             : std::to_string(d - 1) + " days left";
     row.entry = e;
     rows.push_back(std::move(row));
   }
@@ -512,7 +530,8 @@ Value set_diagram_listed(const Value& library, std::string_view project_id, std:
 }
 
 std::string diagram_name_of(const Value& project, std::string_view id) {
-  if (const Value* listed = find_item(project, "diagrams", id)) return (*listed)["name"].as_string();
+  if (const Value* listed = find_item(project, "diagrams", id))
+    return (*listed)["name"].as_string();
   auto uses = uses_of_drawing(project, id);
   return uses.empty() ? std::string() : uses.front().name;
 }
@@ -551,7 +570,8 @@ Value touch_diagram(const Value& library, std::string_view project_id, std::stri
                         [&](const Value& p) { return project_changes::touch_diagram(p, id, ctx); });
 }
 
-std::optional<DiagramFileClash> diagram_file_clash(const Value& project, std::string_view file_name) {
+std::optional<DiagramFileClash> diagram_file_clash(const Value& project,
+                                                   std::string_view file_name) {
   const std::string wanted = fold_case(file_name);
   const Value* found = nullptr;
   for (const Value& f : project["files"].items()) {
@@ -568,11 +588,10 @@ std::optional<DiagramFileClash> diagram_file_clash(const Value& project, std::st
     if (f["kind"].as_string() == "file") taken.push_back(f["label"].as_string());
   }
   clash.keep_both = unique_name(file_name, taken);
-  clash.question = Confirmation{
-      "A file with that name",
-      "Files already has \u201c" + (*found)["label"].as_string() +
-          "\u201d. Replace it with this one, or keep both?",
-      "warning", "Replace", "Cancel"};
+  clash.question = Confirmation{"A file with that name",
+                                "Files already has \u201c" + (*found)["label"].as_string() +
+                                    "\u201d. Replace it with this one, or keep both?",
+                                "warning", "Replace", "Cancel"};
   return clash;
 }
 
@@ -595,7 +614,8 @@ Value remove_file(const Value& library, std::string_view project_id, std::string
   return change_project(library, project_id, [&](const Value& p) {
     RemovedFile r = remove_file_everywhere(p, target);
     if (!r.removed) return r.project;
-    return r.project.with("archive", prepended(r.project["archive"], archive_entry("file", ctx.now, *r.removed)));
+    return r.project.with(
+        "archive", prepended(r.project["archive"], archive_entry("file", ctx.now, *r.removed)));
   });
 }
 

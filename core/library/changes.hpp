@@ -34,7 +34,8 @@ const json::Value& active_project(const json::Value& library);
 // The live project with that id; nullptr when none.
 const json::Value* find_project(const json::Value& library, std::string_view id);
 // The item of a project's list (checklists, docs, files, diagrams) with that id.
-const json::Value* find_item(const json::Value& project, std::string_view list, std::string_view id);
+const json::Value* find_item(const json::Value& project, std::string_view list,
+                             std::string_view id);
 // The list of a project that holds items of a kind ("checklist" → "checklists", …);
 // empty for an unknown kind.
 std::string_view list_of_kind(std::string_view kind);
@@ -183,8 +184,8 @@ json::Value add_stored_diagram_file(const json::Value& project, const json::Valu
                                     std::string_view replaced_id, const ChangeContext& ctx);
 json::Value set_diagram_listed(const json::Value& project, std::string_view id, bool listed,
                                std::string_view name, const ChangeContext& ctx);
-json::Value rename_diagram(const json::Value& project, std::string_view id,
-                           std::string_view name, const ChangeContext& ctx);
+json::Value rename_diagram(const json::Value& project, std::string_view id, std::string_view name,
+                           const ChangeContext& ctx);
 json::Value touch_diagram(const json::Value& project, std::string_view id,
                           const ChangeContext& ctx);
 }  // namespace project_changes

@@ -3,9 +3,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/library/store_seams.hpp"
 #include "core/library/links.hpp"
 #include "core/library/sample.hpp"
+#include "core/library/store_seams.hpp"
 
 namespace vandrel::library {
 namespace {
@@ -41,9 +41,9 @@ Value library_index(const Value& library) {
   for (const Value& p : library["projects"].items()) ids.add(p["id"]);
   json::ArrayBuilder archived;
   for (const Value& entry : library["archive"].items()) {
-    archived.add(built(json::ObjectBuilder(2).add("id", entry["item"]["id"])
-                     .add("deletedAt", entry["deletedAt"])
-                     ));
+    archived.add(built(json::ObjectBuilder(2)
+                           .add("id", entry["item"]["id"])
+                           .add("deletedAt", entry["deletedAt"])));
   }
   const Value* active = library.find("active");
   return built(json::ObjectBuilder(4)
@@ -96,7 +96,7 @@ std::vector<std::string> LibraryStore::keys() const {
 }
 
 std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
-                                                          LoadOptions options) {
+                                                           LoadOptions options) {
   blocked_.reset();
   content_ = Content{};
   last_saved_.reset();
@@ -149,10 +149,10 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     json::ArrayBuilder archive;
     for (const Value& a : (*meta)["archived"].items()) {
       if (const Value* p = stored(a["id"])) {
-        archive.add(built(json::ObjectBuilder(3).add("kind", "project")
-                        .add("deletedAt", a["deletedAt"])
-                        .add("item", *p)
-                        ));
+        archive.add(built(json::ObjectBuilder(3)
+                              .add("kind", "project")
+                              .add("deletedAt", a["deletedAt"])
+                              .add("item", *p)));
       }
     }
     json::ObjectBuilder raw(4);

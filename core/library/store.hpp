@@ -50,12 +50,12 @@ struct LoadOptions {
 };
 
 struct WriteStats {
-  bool skipped = false;                // the library was the one last saved: nothing to do
-  std::size_t projects_written = 0;    // entries set by this save
-  std::size_t projects_serialised = 0; // of those, projects whose text was not cached
+  bool skipped = false;                 // the library was the one last saved: nothing to do
+  std::size_t projects_written = 0;     // entries set by this save
+  std::size_t projects_serialised = 0;  // of those, projects whose text was not cached
   std::size_t entries_deleted = 0;
-  std::size_t bytes_serialised = 0;    // text produced anew by this save
-  std::size_t bytes_written = 0;       // size of the file written
+  std::size_t bytes_serialised = 0;  // text produced anew by this save
+  std::size_t bytes_written = 0;     // size of the file written
 };
 
 // A step applied to every live project right after loading. By default: moving old doc

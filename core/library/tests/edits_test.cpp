@@ -11,8 +11,8 @@ namespace vandrel::library {
 namespace {
 
 using json::Value;
-using ::testing::HasSubstr;
 using testing::context;
+using ::testing::HasSubstr;
 using testing::parse;
 
 TEST(ApplyOperation, BadMessagesAreClearErrors) {
@@ -33,13 +33,19 @@ TEST(ApplyOperation, BadMessagesAreClearErrors) {
        "\"taskIds\" must be a list of texts"},
       {R"({"op": "toggleTasks", "projectId": "P1", "checklistId": "C1", "taskIds": [], "done": "yes"})",
        "\"done\" must be true or false"},
-      {R"({"op": "renameProject", "projectId": "P1", "name": null})", "renameProject: \"name\" must be a text"},
-      {R"({"op": "rename", "kind": "file", "id": "F1", "name": "x"})", "\"kind\" must be \"checklist\" or \"doc\""},
-      {R"({"op": "updateDoc", "projectId": "P1", "doc": {"name": "no id"}})", "\"doc\" must have a text \"id\""},
-      {R"({"op": "restore", "entry": {"kind": "doc"}})", "restore: \"entry\" must be a Recently deleted entry"},
+      {R"({"op": "renameProject", "projectId": "P1", "name": null})",
+       "renameProject: \"name\" must be a text"},
+      {R"({"op": "rename", "kind": "file", "id": "F1", "name": "x"})",
+       "\"kind\" must be \"checklist\" or \"doc\""},
+      {R"({"op": "updateDoc", "projectId": "P1", "doc": {"name": "no id"}})",
+       "\"doc\" must have a text \"id\""},
+      {R"({"op": "restore", "entry": {"kind": "doc"}})",
+       "restore: \"entry\" must be a Recently deleted entry"},
       {R"({"op": "select", "item": "C1"})", "select: \"item\" must be null or an object"},
-      {R"({"op": "addFiles", "projectId": "P1", "files": [{"label": "x"}]})", "\"files\" must be a list of objects"},
-      {R"({"op": "addImportedItem", "kind": "diagram", "item": {}})", "\"kind\" must be \"project\", \"checklist\" or \"doc\""},
+      {R"({"op": "addFiles", "projectId": "P1", "files": [{"label": "x"}]})",
+       "\"files\" must be a list of objects"},
+      {R"({"op": "addImportedItem", "kind": "diagram", "item": {}})",
+       "\"kind\" must be \"project\", \"checklist\" or \"doc\""},
       {R"({"op": "edit", "edit": {"type": "fly", "projectId": "P1"}})", "unknown edit \"fly\""},
   };
   const Value lib = testing::two_projects();
@@ -95,14 +101,18 @@ TEST(ApplyOperation, EveryOperationIsReachableByItsName) {
 TEST(ApplyOperation, MessagesDoWhatTheFunctionsDo) {
   const Value lib = testing::two_projects();
   const ChangeContext ctx = context("2025-03-01T10:00:00.000Z");
-  auto ticked = apply_operation(lib, parse(R"({"op": "toggleTasks", "projectId": "P1", "checklistId": "C1",
-                                               "taskIds": ["S2", "S1"], "done": true})"), ctx);
+  auto ticked =
+      apply_operation(lib, parse(R"({"op": "toggleTasks", "projectId": "P1", "checklistId": "C1",
+                                               "taskIds": ["S2", "S1"], "done": true})"),
+                      ctx);
   ASSERT_TRUE(ticked);
   EXPECT_EQ((*ticked)["projects"][0]["runs"][0]["done"], parse(R"(["S2", "S1"])"));
   EXPECT_TRUE((*ticked)["projects"][1].same(lib["projects"][1]));
 
-  auto listed = apply_operation(lib, parse(R"({"op": "setDiagramListed", "projectId": "P1", "id": "diagram-1",
-                                               "listed": true})"), ctx);
+  auto listed =
+      apply_operation(lib, parse(R"({"op": "setDiagramListed", "projectId": "P1", "id": "diagram-1",
+                                               "listed": true})"),
+                      ctx);
   EXPECT_EQ((*listed)["projects"][0]["diagrams"][0]["name"].as_string(), "Untitled diagram");
 }
 
@@ -141,7 +151,8 @@ TEST(ApplyEdit, PopOutAndMainWindowAgree) {
 
 TEST(ApplyEdit, AnEditForAnotherProjectIsIgnoredAndBadEditsAreErrors) {
   const Value project = testing::two_projects()["projects"][0];
-  auto other = apply_edit(project, parse(R"({"type": "touchDiagram", "projectId": "P2", "id": "x"})"), context());
+  auto other = apply_edit(
+      project, parse(R"({"type": "touchDiagram", "projectId": "P2", "id": "x"})"), context());
   ASSERT_TRUE(other);
   EXPECT_TRUE(other->same(project));
 
@@ -153,8 +164,10 @@ TEST(ApplyEdit, AnEditForAnotherProjectIsIgnoredAndBadEditsAreErrors) {
       {R"("toggleTasks")", "must be an object"},
       {R"({"projectId": "P1"})", "needs a text \"type\""},
       {R"({"type": "deleteProject", "projectId": "P1"})", "unknown edit \"deleteProject\""},
-      {R"({"type": "toggleTasks", "projectId": "P1", "checklistId": "C1", "done": true})", "\"taskIds\" is missing"},
-      {R"({"type": "renameDiagram", "projectId": "P1", "id": "d"})", "renameDiagram: \"name\" is missing"},
+      {R"({"type": "toggleTasks", "projectId": "P1", "checklistId": "C1", "done": true})",
+       "\"taskIds\" is missing"},
+      {R"({"type": "renameDiagram", "projectId": "P1", "id": "d"})",
+       "renameDiagram: \"name\" is missing"},
   };
   for (const Case& c : cases) {
     auto result = apply_edit(project, parse(c.edit), context());
