@@ -178,11 +178,30 @@ void save_after_tick(benchmark::State& state, bool to_disk) {
   }
 }
 
+// The first save after a start: no library has been saved yet, so every entry is
+// written (the quiet period after loading triggers it).
+void BM_FirstSaveAfterStart(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<int>(state.range(0)));
+  WriteStats last;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LibraryStore store(f.folder / kStoreFileName);
+    Value lib = store.load("2025-03-01T10:00:00.000Z")->library;
+    state.ResumeTiming();
+    auto written = store.write(lib, "2025-03-01T10:00:00.000Z");
+    if (!written) state.SkipWithError(written.error().c_str());
+    if (written) last = *written;
+  }
+  state.counters["bytes_serialised"] = static_cast<double>(last.bytes_serialised);
+  state.counters["bytes_written"] = static_cast<double>(last.bytes_written);
+}
+
 void BM_SaveAfterTick(benchmark::State& state) { save_after_tick(state, true); }
 void BM_SaveAfterTickWithoutDisk(benchmark::State& state) { save_after_tick(state, false); }
 
 BENCHMARK(BM_Load)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ToggleTasks)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstSaveAfterStart)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveAfterTick)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveAfterTickWithoutDisk)
     ->Arg(50)

@@ -353,6 +353,34 @@ TEST_F(StoreTest, ALoadMovesDocResourcesIntoTextAndPurgesExpiredEntries) {
   EXPECT_EQ(again.load(kLater)->library, loaded->library);
 }
 
+TEST_F(StoreTest, ProjectsLoadedUnchangedKeepTheirStoredTextAtTheFirstSave) {
+  // Pretty-printed, with escapes, and with an entry given twice (the last one counts).
+  put(R"({
+    "meta": { "projectIds": [ "A", "B" ], "archived": [], "activeProjectId": "A", "active": null },
+    "project:A": { "project": { "id": "A", "name": "First \u00e9 \"quoted\" {[", "checklists": [], "docs": [],
+                                "files": [], "diagrams": [], "runs": [], "archive": [] },
+                   "updatedAt": "x" },
+    "project:B": { "project": { "id": "B", "name": "Old B", "checklists": [], "docs": [], "files": [],
+                                "diagrams": [], "runs": [], "archive": [] }, "updatedAt": "x" },
+    "project:B": { "updatedAt": "y", "project": { "id": "B", "name": "New B", "checklists": [], "docs": [],
+                                "files": [], "diagrams": [], "runs": [], "archive": [] } }
+  })");
+  LibraryStore store(file());
+  auto loaded = store.load(kNow);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->library["projects"][1]["name"].as_string(), "New B");
+  auto written = store.write(loaded->library, kLater);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->projects_written, 2u);
+  EXPECT_EQ(written->projects_serialised, 0u) << "both texts came from the file";
+
+  LibraryStore again(file());
+  auto reloaded = again.load(kLater);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(reloaded->library, loaded->library);
+  EXPECT_EQ(reloaded->library["projects"][0]["name"].as_string(), "First \u00e9 \"quoted\" {[");
+}
+
 TEST_F(StoreTest, IndexLayout) {
   Value lib = delete_project(testing::two_projects(), "P2", context("2025-02-01T00:00:00.000Z"));
   lib = select(lib, item_ref("doc", "D2"));
