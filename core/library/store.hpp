@@ -62,6 +62,9 @@ struct WriteStats {
 // resources into the doc bodies.
 using ProjectFixup = std::function<json::Value(const json::Value& project)>;
 
+// Not for concurrent use: the host runs one load or write at a time (the save
+// scheduler sees to that). The library values it is handed are immutable, so a write may
+// run on another thread while the next change is being built.
 class LibraryStore {
  public:
   // `file` is the store file itself (normally data folder / kStoreFileName).
