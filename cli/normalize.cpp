@@ -1,6 +1,8 @@
 // vandrel-cli normalize: a stored library in any shape the application reads, out in the
 // form it keeps in memory, with expired Recently deleted entries dropped as at a start.
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "cli/command.hpp"
 #include "core/json/value.hpp"
@@ -11,6 +13,22 @@
 namespace vandrel::cli {
 namespace {
 
+constexpr std::string_view kUsageText =
+    "Usage: vandrel-cli normalize [--now TIME] [--indent] FILE|-\n"
+    "\n"
+    "Reads a library (any stored or older shape; FILE, or standard input for -)\n"
+    "and prints it normalised, without the Recently deleted entries that were\n"
+    "deleted 30 or more days ago. --now TIME fixes the clock (the start time of\n"
+    "runs made from older ticks, and the 30-day check), e.g.\n"
+    "2026-01-31T12:00:00.000Z. --indent prints two spaces per level instead of\n"
+    "one line.";
+
+int usage_error(Io io, std::string_view problem) {
+  if (!problem.empty()) io.err << "vandrel-cli normalize: " << problem << "\n";
+  io.err << kUsageText << "\n";
+  return kUsage;
+}
+
 int run(std::span<const std::string> args, Io io) {
   std::optional<std::string> now_arg;
   std::optional<std::string> path;
@@ -20,28 +38,26 @@ int run(std::span<const std::string> args, Io io) {
     if (a == "--indent") {
       indent = true;
     } else if (a == "--now") {
-      if (i + 1 >= args.size()) return kUsage;
+      if (i + 1 >= args.size()) return usage_error(io, "--now needs a time");
       now_arg = args[++i];
     } else if (a.starts_with("--now=")) {
       now_arg = a.substr(6);
     } else if (a.size() > 1 && a[0] == '-') {
-      io.err << "vandrel-cli normalize: unknown option " << a << "\n";
-      return kUsage;
+      return usage_error(io, "unknown option " + a);
     } else if (!path) {
       path = a;
     } else {
-      return kUsage;
+      return usage_error(io, "only one FILE can be read");
     }
   }
-  if (!path) return kUsage;
+  if (!path) return usage_error(io, "");
 
-  library::Time now = library::Clock::now();
+  library::Time now = library::current_time();
   if (now_arg) {
     auto parsed = library::parse_time(*now_arg);
     if (!parsed) {
-      io.err << "vandrel-cli normalize: --now needs a time such as 2026-01-31T12:00:00.000Z, not \""
-             << *now_arg << "\"\n";
-      return kUsage;
+      return usage_error(
+          io, "--now needs a time such as 2026-01-31T12:00:00.000Z, not \"" + *now_arg + "\"");
     }
     now = *parsed;
   }
@@ -62,14 +78,7 @@ int run(std::span<const std::string> args, Io io) {
   return kOk;
 }
 
-VANDREL_CLI_COMMAND({"normalize", "read a stored library and print it in normal form",
-                     "Usage: vandrel-cli normalize [--now TIME] [--indent] FILE|-\n"
-                     "\n"
-                     "Reads a library (any stored or older shape; FILE, or standard input for -)\n"
-                     "and prints it normalised, with Recently deleted entries older than 30 days\n"
-                     "dropped. --now TIME fixes the clock (the time of runs made from older ticks\n"
-                     "and of the 30-day check), e.g. 2026-01-31T12:00:00.000Z. --indent prints\n"
-                     "two spaces per level instead of one line.",
+VANDREL_CLI_COMMAND({"normalize", "read a stored library and print it in normal form", kUsageText,
                      &run});
 
 }  // namespace

@@ -360,8 +360,7 @@ Value parse(std::string_view text) {
     parser = std::make_unique<simdjson::dom::parser>();
     // Deeper than our own limit, so that convert() is what refuses deep texts and the
     // scanner explains them the same way every time.
-    if (parser->allocate(4096, kMaxDepth + 2) != simdjson::SUCCESS)
-      throw std::bad_alloc();
+    if (parser->allocate(4096, kMaxDepth + 2) != simdjson::SUCCESS) throw std::bad_alloc();
   }
 
   std::optional<Value> result;
@@ -381,8 +380,7 @@ Value parse(std::string_view text) {
   if (result) return std::move(*result);
 
   if (code == simdjson::MEMALLOC) throw std::bad_alloc();
-  if (auto found = Scanner(body).run())
-    throw make_error(text, found->first + skip, found->second);
+  if (auto found = Scanner(body).run()) throw make_error(text, found->first + skip, found->second);
   if (code == simdjson::EMPTY) throw make_error(text, text.size(), "unexpected end of text");
   throw make_error(text, 0, std::string("not readable as JSON: ") + simdjson::error_message(code));
 }

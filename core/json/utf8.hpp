@@ -1,7 +1,6 @@
 #pragma once
 // Small UTF-8 helpers shared by the JSON reader and writer.
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace vandrel::json {
@@ -10,11 +9,5 @@ namespace vandrel::json {
 // there are not one (stray continuation byte, overlong form, surrogate, beyond U+10FFFF,
 // cut short). s must not be empty.
 std::size_t utf8_sequence_length(std::string_view s) noexcept;
-
-// Whether the whole text is well-formed UTF-8.
-bool is_valid_utf8(std::string_view s) noexcept;
-
-// Appends the UTF-8 encoding of a code point (which must be a scalar value).
-void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace vandrel::json

@@ -204,7 +204,7 @@ const Value& Value::operator[](std::string_view key) const noexcept {
   return v ? *v : null_ref();
 }
 
-const Value& Value::operator[](std::size_t index) const noexcept {
+const Value& Value::item_at(std::size_t index) const noexcept {
   auto* a = array_node();
   if (!a || index >= a->items.size()) return null_ref();
   return a->items[index];

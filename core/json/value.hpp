@@ -5,11 +5,13 @@
 // (with(), pushed(), …) re-uses every untouched child.
 #include <cstddef>
 #include <cstdint>
+#include <concepts>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vandrel::json {
@@ -69,15 +71,18 @@ class Value {
 
   // nullptr when absent or when this is not an object.
   const Value* find(std::string_view key) const noexcept;
+  // The item at an index; a shared null when out of range or not an array.
+  const Value& item_at(std::size_t index) const noexcept;
   bool has(std::string_view key) const noexcept { return find(key) != nullptr; }
   // A shared null when absent / out of range / not a container of that kind.
   const Value& operator[](std::string_view key) const noexcept;
-  const Value& operator[](const char* key) const noexcept {
-    return (*this)[std::string_view(key)];
-  }
-  const Value& operator[](std::size_t index) const noexcept;
-  const Value& operator[](int index) const noexcept {
-    return index < 0 ? null_ref() : (*this)[static_cast<std::size_t>(index)];
+  const Value& operator[](const char* key) const noexcept { return (*this)[std::string_view(key)]; }
+  template <std::integral I>
+    requires(!std::same_as<I, bool>)
+  const Value& operator[](I index) const noexcept {
+    if constexpr (std::is_signed_v<I>)
+      if (index < 0) return null_ref();
+    return item_at(static_cast<std::size_t>(index));
   }
 
   // New values; the receiver never changes and untouched children are shared. Called on

@@ -60,17 +60,13 @@ std::string new_id() {
   return out;
 }
 
-int64_t to_millis(Time t) {
-  return std::chrono::floor<std::chrono::milliseconds>(t).time_since_epoch().count();
-}
+int64_t to_millis(Time t) { return t.time_since_epoch().count(); }
 
-Time from_millis(int64_t ms) {
-  return Time(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)));
-}
+Time from_millis(int64_t ms) { return Time(std::chrono::milliseconds(ms)); }
 
 std::string format_time(Time t) {
   using namespace std::chrono;
-  const auto ms = floor<milliseconds>(t);
+  const auto ms = t;
   const auto day = floor<days>(ms);
   const year_month_day ymd{day};
   const hh_mm_ss<milliseconds> hms{ms - day};
@@ -86,7 +82,7 @@ std::string format_time(Time t) {
   return buf;
 }
 
-std::string now_text() { return format_time(Clock::now()); }
+std::string now_text() { return format_time(current_time()); }
 
 std::optional<Time> parse_time(std::string_view text) {
   using namespace std::chrono;
@@ -139,7 +135,8 @@ std::optional<Time> parse_time(std::string_view text) {
   ms += ((static_cast<int64_t>(*hour) * 60 + *minute) * 60 + second) * 1000 + millis;
 
   if (pos == text.size()) return from_millis(ms);
-  if (take(text, pos, 'Z')) return pos == text.size() ? std::optional(from_millis(ms)) : std::nullopt;
+  if (take(text, pos, 'Z'))
+    return pos == text.size() ? std::optional(from_millis(ms)) : std::nullopt;
   if (text[pos] != '+' && text[pos] != '-') return std::nullopt;
   const int sign = text[pos] == '-' ? -1 : 1;
   ++pos;

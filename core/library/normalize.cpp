@@ -206,7 +206,8 @@ Value strip_step_flags(const Value& checklist, std::vector<Value>& ticked) {
       const Value& step = tasks[ti];
       const Value* flag = step.find("done");
       if (!flag) continue;
-      if (flag->is_bool() && flag->as_bool() && step["id"].is_string()) ticked.push_back(step["id"]);
+      if (flag->is_bool() && flag->as_bool() && step["id"].is_string())
+        ticked.push_back(step["id"]);
       tasks = tasks.with_item(ti, step.without("done"));
     }
     sections = sections.with_item(si, sections[si].with("tasks", tasks));
@@ -232,11 +233,11 @@ Value normalize_project_value(const Value& p, std::optional<std::string_view> mi
         has_run = runs[i]["checklistId"] == checklist["id"];
       if (!has_run) {
         if (!migration_time && !now) now = now_text();
-        runs.push_back(Value::object(
-            {{"id", new_id()},
-             {"checklistId", checklist["id"]},
-             {"done", Value::array(std::move(ticked))},
-             {"startedAt", migration_time ? Value(*migration_time) : Value(*now)}}));
+        runs.push_back(
+            Value::object({{"id", new_id()},
+                           {"checklistId", checklist["id"]},
+                           {"done", Value::array(std::move(ticked))},
+                           {"startedAt", migration_time ? Value(*migration_time) : Value(*now)}}));
       }
     }
     checklists.push_back(std::move(checklist));

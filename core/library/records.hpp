@@ -75,7 +75,9 @@ class RecordList {
   json::Value array_;
 };
 
-// The text elements of a list of texts (other elements skipped).
+// The text elements of a list of texts (other elements skipped). Views, like the const
+// references the accessors return, point into the value: keep the record (or any value
+// holding the same list) alive while using them.
 std::vector<std::string_view> texts_of(const json::Value& list);
 
 // ---- Records ------------------------------------------------------------------------
@@ -122,7 +124,7 @@ struct Checklist {
   const std::string& description() const { return v["description"].as_string(); }
   RecordList<Resource> resources() const { return RecordList<Resource>(v["resources"]); }
   RecordList<Section> sections() const { return RecordList<Section>(v["sections"]); }
-  const std::string& group() const { return v["group"].as_string(); }          // "" at top level
+  const std::string& group() const { return v["group"].as_string(); }           // "" at top level
   const std::string& updated_at() const { return v["updatedAt"].as_string(); }  // "" unstamped
 };
 
@@ -154,7 +156,9 @@ struct Run {
 
 struct ArchiveEntry {
   json::Value v;
-  const std::string& kind() const { return v["kind"].as_string(); }  // project, checklist, doc, file
+  const std::string& kind() const {
+    return v["kind"].as_string();
+  }  // project, checklist, doc, file
   const std::string& deleted_at() const { return v["deletedAt"].as_string(); }
   const json::Value& item() const { return v["item"]; }
 };

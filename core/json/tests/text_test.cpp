@@ -48,10 +48,10 @@ TEST(JsonText, NumbersAreWrittenAsIntegersOrShortestDoubles) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(write(c.value), c.text);
-    EXPECT_EQ(parse(write(c.value)), c.value.as_double() == c.value.as_double() &&
-                                              std::isfinite(c.value.as_double())
-                                          ? c.value
-                                          : Value())
+    EXPECT_EQ(parse(write(c.value)),
+              c.value.as_double() == c.value.as_double() && std::isfinite(c.value.as_double())
+                  ? c.value
+                  : Value())
         << c.text;
   }
 

@@ -25,6 +25,10 @@ TEST(JsonValue, AccessorsFallBackOnTheWrongType) {
   EXPECT_EQ(a.find("x"), nullptr);
   EXPECT_TRUE(a["x"].is_null());
   EXPECT_TRUE(a[5].is_null());
+  EXPECT_TRUE(a[-1].is_null());
+  EXPECT_EQ(a[1u].as_int(), 2);
+  EXPECT_EQ(a[int64_t{1}].as_int(), 2);
+  EXPECT_EQ(a[std::size_t{0}].as_int(), 1);
   EXPECT_TRUE(s[0].is_null());
   EXPECT_EQ(nul.size(), 0u);
   EXPECT_EQ(d.as_int(), 2);

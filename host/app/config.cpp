@@ -1,0 +1,35 @@
+#include "host/app/config.hpp"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <stdexcept>
+
+#include "vandrel/app_info.hpp"
+
+namespace vandrel::host {
+
+namespace {
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+}  // namespace
+
+QString data_dir_for(const QString& identifier) {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return QDir(base).absoluteFilePath(identifier);
+}
+
+AppConfig build_config() {
+  AppConfig c;
+  c.productName = qs(app_info::product_name);
+  c.version = qs(app_info::version);
+  c.identifier = qs(app_info::identifier);
+  c.description = qs(app_info::description);
+  c.entry = QStringLiteral("index.html");
+  c.siteUrl = QUrl(qs(app_info::site_url));
+  c.dataDir = data_dir_for(c.identifier);
+  if (!QDir().mkpath(c.dataDir)) {
+    throw std::runtime_error("cannot create the data folder " + c.dataDir.toStdString());
+  }
+  return c;
+}
+
+}  // namespace vandrel::host

@@ -1,0 +1,28 @@
+#include "host/app/host.hpp"
+
+#include <QCoreApplication>
+#include <QWebEngineProfile>
+
+#include "host/web/profile.hpp"
+
+namespace vandrel::host {
+
+Host::Host(AppConfig config, QObject* parent)
+    : QObject(parent),
+      config_(std::move(config)),
+      profile_(create_profile(config_, this)),
+      windows_(std::make_unique<WindowManager>(*this)),
+      quit_(std::make_unique<QuitProtocol>(*this)) {}
+
+Host::~Host() {
+  // Pages must go before the profile they use.
+  quit_.reset();
+  windows_.reset();
+}
+
+void Host::requestRestart() {
+  restart_ = true;
+  QCoreApplication::exit(kRestartExitCode);
+}
+
+}  // namespace vandrel::host

@@ -1,0 +1,77 @@
+#include "host/app/quit.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <cstdio>
+
+#include "host/app/host.hpp"
+
+namespace vandrel::host {
+
+QuitProtocol::QuitProtocol(Host& host, std::chrono::milliseconds fallback)
+    : host_(host), fallback_(fallback) {}
+
+QuitProtocol::~QuitProtocol() { state_->cancelled = true; }
+
+void QuitProtocol::request() {
+  AppWindow* main = host_.windows().find(QStringLiteral("main"));
+  bool delivered = false;
+  if (main) {
+    delivered = host_.windows().emitTo(QStringLiteral("main"), QStringLiteral("app:close-requested"),
+                                       QByteArrayLiteral("null"));
+    if (!delivered) {
+      std::fprintf(stderr, "could not deliver the app:close-requested event: %s\n",
+                   "the main window has no bridge");
+    }
+  }
+  if (delivered) {
+    if (fallbackStarted_) return;  // one fallback is enough
+    fallbackStarted_ = true;
+    QPointer<QuitProtocol> self(this);
+    std::thread([state = state_, self, wait = fallback_] {
+      std::this_thread::sleep_for(wait);
+      if (state->cancelled) return;
+      state->quitting = true;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self] {
+            if (self) self->finish(0);
+          },
+          Qt::QueuedConnection);
+    }).detach();
+    return;
+  }
+  state_->quitting = true;
+  finish(0);
+}
+
+bool QuitProtocol::allowMainWindowClose() {
+  if (state_->quitting) return true;
+  request();
+  return false;
+}
+
+void QuitProtocol::finish(int code) {
+  runBeforeExit();
+  if (exit_) {
+    exit_(code);
+  } else {
+    QCoreApplication::exit(code);
+  }
+}
+
+void QuitProtocol::onBeforeExit(std::function<void()> hook) { beforeExit_.push_back(std::move(hook)); }
+
+void QuitProtocol::runBeforeExit() {
+  if (ranBeforeExit_) return;
+  ranBeforeExit_ = true;
+  for (auto& hook : beforeExit_) {
+    try {
+      hook();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "could not save before quitting: %s\n", e.what());
+    }
+  }
+}
+
+}  // namespace vandrel::host

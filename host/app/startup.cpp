@@ -1,0 +1,64 @@
+#include "host/app/startup.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace vandrel::host {
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string chosen_platform(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+      return argv[i + 1];
+    }
+  }
+  return env("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+std::optional<std::string> display_problem(int argc, char** argv) {
+  std::string platform = chosen_platform(argc, argv);
+  const std::string name = platform.substr(0, platform.find(':'));
+  const bool x11 = !env("DISPLAY").empty();
+  const bool wayland = !env("WAYLAND_DISPLAY").empty();
+  if (name.empty() && !x11 && !wayland) {
+    return "no graphical display is available (DISPLAY and WAYLAND_DISPLAY are not set); "
+           "run it on a desktop, under xvfb-run, or with QT_QPA_PLATFORM=offscreen";
+  }
+  if (name == "xcb" && !x11) {
+    return "the xcb platform was chosen but DISPLAY is not set";
+  }
+  if (name == "wayland" && !wayland) {
+    return "the wayland platform was chosen but WAYLAND_DISPLAY is not set";
+  }
+  return std::nullopt;
+}
+
+void prepare_web_engine_environment(int argc, char** argv) {
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  std::string flags = env("QTWEBENGINE_CHROMIUM_FLAGS");
+  auto add = [&](const char* flag) {
+    if (flags.find(flag) == std::string::npos) {
+      if (!flags.empty()) flags += ' ';
+      flags += flag;
+    }
+  };
+  // Pages never reach the network; keep Chromium's own background traffic off too.
+  add("--disable-background-networking");
+  add("--disable-component-update");
+  const std::string platform = chosen_platform(argc, argv);
+  if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0) add("--disable-gpu");
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
+}  // namespace vandrel::host

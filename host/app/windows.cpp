@@ -1,0 +1,144 @@
+#include "host/app/windows.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "host/app/host.hpp"
+#include "host/bridge/bridge.hpp"
+#include "host/web/profile.hpp"
+
+namespace vandrel::host {
+
+QUrl interface_url(const QString& address) {
+  QString rel = address.startsWith(QLatin1Char('/')) ? address.mid(1) : address;
+  return QUrl(QStringLiteral("app://ui/") + rel);
+}
+
+AppWindow::AppWindow(Host& host, const WindowSpec& spec) : label_(spec.label) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setWindowTitle(spec.title);
+  resize(spec.size);
+  if (spec.minSize.isValid()) setMinimumSize(spec.minSize);
+  // Files dropped on the window go to the page as ordinary drag-and-drop data.
+  setAcceptDrops(spec.fileDrop);
+
+  view_ = new QWebEngineView(this);
+  auto* page = new InterfacePage(host, spec.label, view_);
+  view_->setPage(page);
+  bridge_ = new Bridge(host, spec.label, this);
+  channel_ = new QWebChannel(this);
+  channel_->registerObject(QStringLiteral("bridge"), bridge_);
+  page->setWebChannel(channel_);
+  setCentralWidget(view_);
+  view_->setUrl(interface_url(spec.address));
+}
+
+AppWindow::~AppWindow() {
+  // The page belongs to the view; delete it before the profile goes (Host keeps
+  // the profile alive longer than any window).
+  if (view_) {
+    QWebEnginePage* page = view_->page();
+    view_->setPage(nullptr);
+    delete page;
+  }
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+  if (onCloseRequested && !onCloseRequested(this)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // A closed window is gone for good: its label is free again and its page ends.
+  deleteLater();
+}
+
+WindowManager::WindowManager(Host& host) : host_(host) {}
+
+WindowManager::~WindowManager() {
+  auto all = std::move(windows_);
+  windows_.clear();
+  for (auto& [label, window] : all) {
+    if (!window) continue;
+    QObject::disconnect(window, nullptr, this, nullptr);
+    delete window.data();
+  }
+}
+
+AppWindow* WindowManager::create(const WindowSpec& spec, QString* error) {
+  if (find(spec.label)) {
+    if (error) *error = QStringLiteral("a window labelled \u201C%1\u201D already exists").arg(spec.label);
+    return nullptr;
+  }
+  auto* window = new AppWindow(host_, spec);
+  windows_[spec.label] = window;
+  const QString label = spec.label;
+  connect(window, &QObject::destroyed, this, [this, label] {
+    windows_.erase(label);
+    Q_EMIT windowDestroyed(label);
+  });
+  Q_EMIT windowCreated(window);
+  // Sizes are the web view's: a menu bar adds to the window, as a native frame would.
+  if (QWidget* menu = window->menuWidget()) {
+    const int extra = menu->sizeHint().height();
+    window->resize(spec.size.width(), spec.size.height() + extra);
+    if (spec.minSize.isValid()) window->setMinimumSize(spec.minSize.width(), spec.minSize.height() + extra);
+  }
+  window->show();
+  if (spec.focus) {
+    window->raise();
+    window->activateWindow();
+  }
+  return window;
+}
+
+AppWindow* WindowManager::createMain() {
+  const AppConfig& c = host_.config();
+  return create(WindowSpec{QStringLiteral("main"), c.entry, c.productName, c.mainSize,
+                           c.mainMinSize, false, true});
+}
+
+AppWindow* WindowManager::find(const QString& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+QStringList WindowManager::labels() const {
+  QStringList out;
+  for (const auto& [label, window] : windows_) {
+    if (window) out << label;
+  }
+  return out;
+}
+
+void WindowManager::destroy(AppWindow* window) {
+  if (!window) return;
+  window->hide();
+  window->deleteLater();
+}
+
+AppWindow* WindowManager::focusedOrMain() const {
+  for (const auto& [label, window] : windows_) {
+    if (window && window->isActiveWindow()) return window;
+  }
+  return find(QStringLiteral("main"));
+}
+
+bool WindowManager::emitTo(const QString& label, const QString& event, const QByteArray& payload) {
+  AppWindow* window = find(label);
+  if (!window) return false;
+  window->bridge()->sendEvent(event, payload);
+  return true;
+}
+
+void WindowManager::emitAll(const QString& event, const QByteArray& payload) {
+  for (const auto& [label, window] : windows_) {
+    if (window) window->bridge()->sendEvent(event, payload);
+  }
+}
+
+}  // namespace vandrel::host

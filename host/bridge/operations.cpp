@@ -1,0 +1,76 @@
+#include "host/bridge/operations.hpp"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "host/bridge/bridge.hpp"
+
+namespace vandrel::host {
+
+bool is_popout_label(const QString& label) { return label.startsWith(QStringLiteral("popout-")); }
+
+bool may_call(Who who, const QString& label) {
+  const bool main = label == QStringLiteral("main");
+  const bool popout = is_popout_label(label);
+  switch (who) {
+    case Who::Both: return main || popout;
+    case Who::Main: return main;
+    case Who::Popouts: return popout;
+  }
+  return false;
+}
+
+QString permission_message(const QString& op, const QString& label) {
+  return QStringLiteral("Permission denied: the window \u201C%1\u201D may not use \u201C%2\u201D")
+      .arg(label, op);
+}
+
+Reply::Reply(QPointer<Bridge> bridge, int id) : state_(std::make_shared<State>(State{bridge, id})) {}
+
+bool Reply::answered() const { return state_->done; }
+
+void Reply::ok(const QJsonValue& value) { okJson(json_text(value)); }
+
+void Reply::okJson(const QByteArray& jsonText) {
+  if (state_->done) return;
+  state_->done = true;
+  if (state_->bridge) state_->bridge->sendReply(state_->id, true, jsonText);
+}
+
+void Reply::fail(const QString& message, const QString& code) {
+  if (state_->done) return;
+  state_->done = true;
+  QJsonObject error{{QStringLiteral("message"), message}, {QStringLiteral("code"), code}};
+  if (state_->bridge) state_->bridge->sendReply(state_->id, false, json_text(error));
+}
+
+void Operations::add(const QString& name, Who who, Handler run) {
+  ops_[name] = Operation{who, std::move(run)};
+}
+
+const Operation* Operations::find(const QString& name) const {
+  auto it = ops_.find(name);
+  return it == ops_.end() ? nullptr : &it->second;
+}
+
+QByteArray json_text(const QJsonValue& value) {
+  if (value.isObject()) return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+  if (value.isArray()) return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+  if (value.isUndefined()) return QByteArrayLiteral("null");
+  QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return wrapped.mid(1, wrapped.size() - 2);
+}
+
+bool parse_json(const QString& text, QJsonValue& out) {
+  QJsonParseError error{};
+  QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
+    return false;
+  }
+  out = doc.array().at(0);
+  return true;
+}
+
+}  // namespace vandrel::host

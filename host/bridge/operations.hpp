@@ -1,0 +1,72 @@
+#pragma once
+// The table of host operations a window may call, with who may call each.
+#include <QJsonValue>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+namespace vandrel::host {
+
+class Host;
+class Bridge;
+class AppWindow;
+
+// Window groups: `main` is exactly the label "main"; pop-outs are labels beginning
+// "popout-". A label in neither group may call nothing.
+enum class Who { Both, Main, Popouts };
+
+bool is_popout_label(const QString& label);
+bool may_call(Who who, const QString& label);
+
+// The permission error every refused call fails with.
+QString permission_message(const QString& op, const QString& label);
+
+// Answers one call exactly once; later answers, and answers to a window that is
+// gone, are dropped.
+class Reply {
+ public:
+  Reply(QPointer<Bridge> bridge, int id);
+  void ok(const QJsonValue& value = QJsonValue());
+  void okJson(const QByteArray& jsonText);  // already-serialised JSON
+  void fail(const QString& message, const QString& code = QStringLiteral("failed"));
+  bool answered() const;
+
+ private:
+  struct State {
+    QPointer<Bridge> bridge;
+    int id;
+    bool done = false;
+  };
+  std::shared_ptr<State> state_;
+};
+
+struct CallContext {
+  Host& host;
+  QString label;
+  QPointer<AppWindow> window;  // the calling window
+};
+
+using Handler = std::function<void(const CallContext&, const QJsonValue& args, Reply reply)>;
+
+struct Operation {
+  Who who;
+  Handler run;
+};
+
+class Operations {
+ public:
+  void add(const QString& name, Who who, Handler run);
+  const Operation* find(const QString& name) const;
+
+ private:
+  std::unordered_map<QString, Operation> ops_;
+};
+
+// JSON text of any JSON value (QJsonDocument alone takes only objects and arrays).
+QByteArray json_text(const QJsonValue& value);
+// Parses any JSON value; false when the text is not JSON.
+bool parse_json(const QString& text, QJsonValue& out);
+
+}  // namespace vandrel::host

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include "host/bridge/bridge.hpp"
+#include "host/bridge/operations.hpp"
+#include "host/tests/host_fixture.hpp"
+
+using namespace vandrel::host;
+
+TEST(Permissions, GroupsFollowTheLabel) {
+  struct Case {
+    Who who;
+    const char* label;
+    bool allowed;
+  } cases[] = {
+      {Who::Both, "main", true},          {Who::Both, "popout-1", true},
+      {Who::Both, "other", false},        {Who::Main, "main", true},
+      {Who::Main, "popout-1", false},     {Who::Main, "mainx", false},
+      {Who::Popouts, "popout-abc", true}, {Who::Popouts, "main", false},
+      {Who::Popouts, "popout", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(may_call(c.who, QString::fromUtf8(c.label)), c.allowed) << c.label;
+  }
+}
+
+TEST_F(HostFixture, RefusedCallDoesNothingAndFailsWithThePermissionError) {
+  int runs = 0;
+  host().operations().add(QStringLiteral("test.mainOnly"), Who::Main,
+                          [&](const CallContext&, const QJsonValue&, Reply reply) {
+                            ++runs;
+                            reply.ok(true);
+                          });
+  Bridge popout(host(), QStringLiteral("popout-1"));
+  QSignalSpy replies(&popout, &Bridge::reply);
+  popout.call(7, QStringLiteral("test.mainOnly"), QStringLiteral("null"));
+  ASSERT_EQ(replies.size(), 1);
+  EXPECT_EQ(replies[0][0].toInt(), 7);
+  EXPECT_FALSE(replies[0][1].toBool());
+  EXPECT_TRUE(replies[0][2].toString().contains(QStringLiteral("Permission denied")));
+  EXPECT_TRUE(replies[0][2].toString().contains(QStringLiteral("\"code\":\"permission\"")));
+  EXPECT_EQ(runs, 0);
+
+  Bridge main(host(), QStringLiteral("main"));
+  QSignalSpy mainReplies(&main, &Bridge::reply);
+  main.call(8, QStringLiteral("test.mainOnly"), QStringLiteral("null"));
+  ASSERT_EQ(mainReplies.size(), 1);
+  EXPECT_TRUE(mainReplies[0][1].toBool());
+  EXPECT_EQ(mainReplies[0][2].toString(), QStringLiteral("true"));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(HostFixture, BadCallsFailWithAMessage) {
+  Bridge main(host(), QStringLiteral("main"));
+  QSignalSpy replies(&main, &Bridge::reply);
+  main.call(1, QStringLiteral("no.such.op"), QStringLiteral("null"));
+  main.call(2, QStringLiteral("app.info"), QStringLiteral("{not json"));
+  ASSERT_EQ(replies.size(), 2);
+  EXPECT_FALSE(replies[0][1].toBool());
+  EXPECT_TRUE(replies[0][2].toString().contains(QStringLiteral("Unknown operation")));
+  EXPECT_FALSE(replies[1][1].toBool());
+  EXPECT_TRUE(replies[1][2].toString().contains(QStringLiteral("not JSON")));
+}
+
+TEST_F(HostFixture, AnswerIsSentOnceEvenWhenAHandlerAnswersTwice) {
+  host().operations().add(QStringLiteral("test.twice"), Who::Both,
+                          [](const CallContext&, const QJsonValue&, Reply reply) {
+                            reply.ok(1);
+                            reply.fail(QStringLiteral("late"));
+                          });
+  Bridge main(host(), QStringLiteral("main"));
+  QSignalSpy replies(&main, &Bridge::reply);
+  main.call(3, QStringLiteral("test.twice"), QStringLiteral("{}"));
+  ASSERT_EQ(replies.size(), 1);
+  EXPECT_TRUE(replies[0][1].toBool());
+}
+
+TEST(JsonText, AnyValue) {
+  EXPECT_EQ(json_text(QJsonValue()), QByteArray("null"));
+  EXPECT_EQ(json_text(QJsonValue(QStringLiteral("popout-1"))), QByteArray("\"popout-1\""));
+  EXPECT_EQ(json_text(QJsonObject{{QStringLiteral("a"), 1}}), QByteArray("{\"a\":1}"));
+  QJsonValue v;
+  EXPECT_TRUE(parse_json(QStringLiteral("\"x\""), v));
+  EXPECT_EQ(v.toString(), QStringLiteral("x"));
+  EXPECT_FALSE(parse_json(QStringLiteral("1 2"), v));
+}

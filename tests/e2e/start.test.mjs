@@ -1,0 +1,38 @@
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import { startApp } from './harness.mjs';
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(async () => {
+  await app?.stop();
+});
+
+test('the main window shows the interface, titled Vandrel, 1040 × 760', async () => {
+  const page = await app.page('main');
+  await page.waitForSelector('h1');
+  assert.equal(await page.title(), 'Vandrel');
+  const size = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+  assert.deepEqual(size, [1040, 760]);
+  assert.ok(existsSync(app.dataDir), 'the data folder is created');
+});
+
+test('a button calls the host over the bridge and shows its answer', async () => {
+  const page = await app.page('main');
+  await page.getByRole('button', { name: 'Check the host' }).click();
+  const answer = page.getByTestId('host-answer');
+  await answer.filter({ hasText: 'Vandrel' }).waitFor();
+  assert.equal(await answer.textContent(), 'Vandrel 0.16.2 in window main');
+  const shot = await app.screenshot(page, 'start-main-window');
+  assert.ok(existsSync(shot));
+});
+
+test('platform information is there before the page runs', async () => {
+  const page = await app.page('main');
+  const os = await page.evaluate(() => window.__vandrel.os);
+  assert.equal(os.platform, 'linux');
+  assert.ok(os.arch.length > 0);
+});
