@@ -43,7 +43,8 @@ char32_t next_code_point(std::string_view s, std::size_t& pos) {
   }
   const auto b0 = static_cast<unsigned char>(s[pos]);
   char32_t cp = n == 1 ? b0 : (b0 & (0x7F >> n));
-  for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+  for (std::size_t i = 1; i < n; ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
   pos += n;
   return cp;
 }
@@ -96,9 +97,20 @@ bool valid(std::string_view s) {
 
 bool is_space(char32_t cp) {
   switch (cp) {
-    case U'\t': case U'\n': case 0x0B: case 0x0C: case U'\r': case U' ':
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000: case 0xFEFF:
+    case U'\t':
+    case U'\n':
+    case 0x0B:
+    case 0x0C:
+    case U'\r':
+    case U' ':
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return cp >= 0x2000 && cp <= 0x200A;

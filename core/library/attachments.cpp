@@ -5,17 +5,15 @@
 namespace vandrel::library {
 
 std::vector<Resource> attach_files(const std::filesystem::path& data_folder,
-                                      std::span<const IncomingFile> files) {
+                                   std::span<const IncomingFile> files) {
   const std::filesystem::path folder = attachments_folder(data_folder);
   std::vector<Resource> resources;
   resources.reserve(files.size());
   for (const auto& file : files) {
     const std::string stored = store_in_folder(folder, file.bytes, file.name);
-    const std::u8string path = (folder / std::filesystem::path(std::u8string(stored.begin(), stored.end()))).u8string();
-    resources.push_back(Resource{json::Value::object({{"id", new_id()},
-                                             {"label", file.name},
-                                             {"kind", "file"},
-                                             {"target", std::string(path.begin(), path.end())}})});
+    const std::string path = utf8_of(folder / path_from_utf8(stored));
+    resources.push_back(Resource{json::Value::object(
+        {{"id", new_id()}, {"label", file.name}, {"kind", "file"}, {"target", path}})});
   }
   return resources;
 }

@@ -22,7 +22,7 @@ struct IncomingFile {
 // resources (files already written stay; they are named by content, so a retry
 // lands on the same files).
 std::vector<Resource> attach_files(const std::filesystem::path& data_folder,
-                                      std::span<const IncomingFile> files);
+                                   std::span<const IncomingFile> files);
 
 // The message shown when attaching fails.
 inline constexpr std::string_view kAttachFailedTitle = "Couldn't add those files";

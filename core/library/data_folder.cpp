@@ -35,6 +35,15 @@ std::string random_suffix() {
 
 }  // namespace
 
+fs::path path_from_utf8(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8_of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 fs::path pictures_folder(const fs::path& data_folder) { return data_folder / kPicturesFolderName; }
 
 fs::path attachments_folder(const fs::path& data_folder) {
@@ -47,7 +56,7 @@ fs::path drawings_folder(const fs::path& data_folder) { return data_folder / kDr
 
 std::optional<fs::path> picture_file(const fs::path& data_folder, std::string_view target) {
   if (!is_stored_picture(target)) return std::nullopt;
-  const fs::path rest = fs::path(std::u8string(target.begin() + 7, target.end()));
+  const fs::path rest = path_from_utf8(target.substr(7));
   // "images//etc/x" must not turn into an absolute path when joined.
   if (rest.has_root_path() || rest.empty()) return std::nullopt;
   return pictures_folder(data_folder) / rest;
@@ -107,7 +116,7 @@ std::string content_digest_of_file(const fs::path& path) { return content_digest
 std::string store_in_folder(const fs::path& folder, std::string_view bytes, std::string_view name) {
   create_folder(folder);
   std::string stored = content_name(bytes, name);
-  write_file(folder / fs::path(std::u8string(stored.begin(), stored.end())), bytes);
+  write_file(folder / path_from_utf8(stored), bytes);
   return stored;
 }
 
@@ -128,8 +137,7 @@ fs::path rename_attachment(const fs::path& data_folder, const fs::path& path,
   const fs::path parent = fs::weakly_canonical(path.parent_path(), ec);
   if (ec || parent != fs::weakly_canonical(folder, ec) || ec) return path;
 
-  const std::u8string u8name = path.filename().u8string();
-  const std::string name(u8name.begin(), u8name.end());
+  const std::string name = utf8_of(path.filename());
   auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
   if (name.size() < 18 || name[16] != '-' ||
       !std::all_of(name.begin(), name.begin() + 16, is_hex)) {
@@ -151,7 +159,7 @@ fs::path rename_attachment(const fs::path& data_folder, const fs::path& path,
   std::string label(new_label);
   if (extension(label).empty()) label += extension(std::string_view(name).substr(17));
   const std::string new_name = name.substr(0, 17) + safe_file_name(label);
-  const fs::path new_path = path.parent_path() / fs::path(std::u8string(new_name.begin(), new_name.end()));
+  const fs::path new_path = path.parent_path() / path_from_utf8(new_name);
   if (new_path != path) write_file(new_path, read_file(path));
   return new_path;
 }
@@ -166,8 +174,10 @@ std::string save_drawing_files(const fs::path& data_folder, std::string_view id,
   const std::string stem(id);
   // The three writes are independent; run them together and wait for all three, so
   // that one failure does not leave the others unwritten.
-  auto light = std::async(std::launch::async, [&] { write_file(pictures / (stem + ".svg"), light_svg); });
-  auto dark = std::async(std::launch::async, [&] { write_file(pictures / (stem + "-dark.svg"), dark_svg); });
+  auto light =
+      std::async(std::launch::async, [&] { write_file(pictures / (stem + ".svg"), light_svg); });
+  auto dark = std::async(std::launch::async,
+                         [&] { write_file(pictures / (stem + "-dark.svg"), dark_svg); });
   std::exception_ptr failure;
   try {
     write_file(scene, scene_json);

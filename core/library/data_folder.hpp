@@ -21,6 +21,11 @@ struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Paths in records are UTF-8 text; these convert without going through the narrow
+// code page (which is not UTF-8 on Windows).
+fs::path path_from_utf8(std::string_view text);
+std::string utf8_of(const fs::path& path);
+
 inline constexpr std::string_view kPicturesFolderName = "images";
 inline constexpr std::string_view kAttachmentsFolderName = "attachments";
 inline constexpr std::string_view kDrawingsFolderName = "diagrams";

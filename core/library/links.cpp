@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <unordered_set>
 
 #include "core/base/utf16.hpp"
 #include "core/library/names.hpp"
@@ -35,8 +37,10 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+}  // namespace
+
 // Tries the construct whose "[" is at `open`.
-std::optional<LinkSpan> match_at(std::string_view md, std::size_t open) {
+std::optional<LinkSpan> detail::match_link_at(std::string_view md, std::size_t open) {
   const std::size_t close = md.find(']', open + 1);
   if (close == std::string_view::npos || close + 1 >= md.size() || md[close + 1] != '(') {
     return std::nullopt;
@@ -76,19 +80,9 @@ std::optional<LinkSpan> match_at(std::string_view md, std::size_t open) {
   return span;
 }
 
-}  // namespace
-
 std::vector<LinkSpan> scan_links(std::string_view md) {
   std::vector<LinkSpan> out;
-  std::size_t i = md.find('[');
-  while (i != std::string_view::npos) {
-    if (auto span = match_at(md, i)) {
-      out.push_back(*span);
-      i = md.find('[', span->end);
-    } else {
-      i = md.find('[', i + 1);
-    }
-  }
+  for_each_link(md, [&](const LinkSpan& span) { out.push_back(span); });
   return out;
 }
 
@@ -186,8 +180,8 @@ std::string normalize_address(std::string_view text) {
   // covers drive letters ("C:\", "c:/").
   if (is_alpha(t[0])) {
     std::size_t i = 1;
-    while (i < t.size() && (is_alpha(t[i]) || is_digit(t[i]) || t[i] == '+' || t[i] == '.' ||
-                            t[i] == '-')) {
+    while (i < t.size() &&
+           (is_alpha(t[i]) || is_digit(t[i]) || t[i] == '+' || t[i] == '.' || t[i] == '-')) {
       ++i;
     }
     if (i < t.size() && t[i] == ':') return std::string(t);
@@ -216,8 +210,8 @@ std::string normalize_address(std::string_view text) {
 
 bool is_local_path(std::string_view target) {
   if (target.empty()) return false;
-  static constexpr std::array<std::string_view, 6> kNotLocal{"http:", "https:", "data:",
-                                                            "asset:", "blob:", "mailto:"};
+  static constexpr std::array<std::string_view, 6> kNotLocal{
+      "http:", "https:", "data:", "asset:", "blob:", "mailto:"};
   return std::none_of(kNotLocal.begin(), kNotLocal.end(),
                       [&](std::string_view p) { return starts_with_ignoring_case(target, p); });
 }
@@ -232,10 +226,12 @@ ViewerKind viewer_kind(std::string_view path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   static constexpr std::array<std::string_view, 8> kVideo{"mp4", "m4v", "mov", "webm",
-                                                         "ogv", "ogg", "mkv", "avi"};
+                                                          "ogv", "ogg", "mkv", "avi"};
   static constexpr std::array<std::string_view, 11> kPicture{
       "png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "avif", "heic", "tif", "tiff"};
-  auto in = [&](const auto& list) { return std::find(list.begin(), list.end(), ext) != list.end(); };
+  auto in = [&](const auto& list) {
+    return std::find(list.begin(), list.end(), ext) != list.end();
+  };
   if (in(kVideo)) return ViewerKind::kVideo;
   if (in(kPicture)) return ViewerKind::kPicture;
   if (ext == "pdf") return ViewerKind::kPdf;
@@ -244,10 +240,14 @@ ViewerKind viewer_kind(std::string_view path) {
 
 std::string_view viewer_kind_name(ViewerKind kind) {
   switch (kind) {
-    case ViewerKind::kPicture: return "image";
-    case ViewerKind::kVideo: return "video";
-    case ViewerKind::kPdf: return "pdf";
-    case ViewerKind::kNone: break;
+    case ViewerKind::kPicture:
+      return "image";
+    case ViewerKind::kVideo:
+      return "video";
+    case ViewerKind::kPdf:
+      return "pdf";
+    case ViewerKind::kNone:
+      break;
   }
   return "";
 }
@@ -274,8 +274,8 @@ LinkAction open_link_action(std::string_view target, std::optional<std::string_v
     return action;
   }
   action.kind = LinkAction::Kind::kViewer;
-  action.name = label && !label->empty() ? std::string(*label)
-                                         : std::string(last_segment(action.target));
+  action.name =
+      label && !label->empty() ? std::string(*label) : std::string(last_segment(action.target));
   return action;
 }
 
@@ -333,8 +333,8 @@ const std::string& str(const json::Value& v, std::string_view key) { return v[ke
 // One place of a project that holds Markdown text and/or resources.
 struct Place {
   std::string label;
-  ItemKey page;                          // empty kind for the Files list
-  const json::Value* text = nullptr;     // a string value, or null
+  ItemKey page;                       // empty kind for the Files list
+  const json::Value* text = nullptr;  // a string value, or null
   const json::Value* resources = nullptr;
 };
 
@@ -349,13 +349,18 @@ void for_each_place(const json::Value& project, Visit visit) {
     visit(Place{name, page, &checklist["description"], &checklist["resources"]});
     for (const auto& section : checklist["sections"].items()) {
       for (const auto& step : section["tasks"].items()) {
-        visit(Place{step_place(name, str(step, "title")), page, &step["details"], &step["resources"]});
+        visit(Place{step_place(name, str(step, "title")), page, &step["details"],
+                    &step["resources"]});
       }
     }
   }
   for (const auto& doc : project["docs"].items()) {
     visit(Place{str(doc, "name"), ItemKey{"doc", str(doc, "id")}, &doc["body"], &doc["resources"]});
   }
+}
+
+bool has_resources(const json::Value& item) {
+  return item["resources"].is_array() && !item["resources"].empty();
 }
 
 bool is_file_resource(const json::Value& r) { return r.is_object() && str(r, "kind") == "file"; }
@@ -399,14 +404,16 @@ json::Value rewrite_project(const json::Value& project, TextFn text_fn, ListFn l
   auto checklist_fn = [&](const json::Value& checklist) {
     if (!checklist.is_object()) return checklist;
     json::Value out = list(text(checklist, "description"), "resources");
-    if (out["sections"].is_array()) out = out.with("sections", map_items(out["sections"], section_fn));
+    if (out["sections"].is_array())
+      out = out.with("sections", map_items(out["sections"], section_fn));
     return out;
   };
   auto doc_fn = [&](const json::Value& doc) {
     return doc.is_object() ? list(text(doc, "body"), "resources") : doc;
   };
   json::Value out = list(project, "files");
-  if (out["checklists"].is_array()) out = out.with("checklists", map_items(out["checklists"], checklist_fn));
+  if (out["checklists"].is_array())
+    out = out.with("checklists", map_items(out["checklists"], checklist_fn));
   if (out["docs"].is_array()) out = out.with("docs", map_items(out["docs"], doc_fn));
   return out;
 }
@@ -416,13 +423,14 @@ template <typename Edit>
 std::string rewrite_spans(std::string_view md, Edit edit) {
   std::string out;
   std::size_t copied = 0;
-  for (const auto& span : scan_links(md)) {
+  for_each_link(md, [&](const LinkSpan& span) {
     std::optional<std::string> replacement = edit(span);
-    if (!replacement) continue;
+    if (!replacement) return;
+    if (copied == 0) out.reserve(md.size() + replacement->size());
     out.append(md.substr(copied, span.begin - copied));
     out += *replacement;
     copied = span.end;
-  }
+  });
   if (copied == 0) return std::string(md);
   out.append(md.substr(copied));
   return out;
@@ -448,10 +456,9 @@ std::vector<DrawingUse> drawing_uses(const json::Value& project) {
 
 std::vector<DrawingUse> drawings_referenced(const json::Value& project) {
   std::vector<DrawingUse> out;
+  std::unordered_set<std::string> listed;
   for (auto& use : drawing_uses(project)) {
-    const bool seen = std::any_of(out.begin(), out.end(),
-                                  [&](const DrawingUse& u) { return u.drawing_id == use.drawing_id; });
-    if (!seen) out.push_back(std::move(use));
+    if (listed.insert(use.drawing_id).second) out.push_back(std::move(use));
   }
   return out;
 }
@@ -467,22 +474,20 @@ std::vector<DrawingUse> uses_of_drawing(const json::Value& project, std::string_
 std::vector<FileUse> markdown_file_links(const json::Value& project,
                                          const std::function<bool(std::string_view)>& path_test) {
   std::vector<FileUse> out;
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
   for_each_place(project, [&](const Place& place) {
     if (!place.text) return;
     for (const auto& span : scan_links(place.text->as_string())) {
       if (span.picture) continue;
       std::string target = decode_target(span.target);
       if (!path_test(target) || target.starts_with("vdl:")) continue;
-      if (std::find(seen.begin(), seen.end(), target) != seen.end()) continue;
+      if (seen.contains(target)) continue;
       std::string label(span.text);
       if (label.empty()) label = std::string(last_segment(target));
       if (label.empty()) label = target;
-      json::Value resource = json::Value::object({{"id", target},
-                                                  {"label", std::move(label)},
-                                                  {"kind", "file"},
-                                                  {"target", target}});
-      seen.push_back(std::move(target));
+      json::Value resource = json::Value::object(
+          {{"id", target}, {"label", std::move(label)}, {"kind", "file"}, {"target", target}});
+      seen.insert(target);
       out.push_back({std::move(resource), place.label});
     }
   });
@@ -491,11 +496,10 @@ std::vector<FileUse> markdown_file_links(const json::Value& project,
 
 std::vector<FileUse> project_files(const json::Value& project) {
   std::vector<FileUse> out;
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
   auto add = [&](const json::Value& resource, const std::string& place) {
     const std::string& target = str(resource, "target");
-    if (std::find(seen.begin(), seen.end(), target) != seen.end()) return;
-    seen.push_back(target);
+    if (!seen.insert(target).second) return;
     out.push_back({resource, place});
   };
   for_each_place(project, [&](const Place& place) {
@@ -539,6 +543,14 @@ std::string resource_label(const json::Value& project, const json::Value& resour
   return target;
 }
 
+bool holds_file(const json::Value& resources, std::string_view target, std::string_view hash) {
+  const auto items = resources.items();
+  return std::any_of(items.begin(), items.end(), [&](const json::Value& r) {
+    return is_file_resource(r) &&
+           (str(r, "target") == target || (!hash.empty() && str(r, "hash") == hash));
+  });
+}
+
 std::string unlink_target(std::string_view md, std::string_view target) {
   return rewrite_spans(md, [&](const LinkSpan& span) -> std::optional<std::string> {
     if (span.picture || decode_target(span.target) != target) return std::nullopt;
@@ -546,7 +558,8 @@ std::string unlink_target(std::string_view md, std::string_view target) {
   });
 }
 
-std::string retarget(std::string_view md, std::string_view old_target, std::string_view new_target) {
+std::string retarget(std::string_view md, std::string_view old_target,
+                     std::string_view new_target) {
   if (old_target == new_target) return std::string(md);
   const std::string written = write_target(new_target);
   return rewrite_spans(md, [&](const LinkSpan& span) -> std::optional<std::string> {
@@ -600,7 +613,7 @@ json::Value rename_file_everywhere(const json::Value& project, std::string_view 
 json::Value move_doc_resources_into_text(const json::Value& project) {
   const auto docs = project["docs"].items();
   if (std::none_of(docs.begin(), docs.end(),
-                   [](const json::Value& d) { return !d["resources"].empty(); })) {
+                   [](const json::Value& d) { return has_resources(d); })) {
     return project;
   }
   auto name_of = [&](const std::string& id) -> std::optional<std::string> {
@@ -612,24 +625,26 @@ json::Value move_doc_resources_into_text(const json::Value& project) {
     return std::nullopt;
   };
   return project.with("docs", map_items(project["docs"], [&](const json::Value& doc) {
-    if (doc["resources"].empty()) return doc;
-    std::string bullets;
-    for (const auto& r : doc["resources"].items()) {
-      if (!r.is_object()) continue;
-      const std::string& kind = str(r, "kind");
-      const std::string& target = str(r, "target");
-      std::string label(utf16::trim(str(r, "label")));
-      if (label.empty()) label = name_of(target).value_or(target);
-      bullets += "- ";
-      bullets += kind == "doc" || kind == "checklist" ? internal_link_markdown(label, kind, target)
-                                                      : file_link_markdown(label, target);
-      bullets += "\n";
-    }
-    std::string body(utf16::trim_end(str(doc, "body")));
-    if (!body.empty()) body += "\n\n";
-    body += "## Links\n\n" + bullets;
-    return doc.with("body", json::Value(std::move(body))).with("resources", json::Value::array({}));
-  }));
+                        if (!has_resources(doc)) return doc;
+                        std::string bullets;
+                        for (const auto& r : doc["resources"].items()) {
+                          if (!r.is_object()) continue;
+                          const std::string& kind = str(r, "kind");
+                          const std::string& target = str(r, "target");
+                          std::string label(utf16::trim(str(r, "label")));
+                          if (label.empty()) label = name_of(target).value_or(target);
+                          bullets += "- ";
+                          bullets += kind == "doc" || kind == "checklist"
+                                         ? internal_link_markdown(label, kind, target)
+                                         : file_link_markdown(label, target);
+                          bullets += "\n";
+                        }
+                        std::string body(utf16::trim_end(str(doc, "body")));
+                        if (!body.empty()) body += "\n\n";
+                        body += "## Links\n\n" + bullets;
+                        return doc.with("body", json::Value(std::move(body)))
+                            .with("resources", json::Value::array({}));
+                      }));
 }
 
 const json::Value* find_item(const json::Value& project, const ItemKey& key) {
@@ -686,7 +701,7 @@ std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& k
 
 ItemGraph item_graph(const json::Value& project, const ItemKey& start) {
   ItemGraph graph;
-  std::vector<ItemKey> visited{start};
+  std::set<std::pair<std::string, std::string>> visited{{start.kind, start.id}};
   std::vector<ItemKey> queue{start};
   std::size_t hub_count = 0;
   bool hub_chosen = false;
@@ -700,8 +715,7 @@ ItemGraph item_graph(const json::Value& project, const ItemKey& start) {
       hub_count = next.size();
     }
     for (const auto& link : next) {
-      if (std::find(visited.begin(), visited.end(), link) != visited.end()) continue;
-      visited.push_back(link);
+      if (!visited.insert({link.kind, link.id}).second) continue;
       graph.items.push_back(link);
       queue.push_back(link);
     }

@@ -20,15 +20,15 @@ namespace vandrel::library {
 // One link or picture reference found in Markdown text. Offsets are byte offsets
 // into the scanned text; the views point into it.
 struct LinkSpan {
-  bool picture = false;       // "![alt](target)" rather than "[text](target)"
-  std::size_t begin = 0;      // first byte of the construct ("!" for a picture)
-  std::size_t end = 0;        // one past its closing ")"
-  std::string_view text;      // the link text or alt text, as written
+  bool picture = false;   // "![alt](target)" rather than "[text](target)"
+  std::size_t begin = 0;  // first byte of the construct ("!" for a picture)
+  std::size_t end = 0;    // one past its closing ")"
+  std::string_view text;  // the link text or alt text, as written
   std::size_t text_begin = 0;
-  std::string_view target;    // the target as written, without angle brackets
+  std::string_view target;       // the target as written, without angle brackets
   std::size_t target_begin = 0;  // the written target, angle brackets included
   std::size_t target_end = 0;
-  bool angled = false;        // the target was written in angle brackets
+  bool angled = false;  // the target was written in angle brackets
 };
 
 // Every link and picture reference of the text, in order. A construct is "[", a
@@ -36,6 +36,27 @@ struct LinkSpan {
 // whitespace and ")"), anything but ")", then ")". Never fails: text that is not
 // a construct is simply not reported.
 std::vector<LinkSpan> scan_links(std::string_view markdown);
+
+// The same, one construct at a time, without collecting them.
+template <typename Fn>
+void for_each_link(std::string_view markdown, Fn fn);
+
+namespace detail {
+std::optional<LinkSpan> match_link_at(std::string_view markdown, std::size_t open);
+}
+
+template <typename Fn>
+void for_each_link(std::string_view markdown, Fn fn) {
+  std::size_t i = markdown.find('[');
+  while (i != std::string_view::npos) {
+    if (auto span = detail::match_link_at(markdown, i)) {
+      fn(*span);
+      i = markdown.find('[', span->end);
+    } else {
+      i = markdown.find('[', i + 1);
+    }
+  }
+}
 
 // Percent-decodes as UTF-8; none when an escape is malformed or the result is not
 // UTF-8.
@@ -183,6 +204,10 @@ FileUsage file_usage(const json::Value& project, std::string_view target);
 // The display label of a resource: its label unless blank, else the name of the doc
 // or checklist it names ("(missing doc)" / "(missing checklist)"), else the target.
 std::string resource_label(const json::Value& project, const json::Value& resource);
+
+// True when the list already holds that file: a file resource with the same target, or
+// with the same non-empty content hash (the same file found under another path).
+bool holds_file(const json::Value& resources, std::string_view target, std::string_view hash);
 
 // ---------------------------------------------------------------------------
 // Rewrites.

@@ -15,7 +15,13 @@ namespace {
 
 bool forbidden_in_file_name(char32_t cp) {
   switch (cp) {
-    case U':': case U'*': case U'?': case U'"': case U'<': case U'>': case U'|':
+    case U':':
+    case U'*':
+    case U'?':
+    case U'"':
+    case U'<':
+    case U'>':
+    case U'|':
       return true;
     default:
       return cp < 0x20;
@@ -84,8 +90,8 @@ std::string fold_case(std::string_view text) {
     char32_t cp = utf16::next_code_point(text, pos);
     if (cp < 0x80) {
       cp = static_cast<unsigned char>(ascii_lower(static_cast<char>(cp)));
-    } else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) ||
-               (cp >= 0x410 && cp <= 0x42F)) {
+    } else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
+               (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) || (cp >= 0x410 && cp <= 0x42F)) {
       cp += 0x20;
     } else if (cp >= 0x400 && cp <= 0x40F) {
       cp += 0x50;
@@ -176,6 +182,17 @@ std::string_view strip_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return name;
   return name.substr(0, dot);
+}
+
+std::string restored_attachment_name(std::string_view uuid, std::string_view old_path) {
+  std::string segment;
+  const std::string_view last = last_segment(old_path);
+  for (std::size_t pos = 0; pos < last.size();) {
+    const char32_t cp = utf16::next_code_point(last, pos);
+    if (!forbidden_in_file_name(cp)) utf16::append(segment, cp);
+  }
+  if (segment.empty() || segment == "." || segment == "..") segment = "attachment";
+  return std::string(uuid) + "-" + segment;
 }
 
 std::string_view last_segment(std::string_view path) {

@@ -51,6 +51,12 @@ std::string fold_case(std::string_view text);
 // not the first character).
 std::string_view strip_extension(std::string_view name);
 
+// The name a file carried inside an imported project is restored under: "{uuid}-" and
+// the last segment of the path it had (or "attachment"). The segment keeps its form,
+// except that characters no file system accepts in a name are dropped: the path comes
+// from the imported file, and a ":" would name a hidden stream on Windows.
+std::string restored_attachment_name(std::string_view uuid, std::string_view old_path);
+
 // The last segment of a path, after the last "/" or "\".
 std::string_view last_segment(std::string_view path);
 

@@ -17,20 +17,21 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Rewrites the pictures that `pick` selects with `edit` (which returns the new text
-// of the picture's [begin, end) range, or none to keep it).
+// Rewrites picture references: `edit` returns the new text of a picture's
+// [begin, end) range, or none to keep it as it is.
 template <typename Edit>
 std::string rewrite_pictures(std::string_view md, Edit edit) {
   std::string out;
   std::size_t copied = 0;
-  for (const auto& span : scan_links(md)) {
-    if (!span.picture) continue;
+  for_each_link(md, [&](const LinkSpan& span) {
+    if (!span.picture) return;
     std::optional<std::string> replacement = edit(span);
-    if (!replacement) continue;
+    if (!replacement) return;
+    if (copied == 0) out.reserve(md.size() + replacement->size());
     out.append(md.substr(copied, span.begin - copied));
     out += *replacement;
     copied = span.end;
-  }
+  });
   if (copied == 0) return std::string(md);
   out.append(md.substr(copied));
   return out;
@@ -40,7 +41,8 @@ std::string rewrite_pictures(std::string_view md, Edit edit) {
 std::string with_alt(std::string_view md, const LinkSpan& span, std::string_view alt) {
   std::string out(md.substr(span.begin, span.text_begin - span.begin));
   out += alt;
-  out.append(md.substr(span.text_begin + span.text.size(), span.end - span.text_begin - span.text.size()));
+  out.append(
+      md.substr(span.text_begin + span.text.size(), span.end - span.text_begin - span.text.size()));
   return out;
 }
 
@@ -133,11 +135,12 @@ std::string resize_picture(std::string_view md, std::string_view target,
 std::string remove_picture(std::string_view md, std::string_view target) {
   const std::string wanted = decode_target(target);
   bool removed = false;
-  const std::string cut = rewrite_pictures(md, [&](const LinkSpan& span) -> std::optional<std::string> {
-    if (decode_target(span.target) != wanted) return std::nullopt;
-    removed = true;
-    return std::string();
-  });
+  const std::string cut =
+      rewrite_pictures(md, [&](const LinkSpan& span) -> std::optional<std::string> {
+        if (decode_target(span.target) != wanted) return std::nullopt;
+        removed = true;
+        return std::string();
+      });
   if (!removed) return std::string(md);
   // Drop blanks at line ends, then squeeze runs of three or more line breaks.
   std::string tidy;
@@ -181,11 +184,11 @@ std::string embedded_picture_name(std::string_view data_url, std::string_view al
   std::string base;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = utf16::next_code_point(text, pos);
-    const bool keep =
-        cp < 0x80 ? ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') ||
-                     (cp >= U'0' && cp <= U'9') || cp == U'_' || cp == U' ' || cp == U'-')
-                  : (cp >= 0xC0 && cp != 0xD7 && cp != 0xF7 && cp != 0xFFFD && !utf16::is_space(cp) &&
-                     !(cp >= 0x2000 && cp <= 0x206F));
+    const bool keep = cp < 0x80
+                          ? ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') ||
+                             (cp >= U'0' && cp <= U'9') || cp == U'_' || cp == U' ' || cp == U'-')
+                          : (cp >= 0xC0 && cp != 0xD7 && cp != 0xF7 && cp != 0xFFFD &&
+                             !utf16::is_space(cp) && !(cp >= 0x2000 && cp <= 0x206F));
     if (keep) utf16::append(base, cp);
   }
   if (base.empty()) base = "image-" + std::to_string(position + 1);
@@ -205,7 +208,8 @@ std::optional<std::string> data_url_bytes(std::string_view url) {
       if (payload[i] == '%' && i + 2 < payload.size() &&
           std::isxdigit(static_cast<unsigned char>(payload[i + 1])) &&
           std::isxdigit(static_cast<unsigned char>(payload[i + 2]))) {
-        out.push_back(static_cast<char>(std::stoi(std::string(payload.substr(i + 1, 2)), nullptr, 16)));
+        out.push_back(
+            static_cast<char>(std::stoi(std::string(payload.substr(i + 1, 2)), nullptr, 16)));
         i += 2;
       } else if (payload[i] == '%') {
         return std::nullopt;
@@ -295,7 +299,8 @@ BroughtIn bring_in_embedded_pictures(std::string_view markdown,
     try {
       auto bytes = data_url_bytes(url);
       if (!bytes) throw std::runtime_error("the data address is not well formed");
-      stored[url] = store_picture(data_folder, *bytes, embedded_picture_name(url, first_alt[url], i));
+      stored[url] =
+          store_picture(data_folder, *bytes, embedded_picture_name(url, first_alt[url], i));
     } catch (const std::exception& e) {
       result.failures.push_back("Could not restore an image from the bundle: " +
                                 std::string(e.what()));

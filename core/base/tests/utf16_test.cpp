@@ -10,9 +10,9 @@ namespace {
 TEST(Utf16, CountsCodeUnits) {
   EXPECT_EQ(utf16::length(""), 0u);
   EXPECT_EQ(utf16::length("abc"), 3u);
-  EXPECT_EQ(utf16::length("\u00e9\u20ac"), 2u);      // two and three bytes, one unit each
-  EXPECT_EQ(utf16::length("a\U0001F600"), 3u);       // a surrogate pair counts two
-  EXPECT_EQ(utf16::length("\xff\xfe"), 2u);          // invalid bytes count one each
+  EXPECT_EQ(utf16::length("\u00e9\u20ac"), 2u);  // two and three bytes, one unit each
+  EXPECT_EQ(utf16::length("a\U0001F600"), 3u);   // a surrogate pair counts two
+  EXPECT_EQ(utf16::length("\xff\xfe"), 2u);      // invalid bytes count one each
 }
 
 TEST(Utf16, PrefixKeepsWholeCharacters) {
@@ -33,8 +33,7 @@ TEST(Utf16, TrimsScriptWhitespace) {
 }
 
 TEST(Sha256, KnownDigests) {
-  EXPECT_EQ(sha256::hex("abc"),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256::hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace

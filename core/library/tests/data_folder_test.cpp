@@ -33,7 +33,8 @@ class DataFolder : public ::testing::Test {
   std::set<std::string> names_in(const fs::path& folder) const {
     std::set<std::string> out;
     if (!fs::exists(folder)) return out;
-    for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      out.insert(entry.path().filename().string());
     return out;
   }
 
@@ -64,7 +65,8 @@ TEST_F(DataFolder, SamePictureTwiceIsOneFile) {
   EXPECT_EQ(a, "images/" + digest + "-photo.png");
   EXPECT_EQ(b, a);
   EXPECT_EQ(c, "images/" + digest + "-copy.png");
-  EXPECT_EQ(names_in(data_ / "images"), (std::set<std::string>{digest + "-photo.png", digest + "-copy.png"}));
+  EXPECT_EQ(names_in(data_ / "images"),
+            (std::set<std::string>{digest + "-photo.png", digest + "-copy.png"}));
   EXPECT_EQ(read_file(*picture_file(data_, a)), "PNG-bytes");
 }
 
@@ -94,7 +96,8 @@ TEST_F(DataFolder, BringsInEmbeddedPicturesOncePerAddress) {
   EXPECT_EQ(result.text, "![pasted image](<" + first + ">)\n![again|200](<" + first + ">)\n![](" +
                              second + " \"t\")\n![bad](" + broken + ")");
   ASSERT_EQ(result.failures.size(), 1u);
-  EXPECT_NE(result.failures[0].find("Could not restore an image from the bundle"), std::string::npos);
+  EXPECT_NE(result.failures[0].find("Could not restore an image from the bundle"),
+            std::string::npos);
   EXPECT_EQ(names_in(data_ / "images").size(), 2u);
   EXPECT_EQ(read_file(*picture_file(data_, second)), "world");
 
@@ -104,21 +107,30 @@ TEST_F(DataFolder, BringsInEmbeddedPicturesOncePerAddress) {
 }
 
 TEST_F(DataFolder, AttachFilesCopiesByContent) {
-  const std::vector<IncomingFile> files = {{"Budget.xlsx", "numbers"}, {"a/b?.txt", "text"},
-                                           {"Budget.xlsx", "numbers"}};
+  const std::vector<IncomingFile> files = {
+      {"Budget.xlsx", "numbers"}, {"a/b?.txt", "text"}, {"Budget.xlsx", "numbers"}};
   const std::vector<Resource> resources = attach_files(data_, files);
   ASSERT_EQ(resources.size(), 3u);
   const fs::path folder = data_ / "attachments";
   EXPECT_EQ(resources[0].label(), "Budget.xlsx");
   EXPECT_EQ(resources[0].kind(), "file");
-  EXPECT_EQ(resources[0].target(), (folder / (content_digest("numbers") + "-Budget.xlsx")).string());
+  EXPECT_EQ(resources[0].target(),
+            (folder / (content_digest("numbers") + "-Budget.xlsx")).string());
   EXPECT_EQ(resources[1].label(), "a/b?.txt");
   EXPECT_EQ(resources[1].target(), (folder / (content_digest("text") + "-a-b.txt")).string());
   EXPECT_EQ(resources[2].target(), resources[0].target());
   EXPECT_NE(resources[2].id(), resources[0].id());
   EXPECT_EQ(resources[0].id().size(), 36u);
   EXPECT_EQ(names_in(folder).size(), 2u);
-  EXPECT_EQ(read_file(resources[1].target()), "text");
+  EXPECT_EQ(read_file(path_from_utf8(resources[1].target())), "text");
+
+  // Names outside ASCII survive the trip through the file system as UTF-8.
+  const std::vector<IncomingFile> more = {{"B\u00fchne \u20ac.png", "stage"}};
+  const std::vector<Resource> stage = attach_files(data_, more);
+  ASSERT_EQ(stage.size(), 1u);
+  EXPECT_EQ(stage[0].target(),
+            utf8_of(folder) + "/" + content_digest("stage") + "-B\u00fchne \u20ac.png");
+  EXPECT_EQ(read_file(path_from_utf8(stage[0].target())), "stage");
 }
 
 TEST_F(DataFolder, AttachFailureMakesNoResources) {

@@ -54,8 +54,7 @@ TEST(ProjectScans, DrawingUsesInScanOrder) {
       {"diagram-bbb", "Stage", "Plan", kPlan},
   };
   EXPECT_EQ(drawing_uses(festival()), expected);
-  EXPECT_EQ(drawings_referenced(festival()),
-            (std::vector<DrawingUse>{expected[0], expected[3]}));
+  EXPECT_EQ(drawings_referenced(festival()), (std::vector<DrawingUse>{expected[0], expected[3]}));
   EXPECT_EQ(uses_of_drawing(festival(), "diagram-aaa"),
             (std::vector<DrawingUse>{expected[0], expected[1], expected[2]}));
   EXPECT_TRUE(uses_of_drawing(festival(), "diagram-ccc").empty());
@@ -121,6 +120,26 @@ TEST(ProjectScans, ResourceDisplayLabels) {
   }
 }
 
+TEST(ProjectScans, AFileIsTheSameByTargetOrHash) {
+  const json::Value list = json::parse(R"json([
+    {"kind": "file", "target": "C:/a.pdf", "hash": "0123456789abcdef"},
+    {"kind": "web", "target": "C:/web.pdf"},
+    {"kind": "file", "target": "C:/b.pdf"}])json");
+  struct Case {
+    std::string target, hash;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"C:/a.pdf", "", true},
+      {"D:/moved.pdf", "0123456789abcdef", true},
+      {"C:/b.pdf", "ffffffffffffffff", true},
+      {"D:/other.pdf", "", false},
+      {"C:/web.pdf", "", false},
+      {"D:/x.pdf", "ffffffffffffffff", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holds_file(list, c.target, c.hash), c.held) << c.target;
+}
+
 TEST(TextRewrites, UnlinkAndRetarget) {
   struct Case {
     const char* what;
@@ -168,8 +187,8 @@ TEST(ProjectRewrites, RemovingAFileDropsResourcesAndUnlinksText) {
 }
 
 TEST(ProjectRewrites, RenamingAFileMovesEveryReferenceAndItsFolder) {
-  const json::Value p = rename_file_everywhere(festival(), "C:/event/site map.pdf",
-                                               "C:/event/maps/site.pdf", "Site");
+  const json::Value p =
+      rename_file_everywhere(festival(), "C:/event/site map.pdf", "C:/event/maps/site.pdf", "Site");
   EXPECT_EQ(p["files"][0]["target"].as_string(), "C:/event/maps/site.pdf");
   EXPECT_EQ(p["files"][0]["label"].as_string(), "Site");
   const json::Value& step = p["checklists"][0]["sections"][0]["tasks"][0];
@@ -203,7 +222,8 @@ TEST(ProjectRewrites, DocResourcesMoveIntoALinksList) {
   EXPECT_EQ(moved["docs"][0]["body"].as_string(),
             "## Links\n\n- [Written](vdl:doc/d2)\n- [Budget v2](<C:/a b.xlsx>)\n"
             "- [https://x.org](https://x.org)\n- [Load-in](vdl:checklist/c1)\n- [Load-in](c1)\n");
-  EXPECT_EQ(moved["docs"][1]["body"].as_string(), "Intro\n\n## Links\n\n- [Site](https://site.org)\n");
+  EXPECT_EQ(moved["docs"][1]["body"].as_string(),
+            "Intro\n\n## Links\n\n- [Site](https://site.org)\n");
   EXPECT_TRUE(moved["docs"][0]["resources"].is_array());
   EXPECT_TRUE(moved["docs"][0]["resources"].empty());
   EXPECT_TRUE(moved["docs"][2].same(project["docs"][2]));
@@ -247,8 +267,8 @@ TEST(ItemGraph, TooMuchToBringAlong) {
   auto project_of = [](int items) {
     json::ArrayBuilder docs;
     for (int i = 0; i < items; ++i) docs.add(json::Value::object({{"id", std::to_string(i)}}));
-    return json::Value::object({{"checklists", json::Value::array({})},
-                                {"docs", std::move(docs).build()}});
+    return json::Value::object(
+        {{"checklists", json::Value::array({})}, {"docs", std::move(docs).build()}});
   };
   auto graph_of = [](int n) {
     ItemGraph g;
@@ -275,6 +295,9 @@ TEST(ProjectScans, SurviveOddShapes) {
   const json::Value odd = json::parse(R"json({"checklists": [3, {"sections": "x"}, {"id": "c",
       "description": 5, "sections": [{"tasks": [null, {"details": ["no"]}]}]}],
       "docs": {"not": "a list"}, "files": [null, "x", {"kind": "file"}]})json");
+  const json::Value odd_docs = json::parse(R"json({"docs": [{"id": "d", "body": "b",
+      "resources": {"kind": "web"}}, "not a doc"]})json");
+  EXPECT_TRUE(move_doc_resources_into_text(odd_docs).same(odd_docs));
   EXPECT_TRUE(drawing_uses(odd).empty());
   EXPECT_EQ(project_files(odd).size(), 1u);
   EXPECT_TRUE(remove_file_everywhere(odd, "x").project.same(odd));

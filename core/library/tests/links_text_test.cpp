@@ -144,19 +144,22 @@ TEST(Addresses, NormaliseAddsHttpsOnlyToBareHostNames) {
 
 TEST(Addresses, LocalPathTest) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"C:\\x.txt", true},      {"/home/x", true},         {"relative/x", true},
-      {"vdl:doc/1", true},      {"ftp://x", true},         {"", false},
-      {"http://x", false},      {"HTTPS://x", false},      {"data:image/png;base64,", false},
-      {"asset://x", false},     {"Blob:x", false},         {"mailto:a@b", false},
+      {"C:\\x.txt", true},  {"/home/x", true},    {"relative/x", true},
+      {"vdl:doc/1", true},  {"ftp://x", true},    {"", false},
+      {"http://x", false},  {"HTTPS://x", false}, {"data:image/png;base64,", false},
+      {"asset://x", false}, {"Blob:x", false},    {"mailto:a@b", false},
   };
   for (const auto& [target, local] : cases) EXPECT_EQ(is_local_path(target), local) << target;
 }
 
 TEST(Addresses, ViewerKindByExtension) {
   const std::vector<std::pair<std::string, ViewerKind>> cases = {
-      {"photo.JPG?x=1", ViewerKind::kPicture}, {"C:\\v\\clip.mkv", ViewerKind::kVideo},
-      {"a.pdf#page=2", ViewerKind::kPdf},      {"notes.txt", ViewerKind::kNone},
-      {"C:\\folder", ViewerKind::kNone},       {"x.tiff", ViewerKind::kPicture},
+      {"photo.JPG?x=1", ViewerKind::kPicture},
+      {"C:\\v\\clip.mkv", ViewerKind::kVideo},
+      {"a.pdf#page=2", ViewerKind::kPdf},
+      {"notes.txt", ViewerKind::kNone},
+      {"C:\\folder", ViewerKind::kNone},
+      {"x.tiff", ViewerKind::kPicture},
       {"noext", ViewerKind::kNone},
   };
   for (const auto& [path, kind] : cases) EXPECT_EQ(viewer_kind(path), kind) << path;
@@ -179,8 +182,8 @@ TEST(OpeningLinks, DecidesWhatToOpen) {
       {"only the scheme", open_link_action("https://"), K::kNothing, "https://"},
       {"host and path", open_link_action("example.com/a"), K::kUrl, "https://example.com/a"},
       {"bare file name with a dot", open_link_action("notes.txt"), K::kUrl, "https://notes.txt"},
-      {"pdf on disk", open_link_action("C:/docs/plan.PDF"), K::kViewer,
-       "C:/docs/plan.PDF", ViewerKind::kPdf, "plan.PDF"},
+      {"pdf on disk", open_link_action("C:/docs/plan.PDF"), K::kViewer, "C:/docs/plan.PDF",
+       ViewerKind::kPdf, "plan.PDF"},
       {"picture with a query", open_link_action("C:\\pics\\photo.JPG?x=1"), K::kViewer,
        "C:\\pics\\photo.JPG?x=1", ViewerKind::kPicture, "photo.JPG?x=1"},
       {"labelled video", open_link_action("D:\\v\\clip.mp4", "Intro"), K::kViewer,
@@ -196,8 +199,8 @@ TEST(OpeningLinks, DecidesWhatToOpen) {
        K::kUrl, "https://x.org/a%20b"},
       {"resource: doc", open_resource_action("doc", "d1", ""), K::kInternal, "d1"},
       {"resource: blank web", open_resource_action("web", "  ", "Site"), K::kNothing, ""},
-      {"resource: unlabelled picture", open_resource_action("file", "C:\\a\\b.png", ""),
-       K::kViewer, "C:\\a\\b.png", ViewerKind::kPicture, "b.png"},
+      {"resource: unlabelled picture", open_resource_action("file", "C:\\a\\b.png", ""), K::kViewer,
+       "C:\\a\\b.png", ViewerKind::kPicture, "b.png"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.action.kind, c.kind) << c.what;
@@ -212,10 +215,8 @@ TEST(OpeningLinks, DecidesWhatToOpen) {
 TEST(DrawingReferences, RecogniseOnlyLightRenderings) {
   const std::string id = "diagram-0b8f7c1e-4c3a-4d1e-9f00-123456789abc";
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"images/" + id + ".svg", id},
-      {"images/" + id + "-dark.svg", std::nullopt},
-      {"images/" + id + ".png", std::nullopt},
-      {"images/abc-diagram.svg", std::nullopt},
+      {"images/" + id + ".svg", id},           {"images/" + id + "-dark.svg", std::nullopt},
+      {"images/" + id + ".png", std::nullopt}, {"images/abc-diagram.svg", std::nullopt},
       {"diagram-x.svg", std::nullopt},
   };
   for (const auto& [target, expected] : cases) EXPECT_EQ(drawing_id_of(target), expected) << target;

@@ -27,7 +27,10 @@ TEST(SafeFileName, FollowsTheNamingRules) {
       {"plain name", "Stage plan.pdf", "Stage plan.pdf"},
       {"separators become hyphens", "a/b\\c.txt", "a-b-c.txt"},
       {"forbidden characters go", "what?*:\"<>|.txt", "what.txt"},
-      {"control characters go", "a\tb\x01" "c.txt", "abc.txt"},
+      {"control characters go",
+       "a\tb\x01"
+       "c.txt",
+       "abc.txt"},
       {"leading dots go", "..hidden.txt", "hidden.txt"},
       {"trimmed after the dots", ". spaced .txt ", "spaced .txt"},
       {"only forbidden characters", "<>:|?*", "attachment"},
@@ -56,9 +59,13 @@ TEST(SafeFileName, FollowsTheNamingRules) {
 
 TEST(PlainFileName, ReplacesCollapsesAndCuts) {
   const std::vector<NameCase> cases = {
-      {"separators and forbidden characters become spaces", "Setup/Stage: plan?", "Setup Stage plan"},
+      {"separators and forbidden characters become spaces", "Setup/Stage: plan?",
+       "Setup Stage plan"},
       {"whitespace runs collapse", "  many \t\n spaces  ", "many spaces"},
-      {"control characters become spaces", "a\x01" "b", "a b"},
+      {"control characters become spaces",
+       "a\x01"
+       "b",
+       "a b"},
       {"nothing left", "///", ""},
       {"cut to 80 units", repeat("h", 100), repeat("h", 80)},
       {"no trailing space after the cut", repeat("i", 79) + " jjj", repeat("i", 79)},
@@ -80,7 +87,8 @@ TEST(UniqueName, NumbersTakenNamesIgnoringCase) {
       {".env", {".env"}, ".env 2"},
       {"a.b.c", {"a.b.c"}, "a.b 2.c"},
       {"\u00dcber.txt", {"\u00fcber.txt"}, "\u00dcber 2.txt"},
-      {"\u0417\u0430\u043c\u0435\u0442\u043a\u0438", {"\u0437\u0430\u043c\u0435\u0442\u043a\u0438"},
+      {"\u0417\u0430\u043c\u0435\u0442\u043a\u0438",
+       {"\u0437\u0430\u043c\u0435\u0442\u043a\u0438"},
        "\u0417\u0430\u043c\u0435\u0442\u043a\u0438 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(unique_name(c.wanted, c.taken), c.expected) << c.wanted;
@@ -95,12 +103,22 @@ TEST(ContentNames, DigestIsTheStartOfSha256) {
 
 TEST(MimeType, ByExtensionIgnoringCase) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a.png", "image/png"},          {"A.JPG", "image/jpeg"},     {"b.jpeg", "image/jpeg"},
-      {"c.gif", "image/gif"},          {"d.webp", "image/webp"},    {"e.svg", "image/svg+xml"},
-      {"f.Pdf", "application/pdf"},    {"g.mp4", "video/mp4"},      {"h.m4v", "video/mp4"},
-      {"i.mov", "video/quicktime"},    {"j.webm", "video/webm"},    {"k.mp3", "audio/mpeg"},
-      {"l.txt", "application/octet-stream"}, {"png", "application/octet-stream"},
-      {"archive.png.zip", "application/octet-stream"}, {"trailing.", "application/octet-stream"},
+      {"a.png", "image/png"},
+      {"A.JPG", "image/jpeg"},
+      {"b.jpeg", "image/jpeg"},
+      {"c.gif", "image/gif"},
+      {"d.webp", "image/webp"},
+      {"e.svg", "image/svg+xml"},
+      {"f.Pdf", "application/pdf"},
+      {"g.mp4", "video/mp4"},
+      {"h.m4v", "video/mp4"},
+      {"i.mov", "video/quicktime"},
+      {"j.webm", "video/webm"},
+      {"k.mp3", "audio/mpeg"},
+      {"l.txt", "application/octet-stream"},
+      {"png", "application/octet-stream"},
+      {"archive.png.zip", "application/octet-stream"},
+      {"trailing.", "application/octet-stream"},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(mime_type(name), type) << name;
 }
@@ -125,6 +143,20 @@ TEST(PastedPictureName, RenamesOnlyTheClipboardsGenericNames) {
   for (const auto& c : cases) EXPECT_EQ(pasted_picture_name(c.name, c.mime), c.expected) << c.name;
   EXPECT_EQ(strip_extension("pasted image.png"), "pasted image");
   EXPECT_EQ(strip_extension(".env"), ".env");
+}
+
+TEST(RestoredAttachmentName, KeepsTheLastSegment) {
+  const std::string uuid = "0b8f7c1e-4c3a-4d1e-9f00-123456789abc";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"C:\\Users\\kim\\Budget 2026.xlsx", uuid + "-Budget 2026.xlsx"},
+      {"/home/kim/.notes", uuid + "-.notes"},
+      {"plain.txt", uuid + "-plain.txt"},
+      {"/home/kim/", uuid + "-attachment"},
+      {"", uuid + "-attachment"},
+      {"C:evil:stream", uuid + "-Cevilstream"},
+      {"/x/..", uuid + "-attachment"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(restored_attachment_name(uuid, path), name) << path;
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ TEST(PictureLists, TargetsAltsAndEmbedded) {
   const std::string md =
       "![a|20](images/a.png) [link](b.pdf) ![](<C:/x y.png>) ![e](data:image/png;base64,AAAA) "
       "![f](data:text/plain,hi)";
-  EXPECT_EQ(picture_targets(md), (std::vector<std::string>{"images/a.png", "C:/x y.png",
-                                                           "data:image/png;base64,AAAA",
-                                                           "data:text/plain,hi"}));
+  EXPECT_EQ(picture_targets(md),
+            (std::vector<std::string>{"images/a.png", "C:/x y.png", "data:image/png;base64,AAAA",
+                                      "data:text/plain,hi"}));
   EXPECT_EQ(alt_texts(md), (std::vector<std::string>{"a|20", "", "e", "f"}));
   EXPECT_EQ(embedded_pictures(md), (std::vector<std::string>{"data:image/png;base64,AAAA"}));
 }
@@ -66,8 +66,8 @@ TEST(PictureRewrites, RenameResizeReplaceAndRemove) {
        rename_picture("![a](<images/a b.png>)", "images/a%20b.png", "B"), "![B](<images/a b.png>)"},
       {"resize sets a width", resize_picture("![p](x.png) ![q|10](y.png)", "x.png", 480.4),
        "![p|480](x.png) ![q|10](y.png)"},
-      {"resize to none drops bar and digits", resize_picture("![p | 480](x.png)", "x.png", std::nullopt),
-       "![p](x.png)"},
+      {"resize to none drops bar and digits",
+       resize_picture("![p | 480](x.png)", "x.png", std::nullopt), "![p](x.png)"},
       {"replace writes brackets when needed",
        replace_picture_targets("![a](data:image/png;base64,AA \"t\") [l](data:image/png;base64,AA)",
                                {{"data:image/png;base64,AA", "images/d-pasted image.png"}}),
@@ -78,9 +78,10 @@ TEST(PictureRewrites, RenameResizeReplaceAndRemove) {
        remove_picture("# Heading\n\n![p](images/a.png)\n\nParagraph", "images/a.png"),
        "# Heading\n\nParagraph"},
       {"remove drops trailing blanks and trims",
-       remove_picture("\n  Text ![p](x.png)  \n\n\n\nMore ![q](x.png)\t\n", "x.png"), "Text\n\nMore"},
-      {"remove leaves links and other pictures",
-       remove_picture("[p](x.png) ![o](y.png)", "x.png"), "[p](x.png) ![o](y.png)"},
+       remove_picture("\n  Text ![p](x.png)  \n\n\n\nMore ![q](x.png)\t\n", "x.png"),
+       "Text\n\nMore"},
+      {"remove leaves links and other pictures", remove_picture("[p](x.png) ![o](y.png)", "x.png"),
+       "[p](x.png) ![o](y.png)"},
       {"remove without a match changes nothing", remove_picture("a  \n\n\n\nb ", "x.png"),
        "a  \n\n\n\nb "},
   };
@@ -109,14 +110,10 @@ TEST(EmbeddedPictures, NamesFromAltTextAndMimeSubtype) {
 
 TEST(EmbeddedPictures, DecodesDataAddresses) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"data:image/png;base64,aGVsbG8=", "hello"},
-      {"data:image/png;base64,aGVsbG8", "hello"},
-      {"data:image/png;base64,aGVs\nbG8=", "hello"},
-      {"data:image/svg+xml,%3Csvg%2F%3E", "<svg/>"},
-      {"data:image/png;base64,a$b=", std::nullopt},
-      {"data:image/png;base64,a", std::nullopt},
-      {"data:image/svg+xml,%zz", std::nullopt},
-      {"data:image/png;base64", std::nullopt},
+      {"data:image/png;base64,aGVsbG8=", "hello"},   {"data:image/png;base64,aGVsbG8", "hello"},
+      {"data:image/png;base64,aGVs\nbG8=", "hello"}, {"data:image/svg+xml,%3Csvg%2F%3E", "<svg/>"},
+      {"data:image/png;base64,a$b=", std::nullopt},  {"data:image/png;base64,a", std::nullopt},
+      {"data:image/svg+xml,%zz", std::nullopt},      {"data:image/png;base64", std::nullopt},
       {"https://x.org/a.png", std::nullopt},
   };
   for (const auto& [url, bytes] : cases) EXPECT_EQ(data_url_bytes(url), bytes) << url;
@@ -126,7 +123,9 @@ TEST(DisplayAddress, ChoosesWhereThePictureLoadsFrom) {
   DisplayContext known;
   known.pictures_folder = "/data/images";
   known.image_version = 3;
-  known.local_file_address = [](std::string_view path) { return "asset://localhost" + std::string(path); };
+  known.local_file_address = [](std::string_view path) {
+    return "asset://localhost" + std::string(path);
+  };
   const std::string folder = "asset://localhost/data/images/";
   struct Case {
     std::string target;
@@ -146,7 +145,8 @@ TEST(DisplayAddress, ChoosesWhereThePictureLoadsFrom) {
 
   DisplayContext unknown = known;
   unknown.pictures_folder.reset();
-  EXPECT_EQ(display_address("images/a.png", unknown), (DisplayAddress{"images/a.png", std::nullopt, true}));
+  EXPECT_EQ(display_address("images/a.png", unknown),
+            (DisplayAddress{"images/a.png", std::nullopt, true}));
 }
 
 TEST(DisplayAddress, StoredPicturesNeverClimbOutOfTheFolder) {
