@@ -9,7 +9,7 @@ namespace {
 
 Time time_or_now(std::string_view now) {
   auto t = parse_time(now);
-  return t ? *t : Clock::now();
+  return t ? *t : current_time();
 }
 
 }  // namespace
