@@ -124,15 +124,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string ChangeContext::id() const { return new_id ? new_id() : seams::fresh_id(); }
@@ -703,7 +694,7 @@ Value locate_folder(const Value& library, std::string_view project_id, std::stri
 }
 
 std::string free_import_name(std::string_view name, std::span<const std::string> taken) {
-  auto key = [](std::string_view s) { return lower(trim(s)); };
+  auto key = [](std::string_view s) { return fold_case(trim_space(s)); };
   std::unordered_set<std::string> used;
   for (const std::string& t : taken) used.insert(key(t));
   if (!used.contains(key(name))) return std::string(name);
@@ -720,7 +711,7 @@ std::string free_import_name(std::string_view name, std::span<const std::string>
       }
     }
   }
-  std::string trimmed(trim(base));
+  std::string trimmed(trim_space(base));
   for (int n = 1;; ++n) {
     std::string candidate = trimmed + " (copy " + std::to_string(n) + ")";
     if (!used.contains(key(candidate))) return candidate;
