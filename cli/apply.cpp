@@ -41,7 +41,8 @@ int run(std::span<const std::string> args, Io io) {
 
   json::Value lib = parse_file(files[0], io.in, "library file");
   if (!lib.is_object() || !lib["projects"].is_array()) {
-    io.err << "vandrel-cli apply: " << files[0] << " is not a library (an object with \"projects\")\n";
+    io.err << "vandrel-cli apply: " << files[0]
+           << " is not a library (an object with \"projects\")\n";
     return kFailed;
   }
   json::Value ops = parse_file(files[1], io.in, "operations file");

@@ -58,12 +58,13 @@ int run(std::span<const std::string> args, Io io) {
 
 }  // namespace
 
-VANDREL_CLI_COMMAND({"store-load", "print the library stored in a data folder",
-                     "Usage: vandrel-cli store-load [--now TIME] [--indent] DATA_FOLDER\n"
-                     "Reads DATA_FOLDER/vandrel.json as a start does (older layouts upgraded,\n"
-                     "normalised, expired Recently deleted entries dropped as of TIME, default\n"
-                     "now) and prints the library as JSON. Never writes: an unreadable store is\n"
-                     "reported (exit 1) and left as it is; a missing one prints the sample library.",
-                     &run});
+VANDREL_CLI_COMMAND(
+    {"store-load", "print the library stored in a data folder",
+     "Usage: vandrel-cli store-load [--now TIME] [--indent] DATA_FOLDER\n"
+     "Reads DATA_FOLDER/vandrel.json as a start does (older layouts upgraded,\n"
+     "normalised, expired Recently deleted entries dropped as of TIME, default\n"
+     "now) and prints the library as JSON. Never writes: an unreadable store is\n"
+     "reported (exit 1) and left as it is; a missing one prints the sample library.",
+     &run});
 
 }  // namespace vandrel::cli

@@ -47,10 +47,14 @@ void sync_folder(const std::filesystem::path& folder) {
 
 std::string_view step_name(ReplaceStep step) {
   switch (step) {
-    case ReplaceStep::Create: return "creating the temporary file";
-    case ReplaceStep::Write: return "writing";
-    case ReplaceStep::Sync: return "flushing to disk";
-    case ReplaceStep::Rename: return "replacing the old file";
+    case ReplaceStep::Create:
+      return "creating the temporary file";
+    case ReplaceStep::Write:
+      return "writing";
+    case ReplaceStep::Sync:
+      return "flushing to disk";
+    case ReplaceStep::Rename:
+      return "replacing the old file";
   }
   return "?";
 }
@@ -63,7 +67,8 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
 
-  if (!allowed(options, ReplaceStep::Create)) return std::unexpected(failure(path, ReplaceStep::Create, 0));
+  if (!allowed(options, ReplaceStep::Create))
+    return std::unexpected(failure(path, ReplaceStep::Create, 0));
   int fd = ::mkstemp(name.data());
   if (fd < 0) return std::unexpected(failure(path, ReplaceStep::Create, errno));
   const std::string temp(name.data());
@@ -116,7 +121,7 @@ ReadResult read_file(const std::filesystem::path& path) {
     }
     return result;
   }
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
     result.status = ReadStatus::Failed;

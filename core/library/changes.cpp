@@ -7,6 +7,9 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "core/library/links.hpp"
+#include "core/library/names.hpp"
+#include "core/library/pictures.hpp"
 #include "core/library/store_seams.hpp"
 
 namespace vandrel::library {
@@ -16,14 +19,11 @@ using json::Value;
 
 Value built(json::ObjectBuilder& b) { return std::move(b).build(); }
 
-RenamePicture& rename_picture_hook() {
-  static RenamePicture hook;
-  return hook;
-}
-
 Value empty_list() { return Value::array({}); }
 
-Value stamped(const Value& item, const ChangeContext& ctx) { return item.with("updatedAt", ctx.now); }
+Value stamped(const Value& item, const ChangeContext& ctx) {
+  return item.with("updatedAt", ctx.now);
+}
 
 // Index of the element of `list` whose `id` is `id`.
 std::optional<std::size_t> index_of(const Value& list, std::string_view id) {
@@ -59,7 +59,8 @@ const std::string& active_project_id(const Value& library) {
 }
 
 Value archive_entry(std::string_view kind, std::string_view deleted_at, const Value& item) {
-  return built(json::ObjectBuilder(3).add("kind", kind).add("deletedAt", deleted_at).add("item", item));
+  return built(
+      json::ObjectBuilder(3).add("kind", kind).add("deletedAt", deleted_at).add("item", item));
 }
 
 Value prepended(const Value& list, const Value& v) {
@@ -94,21 +95,22 @@ Value without_entries_of(const Value& archive, std::string_view item_id) {
 
 // The item a newly shown project opens with: its first checklist, else its first doc.
 Value first_item(const Value& project) {
-  if (project["checklists"].size() > 0) return item_ref("checklist", project["checklists"][0]["id"].as_string());
+  if (project["checklists"].size() > 0)
+    return item_ref("checklist", project["checklists"][0]["id"].as_string());
   if (project["docs"].size() > 0) return item_ref("doc", project["docs"][0]["id"].as_string());
   return Value(nullptr);
 }
 
 Value empty_project(std::string id, std::string_view name) {
-  return built(json::ObjectBuilder(8).add("id", std::move(id))
-      .add("name", name)
-      .add("checklists", empty_list())
-      .add("docs", empty_list())
-      .add("files", empty_list())
-      .add("diagrams", empty_list())
-      .add("runs", empty_list())
-      .add("archive", empty_list())
-      );
+  return built(json::ObjectBuilder(8)
+                   .add("id", std::move(id))
+                   .add("name", name)
+                   .add("checklists", empty_list())
+                   .add("docs", empty_list())
+                   .add("files", empty_list())
+                   .add("diagrams", empty_list())
+                   .add("runs", empty_list())
+                   .add("archive", empty_list()));
 }
 
 bool is_ref_to(const Value& ref, std::string_view kind, std::string_view id) {
@@ -122,18 +124,9 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string ChangeContext::id() const { return new_id ? new_id() : seams::fresh_id(); }
-
-void set_rename_picture(RenamePicture rename) { rename_picture_hook() = std::move(rename); }
 
 int days_left_at(std::string_view deleted_at, std::string_view now) {
   auto at = parse_time(now);
@@ -207,12 +200,12 @@ std::optional<DeleteProjectQuestion> delete_project_question(const Value& librar
   q.items = static_cast<int>((*project)["checklists"].size() + (*project)["docs"].size() +
                              (*project)["files"].size());
   if (q.items > 0) {
-    q.confirm = Confirmation{
-        "Delete project",
-        "\u201c" + q.name + "\u201d holds " + std::to_string(q.items) + " item" +
-            (q.items == 1 ? "" : "s") +
-            ". Delete the project and everything in it?\n\nIt waits in Recently deleted for 30 days.",
-        "warning", "Delete", "Cancel"};
+    q.confirm = Confirmation{"Delete project",
+                             "\u201c" + q.name + "\u201d holds " + std::to_string(q.items) +
+                                 " item" + (q.items == 1 ? "" : "s") +
+                                 ". Delete the project and everything in it?\n\nIt waits in "
+                                 "Recently deleted for 30 days.",
+                             "warning", "Delete", "Cancel"};
   }
   return q;
 }
@@ -226,8 +219,10 @@ Value delete_project(const Value& library, std::string_view project_id, const Ch
   Value remaining = projects.without_item(*i);
   if (remaining.size() == 0) remaining = remaining.pushed(empty_project(ctx.id(), "My library"));
   Value out = library.with("projects", remaining)
-                  .with("archive", prepended(library["archive"], archive_entry("project", ctx.now, project)));
-  if (was_active) out = out.with("activeProjectId", remaining[0]["id"]).with("active", Value(nullptr));
+                  .with("archive",
+                        prepended(library["archive"], archive_entry("project", ctx.now, project)));
+  if (was_active)
+    out = out.with("activeProjectId", remaining[0]["id"]).with("active", Value(nullptr));
   return out;
 }
 
@@ -236,18 +231,18 @@ Value delete_project(const Value& library, std::string_view project_id, const Ch
 Value add_checklist(const Value& library, const ChangeContext& ctx) {
   const Value& project = active_project(library);
   if (!project.is_object()) return library;
-  Value section = built(json::ObjectBuilder(4).add("id", ctx.id())
-                      .add("name", "")
-                      .add("collapsed", false)
-                      .add("tasks", empty_list())
-                      );
-  Value checklist = built(json::ObjectBuilder(6).add("id", ctx.id())
-                        .add("name", "New checklist")
-                        .add("description", "")
-                        .add("resources", empty_list())
-                        .add("sections", Value::array({section}))
-                        .add("updatedAt", ctx.now)
-                        );
+  Value section = built(json::ObjectBuilder(4)
+                            .add("id", ctx.id())
+                            .add("name", "")
+                            .add("collapsed", false)
+                            .add("tasks", empty_list()));
+  Value checklist = built(json::ObjectBuilder(6)
+                              .add("id", ctx.id())
+                              .add("name", "New checklist")
+                              .add("description", "")
+                              .add("resources", empty_list())
+                              .add("sections", Value::array({section}))
+                              .add("updatedAt", ctx.now));
   return change_project(
       library, project["id"].as_string(),
       [&](const Value& p) { return p.with("checklists", p["checklists"].pushed(checklist)); },
@@ -257,12 +252,12 @@ Value add_checklist(const Value& library, const ChangeContext& ctx) {
 Value add_doc(const Value& library, const ChangeContext& ctx) {
   const Value& project = active_project(library);
   if (!project.is_object()) return library;
-  Value doc = built(json::ObjectBuilder(5).add("id", ctx.id())
-                  .add("name", "New doc")
-                  .add("body", "")
-                  .add("resources", empty_list())
-                  .add("updatedAt", ctx.now)
-                  );
+  Value doc = built(json::ObjectBuilder(5)
+                        .add("id", ctx.id())
+                        .add("name", "New doc")
+                        .add("body", "")
+                        .add("resources", empty_list())
+                        .add("updatedAt", ctx.now));
   return change_project(
       library, project["id"].as_string(),
       [&](const Value& p) { return p.with("docs", p["docs"].pushed(doc)); },
@@ -291,7 +286,8 @@ Value remove(const Value& library, std::string_view kind, std::string_view id,
   if (!i) return library;
   const Value item = project[list][*i];
   Value changed = project.with(list, project[list].without_item(*i));
-  changed = changed.with("archive", prepended(project["archive"], archive_entry(kind, ctx.now, item)));
+  changed =
+      changed.with("archive", prepended(project["archive"], archive_entry(kind, ctx.now, item)));
 
   std::optional<Value> active;
   if (is_ref_to(library["active"], kind, id)) {
@@ -302,7 +298,8 @@ Value remove(const Value& library, std::string_view kind, std::string_view id,
       active = first_item(changed);
     }
   }
-  return change_project(library, project["id"].as_string(), [&](const Value&) { return changed; }, active);
+  return change_project(
+      library, project["id"].as_string(), [&](const Value&) { return changed; }, active);
 }
 
 namespace project_changes {
@@ -368,10 +365,11 @@ Value set_diagram_listed(const Value& project, std::string_view id, bool listed,
   auto i = index_of(diagrams, id);
   if (listed) {
     if (i) return project;
-    Value entry = built(json::ObjectBuilder(3).add("id", id)
-                      .add("name", name.empty() ? std::string_view(kDefaultDiagramName) : name)
-                      .add("updatedAt", ctx.now)
-                      );
+    Value entry =
+        built(json::ObjectBuilder(3)
+                  .add("id", id)
+                  .add("name", name.empty() ? std::string_view(kDefaultDiagramName) : name)
+                  .add("updatedAt", ctx.now));
     return project.with("diagrams", diagrams.pushed(entry));
   }
   if (!i) return project;
@@ -383,17 +381,16 @@ Value rename_diagram(const Value& project, std::string_view id, std::string_view
   Value out = project;
   const Value& diagrams = project["diagrams"];
   if (auto i = index_of(diagrams, id)) {
-    out = out.with("diagrams", diagrams.with_item(*i, stamped(diagrams[*i].with("name", name), ctx)));
+    out =
+        out.with("diagrams", diagrams.with_item(*i, stamped(diagrams[*i].with("name", name), ctx)));
   }
-  const RenamePicture& rename = rename_picture_hook();
-  if (!rename) return out;
   // Every placement of the drawing names its light rendering; other items' texts
   // change but are not stamped.
   const std::string target = "images/" + std::string(id) + ".svg";
   auto text = [&](const Value& holder, std::string_view key) {
     const Value& v = holder[key];
     if (!v.is_string()) return holder;
-    std::string renamed = rename(v.as_string(), target, name);
+    std::string renamed = rename_picture(v.as_string(), target, name);
     return renamed == v.as_string() ? holder : holder.with(key, std::move(renamed));
   };
   // Only what changed is rebuilt; untouched items stay the same nodes.
@@ -496,12 +493,18 @@ std::vector<DeletedRow> recently_deleted_rows(const Value& library, std::string_
   for (const Value& e : entries) {
     DeletedRow row;
     const std::string& kind = e["kind"].as_string();
-    row.kind = kind == "project" ? "Project" : kind == "checklist" ? "Checklist" : kind == "doc" ? "Doc" : kind == "file" ? "File" : kind;
+    row.kind = kind == "project"     ? "Project"
+               : kind == "checklist" ? "Checklist"
+               : kind == "doc"       ? "Doc"
+               : kind == "file"      ? "File"
+                                     : kind;
     const Value& item = e["item"];
     row.name = kind == "file" ? item["label"].as_string() : item["name"].as_string();
     if (row.name.empty()) row.name = "Untitled";
     int d = days_left_at(e["deletedAt"].as_string(), now);
-    row.time_left = d <= 1 ? "Goes today" : d == 2 ? "1 day left" : std::to_string(d - 1) + " days left";
+    row.time_left = d <= 1   ? "Goes today"
+                    : d == 2 ? "1 day left"
+                             : std::to_string(d - 1) + " days left";
     row.entry = e;
     rows.push_back(std::move(row));
   }
@@ -515,6 +518,30 @@ Value set_diagram_listed(const Value& library, std::string_view project_id, std:
   return change_project(library, project_id, [&](const Value& p) {
     return project_changes::set_diagram_listed(p, id, listed, name, ctx);
   });
+}
+
+std::string diagram_name_of(const Value& project, std::string_view id) {
+  if (const Value* listed = find_item(project, "diagrams", id))
+    return (*listed)["name"].as_string();
+  auto uses = uses_of_drawing(project, id);
+  return uses.empty() ? std::string() : uses.front().name;
+}
+
+Confirmation remove_diagram_question(const Value& project, std::string_view id) {
+  std::string name = diagram_name_of(project, id);
+  if (name.empty()) name = "this diagram";
+  auto uses = uses_of_drawing(project, id);
+  std::string after;
+  if (uses.empty()) {
+    after = "It isn\u2019t on any page, so you won\u2019t be able to open it again.";
+  } else if (uses.size() == 1) {
+    after = "It stays on " + uses.front().place + ".";
+  } else {
+    after = "It stays on the " + std::to_string(uses.size()) + " pages that show it.";
+  }
+  return Confirmation{"Remove diagram",
+                      "Remove \u201c" + name + "\u201d from Diagrams?\n\n" + after, "warning",
+                      "Remove", "Cancel"};
 }
 
 Value remove_diagram(const Value& library, std::string_view id, const ChangeContext& ctx) {
@@ -534,36 +561,28 @@ Value touch_diagram(const Value& library, std::string_view project_id, std::stri
                         [&](const Value& p) { return project_changes::touch_diagram(p, id, ctx); });
 }
 
-std::optional<DiagramFileClash> diagram_file_clash(const Value& project, std::string_view file_name) {
-  const std::string wanted = lower(file_name);
-  std::vector<std::string> labels;
+std::optional<DiagramFileClash> diagram_file_clash(const Value& project,
+                                                   std::string_view file_name) {
+  const std::string wanted = fold_case(file_name);
   const Value* found = nullptr;
   for (const Value& f : project["files"].items()) {
-    if (f["kind"].as_string() != "file") continue;
-    labels.push_back(lower(f["label"].as_string()));
-    if (!found && labels.back() == wanted) found = &f;
+    if (f["kind"].as_string() == "file" && fold_case(f["label"].as_string()) == wanted) {
+      found = &f;
+      break;
+    }
   }
   if (!found) return std::nullopt;
   DiagramFileClash clash;
   clash.existing = *found;
-  // A name free among the file labels: "{base} {n}{ext}" from n = 2.
-  std::string base(file_name), ext;
-  if (auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) {
-    ext = base.substr(dot);
-    base.resize(dot);
+  std::vector<std::string> taken;
+  for (const Value& f : project["files"].items()) {
+    if (f["kind"].as_string() == "file") taken.push_back(f["label"].as_string());
   }
-  for (int n = 2;; ++n) {
-    std::string candidate = base + " " + std::to_string(n) + ext;
-    if (std::find(labels.begin(), labels.end(), lower(candidate)) == labels.end()) {
-      clash.keep_both = candidate;
-      break;
-    }
-  }
-  clash.question = Confirmation{
-      "A file with that name",
-      "Files already has \u201c" + (*found)["label"].as_string() +
-          "\u201d. Replace it with this one, or keep both?",
-      "warning", "Replace", "Cancel"};
+  clash.keep_both = unique_name(file_name, taken);
+  clash.question = Confirmation{"A file with that name",
+                                "Files already has \u201c" + (*found)["label"].as_string() +
+                                    "\u201d. Replace it with this one, or keep both?",
+                                "warning", "Replace", "Cancel"};
   return clash;
 }
 
@@ -581,8 +600,101 @@ Value add_files(const Value& library, std::string_view project_id, const Value& 
                         [&](const Value& p) { return project_changes::add_files(p, files); });
 }
 
+Value remove_file(const Value& library, std::string_view project_id, std::string_view target,
+                  const ChangeContext& ctx) {
+  return change_project(library, project_id, [&](const Value& p) {
+    RemovedFile r = remove_file_everywhere(p, target);
+    if (!r.removed) return r.project;
+    return r.project.with(
+        "archive", prepended(r.project["archive"], archive_entry("file", ctx.now, *r.removed)));
+  });
+}
+
+std::optional<Confirmation> remove_file_question(const Value& project, std::string_view target) {
+  std::string label;
+  for (const FileUse& f : project_files(project)) {
+    if (f.resource["target"].as_string() == target) {
+      label = f.resource["label"].as_string();
+      break;
+    }
+  }
+  if (label.empty()) label = std::string(last_segment(target));
+  FileUsage usage = file_usage(project, target);
+  std::string text = "Delete \u201c" + label + "\u201d from this project?";
+  if (!usage.attached.empty()) {
+    text += "\n\nIt will be removed from:";
+    for (const std::string& place : usage.attached) text += "\n\u2022 " + place;
+  }
+  if (!usage.linked.empty()) {
+    text += "\n\nLinks to it will become plain text in:";
+    for (const std::string& place : usage.linked) text += "\n\u2022 " + place;
+  }
+  text += "\n\nRecently deleted keeps it for 30 days. The file itself stays on your computer.";
+  return Confirmation{"Delete file", text, "warning", "Delete", "Cancel"};
+}
+
+Value rename_file(const Value& library, std::string_view project_id, std::string_view old_target,
+                  std::string_view new_target, std::string_view label) {
+  return change_project(library, project_id, [&](const Value& p) {
+    return rename_file_everywhere(p, old_target, new_target, label);
+  });
+}
+
+namespace {
+
+// The project's folders as a list without duplicates (first kept); absent when empty.
+Value with_folders(const Value& project, std::vector<std::string> paths) {
+  std::vector<Value> kept;
+  std::unordered_set<std::string> seen;
+  for (std::string& p : paths) {
+    if (p.empty() || !seen.insert(p).second) continue;
+    kept.emplace_back(std::move(p));
+  }
+  if (kept.empty()) return project.without("folders");
+  Value list = Value::array(std::move(kept));
+  if (const Value* old = project.find("folders"); old && *old == list) return project;
+  return project.with("folders", list);
+}
+
+std::vector<std::string> folders_of(const Value& project) {
+  std::vector<std::string> out;
+  for (const Value& v : project["folders"].items()) {
+    if (v.is_string()) out.push_back(v.as_string());
+  }
+  return out;
+}
+
+}  // namespace
+
+Value link_folder(const Value& library, std::string_view project_id, std::string_view path) {
+  return change_project(library, project_id, [&](const Value& p) {
+    auto paths = folders_of(p);
+    paths.emplace_back(path);
+    return with_folders(p, std::move(paths));
+  });
+}
+
+Value unlink_folder(const Value& library, std::string_view project_id, std::string_view path) {
+  return change_project(library, project_id, [&](const Value& p) {
+    auto paths = folders_of(p);
+    std::erase(paths, std::string(path));
+    return with_folders(p, std::move(paths));
+  });
+}
+
+Value locate_folder(const Value& library, std::string_view project_id, std::string_view old_path,
+                    std::string_view new_path) {
+  return change_project(library, project_id, [&](const Value& p) {
+    auto paths = folders_of(p);
+    for (std::string& x : paths) {
+      if (x == old_path) x = std::string(new_path);
+    }
+    return with_folders(p, std::move(paths));
+  });
+}
+
 std::string free_import_name(std::string_view name, std::span<const std::string> taken) {
-  auto key = [](std::string_view s) { return lower(trim(s)); };
+  auto key = [](std::string_view s) { return fold_case(trim_space(s)); };
   std::unordered_set<std::string> used;
   for (const std::string& t : taken) used.insert(key(t));
   if (!used.contains(key(name))) return std::string(name);
@@ -599,7 +711,7 @@ std::string free_import_name(std::string_view name, std::span<const std::string>
       }
     }
   }
-  std::string trimmed(trim(base));
+  std::string trimmed(trim_space(base));
   for (int n = 1;; ++n) {
     std::string candidate = trimmed + " (copy " + std::to_string(n) + ")";
     if (!used.contains(key(candidate))) return candidate;

@@ -27,14 +27,6 @@ struct ChangeContext {
   std::string id() const;
 };
 
-// Drawing placements live in Markdown texts; renaming a drawing rewrites the picture
-// references to its light rendering in every text of the project. The rewrite itself
-// (picture reference grammar) is supplied by the links code; by default only the
-// listed entry is renamed.
-using RenamePicture = std::function<std::string(std::string_view text, std::string_view target,
-                                                std::string_view new_text)>;
-void set_rename_picture(RenamePicture rename);
-
 // ---- Lookups ---------------------------------------------------------------------------
 
 // The project whose id is `activeProjectId`, else the first project; null when none.
@@ -42,7 +34,8 @@ const json::Value& active_project(const json::Value& library);
 // The live project with that id; nullptr when none.
 const json::Value* find_project(const json::Value& library, std::string_view id);
 // The item of a project's list (checklists, docs, files, diagrams) with that id.
-const json::Value* find_item(const json::Value& project, std::string_view list, std::string_view id);
+const json::Value* find_item(const json::Value& project, std::string_view list,
+                             std::string_view id);
 // The list of a project that holds items of a kind ("checklist" → "checklists", …);
 // empty for an unknown kind.
 std::string_view list_of_kind(std::string_view kind);
@@ -114,6 +107,10 @@ std::vector<DeletedRow> recently_deleted_rows(const json::Value& library, std::s
 json::Value set_diagram_listed(const json::Value& library, std::string_view project_id,
                                std::string_view id, bool listed, std::string_view name,
                                const ChangeContext& ctx);
+// The listed drawing's name, else the name of its first placement on a page, else "".
+std::string diagram_name_of(const json::Value& project, std::string_view id);
+// The question removeDiagram asks first.
+Confirmation remove_diagram_question(const json::Value& project, std::string_view id);
 // Unlists a drawing of the active project (after the question the interface asks).
 json::Value remove_diagram(const json::Value& library, std::string_view id,
                            const ChangeContext& ctx);
@@ -142,6 +139,29 @@ json::Value add_stored_diagram_file(const json::Value& library, std::string_view
 json::Value add_files(const json::Value& library, std::string_view project_id,
                       const json::Value& files);
 
+// Deletes a file from the project everywhere it is attached or linked (links become
+// their text); the first file resource removed goes to the project's Recently deleted.
+json::Value remove_file(const json::Value& library, std::string_view project_id,
+                        std::string_view target, const ChangeContext& ctx);
+// The question asked before remove_file: where the file is attached and linked.
+std::optional<Confirmation> remove_file_question(const json::Value& project,
+                                                 std::string_view target);
+// Relabels (and, for a renamed attachment, retargets) a file everywhere; the caller
+// has renamed the stored copy already when the target changes.
+json::Value rename_file(const json::Value& library, std::string_view project_id,
+                        std::string_view old_target, std::string_view new_target,
+                        std::string_view label);
+
+// Linked folders: paths appended in the order linked, no duplicates; the field is
+// absent when none is left.
+json::Value link_folder(const json::Value& library, std::string_view project_id,
+                        std::string_view path);
+json::Value unlink_folder(const json::Value& library, std::string_view project_id,
+                          std::string_view path);
+// A missing folder found elsewhere: the new path takes the old one's place.
+json::Value locate_folder(const json::Value& library, std::string_view project_id,
+                          std::string_view old_path, std::string_view new_path);
+
 // kind: "project", "checklist" or "doc".
 json::Value add_imported_item(const json::Value& library, std::string_view kind,
                               const json::Value& item, const ChangeContext& ctx);
@@ -164,8 +184,8 @@ json::Value add_stored_diagram_file(const json::Value& project, const json::Valu
                                     std::string_view replaced_id, const ChangeContext& ctx);
 json::Value set_diagram_listed(const json::Value& project, std::string_view id, bool listed,
                                std::string_view name, const ChangeContext& ctx);
-json::Value rename_diagram(const json::Value& project, std::string_view id,
-                           std::string_view name, const ChangeContext& ctx);
+json::Value rename_diagram(const json::Value& project, std::string_view id, std::string_view name,
+                           const ChangeContext& ctx);
 json::Value touch_diagram(const json::Value& project, std::string_view id,
                           const ChangeContext& ctx);
 }  // namespace project_changes

@@ -67,7 +67,8 @@ class Args {
   const Value& records(std::string_view key) const {
     const Value& v = list(key);
     for (const Value& item : v.items()) {
-      if (!item.is_object() || !item["id"].is_string()) fail(key, "must be a list of objects with a text \"id\"");
+      if (!item.is_object() || !item["id"].is_string())
+        fail(key, "must be a list of objects with a text \"id\"");
     }
     return v;
   }
@@ -95,7 +96,8 @@ class Args {
   }
 
   [[noreturn]] void fail(std::string_view key, std::string_view problem) const {
-    throw BadArgument(std::string(name_) + ": \"" + std::string(key) + "\" " + std::string(problem));
+    throw BadArgument(std::string(name_) + ": \"" + std::string(key) + "\" " +
+                      std::string(problem));
   }
 
  private:
@@ -120,7 +122,8 @@ const std::vector<std::pair<std::string, Edit>>& edit_table() {
        }},
       {"toggleTasks",
        [](const Value& p, const Args& a, const ChangeContext& c) {
-         return project_changes::toggle_tasks(p, a.text("checklistId"), a.texts("taskIds"), a.flag("done"), c);
+         return project_changes::toggle_tasks(p, a.text("checklistId"), a.texts("taskIds"),
+                                              a.flag("done"), c);
        }},
       {"addFiles",
        [](const Value& p, const Args& a, const ChangeContext&) {
@@ -128,7 +131,8 @@ const std::vector<std::pair<std::string, Edit>>& edit_table() {
        }},
       {"addDiagramFile",
        [](const Value& p, const Args& a, const ChangeContext& c) {
-         return project_changes::add_stored_diagram_file(p, a.records("added"), a.optional_text("replacedId"), c);
+         return project_changes::add_stored_diagram_file(p, a.records("added"),
+                                                         a.optional_text("replacedId"), c);
        }},
       {"setDiagramListed",
        [](const Value& p, const Args& a, const ChangeContext& c) {
@@ -174,17 +178,24 @@ Value edit_library(const Value& library, const Value& edit, const ChangeContext&
 
 const std::vector<std::pair<std::string, Operation>>& operation_table() {
   static const std::vector<std::pair<std::string, Operation>> table = {
-      {"select", [](const Value& l, const Args& a, const ChangeContext&) { return select(l, a.item_or_null("item")); }},
+      {"select", [](const Value& l, const Args& a,
+                    const ChangeContext&) { return select(l, a.item_or_null("item")); }},
       {"selectProject",
-       [](const Value& l, const Args& a, const ChangeContext&) { return select_project(l, a.text("projectId")); }},
-      {"addProject", [](const Value& l, const Args&, const ChangeContext& c) { return add_project(l, c); }},
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return select_project(l, a.text("projectId"));
+       }},
+      {"addProject",
+       [](const Value& l, const Args&, const ChangeContext& c) { return add_project(l, c); }},
       {"renameProject",
        [](const Value& l, const Args& a, const ChangeContext&) {
          return rename_project(l, a.text("projectId"), a.text("name"));
        }},
       {"deleteProject",
-       [](const Value& l, const Args& a, const ChangeContext& c) { return delete_project(l, a.text("projectId"), c); }},
-      {"addChecklist", [](const Value& l, const Args&, const ChangeContext& c) { return add_checklist(l, c); }},
+       [](const Value& l, const Args& a, const ChangeContext& c) {
+         return delete_project(l, a.text("projectId"), c);
+       }},
+      {"addChecklist",
+       [](const Value& l, const Args&, const ChangeContext& c) { return add_checklist(l, c); }},
       {"addDoc", [](const Value& l, const Args&, const ChangeContext& c) { return add_doc(l, c); }},
       {"rename",
        [](const Value& l, const Args& a, const ChangeContext& c) {
@@ -204,17 +215,20 @@ const std::vector<std::pair<std::string, Operation>>& operation_table() {
        }},
       {"toggleTasks",
        [](const Value& l, const Args& a, const ChangeContext& c) {
-         return toggle_tasks(l, a.text("projectId"), a.text("checklistId"), a.texts("taskIds"), a.flag("done"), c);
+         return toggle_tasks(l, a.text("projectId"), a.text("checklistId"), a.texts("taskIds"),
+                             a.flag("done"), c);
        }},
-      {"restore", [](const Value& l, const Args& a, const ChangeContext&) { return restore(l, a.entry("entry")); }},
-      {"purge", [](const Value& l, const Args& a, const ChangeContext&) { return purge(l, a.entry("entry")); }},
+      {"restore", [](const Value& l, const Args& a,
+                     const ChangeContext&) { return restore(l, a.entry("entry")); }},
+      {"purge", [](const Value& l, const Args& a,
+                   const ChangeContext&) { return purge(l, a.entry("entry")); }},
       {"setDiagramListed",
        [](const Value& l, const Args& a, const ChangeContext& c) {
          return set_diagram_listed(l, a.text("projectId"), a.text("id"), a.flag("listed"),
                                    a.text_or("name", kDefaultDiagramName), c);
        }},
-      {"removeDiagram",
-       [](const Value& l, const Args& a, const ChangeContext& c) { return remove_diagram(l, a.text("id"), c); }},
+      {"removeDiagram", [](const Value& l, const Args& a,
+                           const ChangeContext& c) { return remove_diagram(l, a.text("id"), c); }},
       {"renameDiagram",
        [](const Value& l, const Args& a, const ChangeContext& c) {
          return rename_diagram(l, a.text("projectId"), a.text("id"), a.text("name"), c);
@@ -225,11 +239,33 @@ const std::vector<std::pair<std::string, Operation>>& operation_table() {
        }},
       {"addStoredDiagramFile",
        [](const Value& l, const Args& a, const ChangeContext& c) {
-         return add_stored_diagram_file(l, a.text("projectId"), a.records("added"), a.optional_text("replacedId"), c);
+         return add_stored_diagram_file(l, a.text("projectId"), a.records("added"),
+                                        a.optional_text("replacedId"), c);
        }},
       {"addFiles",
        [](const Value& l, const Args& a, const ChangeContext&) {
          return add_files(l, a.text("projectId"), a.records("files"));
+       }},
+      {"removeFile",
+       [](const Value& l, const Args& a, const ChangeContext& c) {
+         return remove_file(l, a.text("projectId"), a.text("target"), c);
+       }},
+      {"renameFile",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return rename_file(l, a.text("projectId"), a.text("oldTarget"), a.text("newTarget"),
+                            a.text("label"));
+       }},
+      {"linkFolder",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return link_folder(l, a.text("projectId"), a.text("path"));
+       }},
+      {"unlinkFolder",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return unlink_folder(l, a.text("projectId"), a.text("path"));
+       }},
+      {"locateFolder",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return locate_folder(l, a.text("projectId"), a.text("path"), a.text("newPath"));
        }},
       {"addImportedItem",
        [](const Value& l, const Args& a, const ChangeContext& c) {
@@ -239,8 +275,8 @@ const std::vector<std::pair<std::string, Operation>>& operation_table() {
          }
          return add_imported_item(l, kind, a.object("item"), c);
        }},
-      {"edit",
-       [](const Value& l, const Args& a, const ChangeContext& c) { return edit_library(l, a.object("edit"), c); }},
+      {"edit", [](const Value& l, const Args& a,
+                  const ChangeContext& c) { return edit_library(l, a.object("edit"), c); }},
   };
   return table;
 }

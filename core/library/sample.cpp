@@ -16,12 +16,14 @@ Value object(std::initializer_list<std::pair<const char*, Value>> members) {
 Value array(std::initializer_list<Value> items) { return Value::array(std::vector<Value>(items)); }
 
 Value web_resource(const std::function<std::string()>& new_id, const char* label) {
-  return object({{"id", new_id()}, {"label", label}, {"kind", "web"}, {"target", kSampleVideoAddress}});
+  return object(
+      {{"id", new_id()}, {"label", label}, {"kind", "web"}, {"target", kSampleVideoAddress}});
 }
 
 Value step(const std::function<std::string()>& new_id, const char* title, const char* details,
            Value resources = Value::array({})) {
-  return object({{"id", new_id()}, {"title", title}, {"details", details}, {"resources", resources}});
+  return object(
+      {{"id", new_id()}, {"title", title}, {"details", details}, {"resources", resources}});
 }
 
 Value section(const std::function<std::string()>& new_id, const char* name, Value tasks) {

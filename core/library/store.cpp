@@ -3,8 +3,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/library/store_seams.hpp"
+#include "core/library/links.hpp"
 #include "core/library/sample.hpp"
+#include "core/library/store_seams.hpp"
 
 namespace vandrel::library {
 namespace {
@@ -23,6 +24,99 @@ const std::string& project_id(const Value& project) { return project["id"].as_st
 
 std::string json_text(std::string_view text) { return json::write(Value(text)); }
 
+// Byte ranges of the members of a JSON object in text that is known to be valid JSON
+// (it has just been parsed): each key's raw text (quotes included) and its value's.
+struct RawMember {
+  std::string_view key;
+  std::string_view value;
+};
+
+std::size_t skip_space(std::string_view t, std::size_t i) {
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) ++i;
+  return i;
+}
+
+std::size_t skip_string(std::string_view t, std::size_t i) {  // at the opening quote
+  for (++i; i < t.size(); ++i) {
+    if (t[i] == '\\') {
+      ++i;
+    } else if (t[i] == '"') {
+      return i + 1;
+    }
+  }
+  return t.size();
+}
+
+std::size_t skip_value(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return i;
+  if (t[i] == '"') return skip_string(t, i);
+  if (t[i] == '{' || t[i] == '[') {
+    int depth = 0;
+    while (i < t.size()) {
+      char c = t[i];
+      if (c == '"') {
+        i = skip_string(t, i);
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if (c == '}' || c == ']') {
+        if (--depth == 0) return i + 1;
+      }
+      ++i;
+    }
+    return i;
+  }
+  while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != ' ' && t[i] != '\n' &&
+         t[i] != '\r' && t[i] != '\t') {
+    ++i;
+  }
+  return i;
+}
+
+std::vector<RawMember> raw_members(std::string_view object) {
+  std::vector<RawMember> out;
+  std::size_t i = skip_space(object, 0);
+  if (i >= object.size() || object[i] != '{') return out;
+  i = skip_space(object, i + 1);
+  while (i < object.size() && object[i] == '"') {
+    std::size_t key_end = skip_string(object, i);
+    std::string_view key = object.substr(i, key_end - i);
+    i = skip_space(object, key_end);
+    if (i >= object.size() || object[i] != ':') break;
+    i = skip_space(object, i + 1);
+    std::size_t value_end = skip_value(object, i);
+    out.push_back({key, object.substr(i, value_end - i)});
+    i = skip_space(object, value_end);
+    if (i < object.size() && object[i] == ',') i = skip_space(object, i + 1);
+  }
+  return out;
+}
+
+// The stored text of every project entry's project, by the node the parse gave it:
+// a project that loads unchanged needs no serialising at the first save. A key given
+// twice keeps its last value, as the parse does.
+std::unordered_map<const void*, std::shared_ptr<const std::string>> stored_project_texts(
+    std::string_view file_text, const Value& parsed) {
+  std::unordered_map<const void*, std::shared_ptr<const std::string>> out;
+  for (const RawMember& m : raw_members(file_text)) {
+    if (!m.key.starts_with("\"project:")) continue;
+    std::string key;
+    try {
+      key = json::parse(m.key).as_string();
+    } catch (const json::ParseError&) {
+      continue;
+    }
+    const Value& project = parsed[key]["project"];
+    if (!project.is_object()) continue;
+    for (const RawMember& inner : raw_members(m.value)) {
+      if (inner.key == "\"project\"") {
+        out.insert_or_assign(project.node(), std::make_shared<const std::string>(inner.value));
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<Value> stored_projects(const Value& library) {
@@ -40,9 +134,9 @@ Value library_index(const Value& library) {
   for (const Value& p : library["projects"].items()) ids.add(p["id"]);
   json::ArrayBuilder archived;
   for (const Value& entry : library["archive"].items()) {
-    archived.add(built(json::ObjectBuilder(2).add("id", entry["item"]["id"])
-                     .add("deletedAt", entry["deletedAt"])
-                     ));
+    archived.add(built(json::ObjectBuilder(2)
+                           .add("id", entry["item"]["id"])
+                           .add("deletedAt", entry["deletedAt"])));
   }
   const Value* active = library.find("active");
   return built(json::ObjectBuilder(4)
@@ -79,7 +173,9 @@ const LibraryStore::Entry* LibraryStore::Content::find(std::string_view key) con
   return it == index.end() ? nullptr : &entries[it->second];
 }
 
-LibraryStore::LibraryStore(std::filesystem::path file) : file_(std::move(file)) {}
+LibraryStore::LibraryStore(std::filesystem::path file)
+    : file_(std::move(file)),
+      fixup_([](const Value& project) { return move_doc_resources_into_text(project); }) {}
 
 const Value* LibraryStore::get(std::string_view key) const {
   const Entry* e = content_.find(key);
@@ -93,7 +189,7 @@ std::vector<std::string> LibraryStore::keys() const {
 }
 
 std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
-                                                          LoadOptions options) {
+                                                           LoadOptions options) {
   blocked_.reset();
   content_ = Content{};
   last_saved_.reset();
@@ -102,6 +198,7 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   loaded_ = false;
   loaded_ids_.clear();
 
+  std::unordered_map<const void*, std::shared_ptr<const std::string>> stored_texts;
   base::ReadResult read = base::read_file(file_);
   if (read.status == base::ReadStatus::Failed) {
     blocked_ = read.error + "; the store is left as it is";
@@ -122,6 +219,7 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
       return std::unexpected(*blocked_);
     }
     for (const json::Member& m : parsed.members()) content_.set(m.key, m.value, nullptr);
+    stored_texts = stored_project_texts(read.text, parsed);
   }
   loaded_ = true;
 
@@ -146,10 +244,10 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     json::ArrayBuilder archive;
     for (const Value& a : (*meta)["archived"].items()) {
       if (const Value* p = stored(a["id"])) {
-        archive.add(built(json::ObjectBuilder(3).add("kind", "project")
-                        .add("deletedAt", a["deletedAt"])
-                        .add("item", *p)
-                        ));
+        archive.add(built(json::ObjectBuilder(3)
+                              .add("kind", "project")
+                              .add("deletedAt", a["deletedAt"])
+                              .add("item", *p)));
       }
     }
     json::ObjectBuilder raw(4);
@@ -192,6 +290,14 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     outcome.library = outcome.library.with("projects", fixed);
   }
   outcome.library = seams::purge_expired_entries(outcome.library, now);
+  // Projects that came through loading as the very values parsed keep their stored text.
+  if (!stored_texts.empty()) {
+    for (const Value& project : stored_projects(outcome.library)) {
+      auto text = stored_texts.find(project.node());
+      if (text != stored_texts.end())
+        cache_.emplace(project.node(), CachedText{project, text->second});
+    }
+  }
   return outcome;
 }
 

@@ -50,18 +50,21 @@ struct LoadOptions {
 };
 
 struct WriteStats {
-  bool skipped = false;                // the library was the one last saved: nothing to do
-  std::size_t projects_written = 0;    // entries set by this save
-  std::size_t projects_serialised = 0; // of those, projects whose text was not cached
+  bool skipped = false;                 // the library was the one last saved: nothing to do
+  std::size_t projects_written = 0;     // entries set by this save
+  std::size_t projects_serialised = 0;  // of those, projects whose text was not cached
   std::size_t entries_deleted = 0;
-  std::size_t bytes_serialised = 0;    // text produced anew by this save
-  std::size_t bytes_written = 0;       // size of the file written
+  std::size_t bytes_serialised = 0;  // text produced anew by this save
+  std::size_t bytes_written = 0;     // size of the file written
 };
 
-// A step applied to every live project right after loading (moving old doc resources
-// into the doc bodies). The default leaves projects as they are.
+// A step applied to every live project right after loading. By default: moving old doc
+// resources into the doc bodies.
 using ProjectFixup = std::function<json::Value(const json::Value& project)>;
 
+// Not for concurrent use: the host runs one load or write at a time (the save
+// scheduler sees to that). The library values it is handed are immutable, so a write may
+// run on another thread while the next change is being built.
 class LibraryStore {
  public:
   // `file` is the store file itself (normally data folder / kStoreFileName).
@@ -69,7 +72,7 @@ class LibraryStore {
 
   // For tests: make steps of the file replacement fail.
   void set_replace_options(base::ReplaceOptions options) { replace_ = std::move(options); }
-  // The move of doc resources into text, applied at every load.
+  // Replaces the step applied to every live project at load.
   void set_project_fixup(ProjectFixup fixup) { fixup_ = std::move(fixup); }
 
   // Reads the file and builds the library. `now` is the current time text, used for

@@ -29,7 +29,8 @@ class FilesTest : public ::testing::Test {
     return s.str();
   }
   std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
   fs::path dir_;
@@ -48,7 +49,8 @@ TEST_F(FilesTest, ReplaceWritesAllPiecesAndLeavesNoTemporaryFile) {
 TEST_F(FilesTest, AFailureAtAnyStepLeavesTheOldFileUntouched) {
   const fs::path file = dir_ / "vandrel.json";
   ASSERT_TRUE(replace_file(file, "old content"));
-  for (ReplaceStep step : {ReplaceStep::Create, ReplaceStep::Write, ReplaceStep::Sync, ReplaceStep::Rename}) {
+  for (ReplaceStep step :
+       {ReplaceStep::Create, ReplaceStep::Write, ReplaceStep::Sync, ReplaceStep::Rename}) {
     SCOPED_TRACE(std::string(step_name(step)));
     ReplaceOptions options;
     options.allow = [step](ReplaceStep s) { return s != step; };

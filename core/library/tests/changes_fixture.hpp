@@ -59,9 +59,12 @@ inline json::Value many_projects(int count) {
     if (i) text += ",";
     text += R"({"id": ")" + id + R"(", "name": "Project )" + std::to_string(i) +
             R"(", "checklists": [{"id": ")" + id + R"(-c", "name": "List", "description": "",
-              "resources": [], "sections": [{"id": ")" + id + R"(-x", "name": "", "collapsed": false,
-              "tasks": [{"id": ")" + id + R"(-s1", "title": "First", "details": "Do it.", "resources": []},
-                        {"id": ")" + id + R"(-s2", "title": "Second", "details": "", "resources": []}]}]}],
+              "resources": [], "sections": [{"id": ")" +
+            id + R"(-x", "name": "", "collapsed": false,
+              "tasks": [{"id": ")" +
+            id + R"(-s1", "title": "First", "details": "Do it.", "resources": []},
+                        {"id": ")" +
+            id + R"(-s2", "title": "Second", "details": "", "resources": []}]}]}],
               "docs": [], "files": [], "diagrams": [], "runs": [], "archive": []})";
   }
   text += R"(], "activeProjectId": "p0", "active": null, "archive": []})";

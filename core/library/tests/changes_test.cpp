@@ -9,13 +9,14 @@ namespace vandrel::library {
 namespace {
 
 using json::Value;
-using ::testing::ElementsAre;
 using testing::context;
+using ::testing::ElementsAre;
 using testing::parse;
 
 std::vector<std::string> ids(const Value& list) {
   std::vector<std::string> out;
-  for (const Value& v : list.items()) out.push_back(v.is_string() ? v.as_string() : v["id"].as_string());
+  for (const Value& v : list.items())
+    out.push_back(v.is_string() ? v.as_string() : v["id"].as_string());
   return out;
 }
 
@@ -116,7 +117,8 @@ TEST(Projects, SelectAddAndRename) {
 
   lib = rename_project(lib, "P2", "  Spaced  ");
   EXPECT_EQ(project(lib, "P2"), parse(R"({"id": "P2", "name": "  Spaced  ", "checklists": [],
-      "docs": [], "files": [], "diagrams": [], "runs": [], "archive": []})")) << "as given, not stamped";
+      "docs": [], "files": [], "diagrams": [], "runs": [], "archive": []})"))
+      << "as given, not stamped";
 }
 
 TEST(Projects, DeleteAsksOnlyForAProjectWithItems) {
@@ -125,7 +127,8 @@ TEST(Projects, DeleteAsksOnlyForAProjectWithItems) {
   ASSERT_TRUE(q && q->confirm);
   EXPECT_EQ(q->items, 5);  // two checklists, two docs, one file
   EXPECT_EQ(q->confirm->message,
-            "\u201c" "Event\u201d holds 5 items. Delete the project and everything in it?\n\n"
+            "\u201c"
+            "Event\u201d holds 5 items. Delete the project and everything in it?\n\n"
             "It waits in Recently deleted for 30 days.");
   EXPECT_EQ(q->confirm->title, "Delete project");
   EXPECT_EQ(q->confirm->ok, "Delete");
@@ -134,9 +137,11 @@ TEST(Projects, DeleteAsksOnlyForAProjectWithItems) {
   ASSERT_TRUE(empty);
   EXPECT_FALSE(empty->confirm);
 
-  Value one = project(lib, "P2").with("docs", parse(R"([{"id": "d", "name": "x", "body": "", "resources": []}])"));
+  Value one = project(lib, "P2").with(
+      "docs", parse(R"([{"id": "d", "name": "x", "body": "", "resources": []}])"));
   lib = lib.with("projects", lib["projects"].with_item(1, one));
-  EXPECT_THAT(delete_project_question(lib, "P2")->confirm->message, ::testing::HasSubstr("holds 1 item."));
+  EXPECT_THAT(delete_project_question(lib, "P2")->confirm->message,
+              ::testing::HasSubstr("holds 1 item."));
   EXPECT_FALSE(delete_project_question(lib, "nope"));
 }
 
@@ -184,7 +189,8 @@ TEST(Items, RenameAndUpdateStampOnlyTheItemNamed) {
 
   // Folding a section is an update: it stamps.
   Value c1 = *find_item(project(lib, "P1"), "checklists", "C1");
-  Value folded = c1.with("sections", c1["sections"].with_item(0, c1["sections"][0].with("collapsed", true)));
+  Value folded =
+      c1.with("sections", c1["sections"].with_item(0, c1["sections"][0].with("collapsed", true)));
   lib = update_checklist(lib, "P1", folded, ctx);
   const Value& updated = *find_item(project(lib, "P1"), "checklists", "C1");
   EXPECT_TRUE(updated["sections"][0]["collapsed"].as_bool());
@@ -204,11 +210,15 @@ TEST(Items, RemovingTheActiveItemMovesToASibling) {
   };
   const Case cases[] = {
       {"a doc with a doc left", {{"doc", "D1"}}, parse(R"({"kind": "doc", "id": "D2"})")},
-      {"the last doc, checklists left", {{"doc", "D1"}, {"doc", "D2"}}, parse(R"({"kind": "checklist", "id": "C1"})")},
+      {"the last doc, checklists left",
+       {{"doc", "D1"}, {"doc", "D2"}},
+       parse(R"({"kind": "checklist", "id": "C1"})")},
       {"the last checklist, docs left",
        {{"checklist", "C1"}, {"checklist", "C2"}},
        parse(R"({"kind": "doc", "id": "D1"})")},
-      {"everything", {{"checklist", "C1"}, {"checklist", "C2"}, {"doc", "D1"}, {"doc", "D2"}}, Value(nullptr)},
+      {"everything",
+       {{"checklist", "C1"}, {"checklist", "C2"}, {"doc", "D1"}, {"doc", "D2"}},
+       Value(nullptr)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,8 +260,10 @@ TEST(RecentlyDeleted, RestoringAChecklistBringsItsTicksBack) {
   lib = restore(lib, entry);
   EXPECT_THAT(ids(project(lib, "P1")["checklists"]), ElementsAre("C2", "C1")) << "appended";
   EXPECT_EQ(project(lib, "P1")["archive"].size(), 0u);
-  EXPECT_THAT(ids(current_run(Project{project(lib, "P1")}, "C1")->v["done"]), ElementsAre("S1", "S3"));
-  EXPECT_EQ(lib["active"], parse(R"({"kind": "checklist", "id": "C2"})")) << "restore does not select";
+  EXPECT_THAT(ids(current_run(Project{project(lib, "P1")}, "C1")->v["done"]),
+              ElementsAre("S1", "S3"));
+  EXPECT_EQ(lib["active"], parse(R"({"kind": "checklist", "id": "C2"})"))
+      << "restore does not select";
 }
 
 TEST(RecentlyDeleted, DeletedRestoredAndDeletedAgainIsListedOnce) {
@@ -294,7 +306,7 @@ TEST(RecentlyDeleted, PanelRowsShowKindNameAndTimeLeft) {
   Value lib = testing::two_projects();
   lib = remove(lib, "doc", "D1", context("2025-02-01T00:00:00.000Z"));        // 29.5 days before
   lib = remove(lib, "checklist", "C2", context("2025-03-02T11:59:00.000Z"));  // a moment ago
-  lib = delete_project(lib, "P2", context("2025-02-02T00:00:00.000Z"));        // 28.5 days before
+  lib = delete_project(lib, "P2", context("2025-02-02T00:00:00.000Z"));       // 28.5 days before
   Value p1 = project(lib, "P1");
   Value file_entry = parse(R"({"kind": "file", "deletedAt": "not a time",
                                 "item": {"id": "F9", "label": "", "kind": "file", "target": "/a"}})");
@@ -304,10 +316,10 @@ TEST(RecentlyDeleted, PanelRowsShowKindNameAndTimeLeft) {
   auto rows = recently_deleted_rows(lib, "2025-03-02T12:00:00.000Z");
   std::vector<std::string> shown;
   for (const auto& r : rows) shown.push_back(r.kind + " | " + r.name + " | " + r.time_left);
-  EXPECT_THAT(shown, ElementsAre("File | Untitled | 29 days left",  // unreadable time sorts first, 30 left
-                                 "Checklist | Teardown | 29 days left",
-                                 "Project | Other | 1 day left",
-                                 "Doc | Notes | Goes today"));
+  EXPECT_THAT(shown,
+              ElementsAre("File | Untitled | 29 days left",  // unreadable time sorts first, 30 left
+                          "Checklist | Teardown | 29 days left", "Project | Other | 1 day left",
+                          "Doc | Notes | Goes today"));
   EXPECT_EQ(rows[2].entry["item"]["id"].as_string(), "P2");
 }
 
@@ -328,14 +340,16 @@ TEST(RecentlyDeleted, DaysLeft) {
       {"", "2025-03-01T00:00:00.000Z", 30},
       {"2025-13-01T00:00:00.000Z", "2025-03-01T00:00:00.000Z", 30},
   };
-  for (const Case& c : cases) EXPECT_EQ(days_left_at(c.deleted, c.now), c.left) << c.deleted << " at " << c.now;
+  for (const Case& c : cases)
+    EXPECT_EQ(days_left_at(c.deleted, c.now), c.left) << c.deleted << " at " << c.now;
 }
 
 TEST(Diagrams, ListingUnlistingRenamingAndTouching) {
   const ChangeContext ctx = context("2025-03-01T10:00:00.000Z");
   Value lib = set_diagram_listed(testing::two_projects(), "P1", "diagram-a", true, "", ctx);
   lib = set_diagram_listed(lib, "P1", "diagram-b", true, "Stage", ctx);
-  Value again = set_diagram_listed(lib, "P1", "diagram-b", true, "Other name", context("2026-01-01T00:00:00.000Z"));
+  Value again = set_diagram_listed(lib, "P1", "diagram-b", true, "Other name",
+                                   context("2026-01-01T00:00:00.000Z"));
   EXPECT_TRUE(again.same(lib)) << "listing a listed drawing changes nothing";
   EXPECT_EQ(project(lib, "P1")["diagrams"], parse(R"([
       {"id": "diagram-a", "name": "Untitled diagram", "updatedAt": "2025-03-01T10:00:00.000Z"},
@@ -354,32 +368,63 @@ TEST(Diagrams, ListingUnlistingRenamingAndTouching) {
   EXPECT_EQ(project(lib, "P1")["archive"].size(), 0u) << "drawings are never archived";
 }
 
-TEST(Diagrams, RenamingRewritesPlacementsThroughTheHook) {
-  // A stand-in for the picture-reference rewrite: records what it was asked.
-  std::vector<std::string> asked;
-  set_rename_picture([&](std::string_view text, std::string_view target, std::string_view name) {
-    asked.push_back(std::string(target));
-    std::string out(text);
-    if (auto at = out.find("(" + std::string(target) + ")"); at != std::string::npos) {
-      out = "![" + std::string(name) + "]" + out.substr(at);
-    }
-    return out;
-  });
+TEST(Diagrams, RenamingRewritesEveryPlacementAndKeepsWidths) {
   Value lib = testing::two_projects();
   Value p = project(lib, "P1");
-  Value d2 = p["docs"][1].with("body", "![old](images/diagram-a.svg)");
-  p = p.with("docs", p["docs"].with_item(1, d2));
+  Value c1 = p["checklists"][0];
+  Value step = c1["sections"][0]["tasks"][0].with(
+      "details",
+      "Before ![Old|320](images/diagram-a.svg) mid ![diagram](images/diagram-a.svg \"t\") "
+      "and ![Keep](images/diagram-b.svg)");
+  Value sections = c1["sections"].with_item(
+      0, c1["sections"][0].with("tasks", c1["sections"][0]["tasks"].with_item(0, step)));
+  p = p.with("checklists", p["checklists"].with_item(0, c1.with("sections", sections)));
+  p = p.with("docs",
+             p["docs"].with_item(1, p["docs"][1].with("body", "![Old](<images/diagram-a.svg>)")));
   lib = lib.with("projects", lib["projects"].with_item(0, p));
+  lib =
+      set_diagram_listed(lib, "P1", "diagram-a", true, "Old", context("2025-01-01T00:00:00.000Z"));
 
-  Value renamed = rename_diagram(lib, "P1", "diagram-a", "New", context());
-  set_rename_picture({});
-  const Value& docs = project(renamed, "P1")["docs"];
-  EXPECT_EQ(docs[1]["body"].as_string(), "![New](images/diagram-a.svg)");
-  EXPECT_FALSE(docs[1].has("updatedAt")) << "rewriting other items' texts does not stamp";
-  EXPECT_TRUE(docs[0].same(p["docs"][0]));
-  EXPECT_TRUE(project(renamed, "P1")["checklists"].same(p["checklists"]));
-  EXPECT_FALSE(asked.empty());
-  EXPECT_EQ(asked[0], "images/diagram-a.svg");
+  Value renamed =
+      rename_diagram(lib, "P1", "diagram-a", "Stage [left]", context("2025-03-01T10:00:00.000Z"));
+  const Value& q = project(renamed, "P1");
+  EXPECT_EQ(q["checklists"][0]["sections"][0]["tasks"][0]["details"].as_string(),
+            "Before ![Stage left|320](images/diagram-a.svg) mid ![Stage left](images/diagram-a.svg "
+            "\"t\") "
+            "and ![Keep](images/diagram-b.svg)");
+  EXPECT_EQ(q["docs"][1]["body"].as_string(), "![Stage left](<images/diagram-a.svg>)");
+  EXPECT_EQ(q["diagrams"][0]["name"].as_string(), "Stage [left]");
+  EXPECT_EQ(q["diagrams"][0]["updatedAt"].as_string(), "2025-03-01T10:00:00.000Z");
+  EXPECT_FALSE(q["docs"][1].has("updatedAt")) << "rewriting other items' texts does not stamp";
+  EXPECT_FALSE(q["checklists"][0].has("updatedAt"));
+  EXPECT_TRUE(q["docs"][0].same(p["docs"][0])) << "untouched items stay shared";
+  EXPECT_TRUE(q["checklists"][1].same(p["checklists"][1]));
+
+  EXPECT_EQ(diagram_name_of(q, "diagram-a"), "Stage [left]");
+  Value unlisted = set_diagram_listed(renamed, "P1", "diagram-a", false, "", context());
+  EXPECT_EQ(diagram_name_of(project(unlisted, "P1"), "diagram-a"), "Stage left")
+      << "its first placement";
+  EXPECT_EQ(diagram_name_of(q, "diagram-zzz"), "");
+}
+
+TEST(Diagrams, RemoveQuestionSaysWhereTheDrawingStays) {
+  Value p =
+      parse(R"json({"id": "P", "name": "x", "diagrams": [{"id": "diagram-a", "name": "Stage"}],
+    "checklists": [{"id": "C", "name": "Setup", "description": "", "resources": [], "sections": [
+      {"id": "X", "name": "", "collapsed": false, "tasks": [
+        {"id": "S", "title": "Chairs", "details": "![Stage](images/diagram-a.svg) ![b](images/diagram-b.svg)", "resources": []}]}]}],
+    "docs": [{"id": "D", "name": "Map", "body": "![](images/diagram-b.svg)", "resources": []}]})json");
+  EXPECT_EQ(remove_diagram_question(p, "diagram-a").message,
+            "Remove \u201cStage\u201d from Diagrams?\n\nIt stays on Setup \u203a Chairs.");
+  EXPECT_EQ(remove_diagram_question(p, "diagram-b").message,
+            "Remove \u201c"
+            "b\u201d from Diagrams?\n\nIt stays on the 2 pages that show it.");
+  Confirmation nowhere = remove_diagram_question(p, "diagram-c");
+  EXPECT_EQ(nowhere.message,
+            "Remove \u201cthis diagram\u201d from Diagrams?\n\n"
+            "It isn\u2019t on any page, so you won\u2019t be able to open it again.");
+  EXPECT_EQ(nowhere.title, "Remove diagram");
+  EXPECT_EQ(nowhere.ok, "Remove");
 }
 
 TEST(Diagrams, StoredDrawingFilesReplaceOrAdd) {
@@ -391,11 +436,13 @@ TEST(Diagrams, StoredDrawingFilesReplaceOrAdd) {
   ASSERT_TRUE(clash);
   EXPECT_EQ(clash->existing["id"].as_string(), "F1");
   EXPECT_EQ(clash->keep_both, "plan 2.PDF");
-  EXPECT_EQ(clash->question.message, "Files already has \u201cPlan.pdf\u201d. Replace it with this one, or keep both?");
+  EXPECT_EQ(clash->question.message,
+            "Files already has \u201cPlan.pdf\u201d. Replace it with this one, or keep both?");
   EXPECT_EQ(clash->question.title, "A file with that name");
   EXPECT_FALSE(diagram_file_clash(p1, "Stage.pdf"));
 
-  Value added = parse(R"([{"id": "F2", "label": "Plan.pdf", "kind": "file", "target": "/data/attachments/x-Plan.pdf"}])");
+  Value added = parse(
+      R"([{"id": "F2", "label": "Plan.pdf", "kind": "file", "target": "/data/attachments/x-Plan.pdf"}])");
   Value replaced = add_stored_diagram_file(lib, "P1", added, "F1", ctx);
   EXPECT_THAT(ids(project(replaced, "P1")["files"]), ElementsAre("F2"));
   const Value& archive = project(replaced, "P1")["archive"];
@@ -414,6 +461,48 @@ TEST(Diagrams, KeepBothSkipsNumbersInUse) {
                                 {"id": "c", "kind": "file", "label": ".hidden", "target": "/c"}]})");
   EXPECT_EQ(diagram_file_clash(p, "Plan.pdf")->keep_both, "Plan 3.pdf");
   EXPECT_EQ(diagram_file_clash(p, ".hidden")->keep_both, ".hidden 2");
+}
+
+TEST(Files, RemovingAFileArchivesTheFirstReferenceAndUnlinksTexts) {
+  Value lib = testing::two_projects();
+  Value p = project(lib, "P1");
+  Value d1 =
+      p["docs"][0].with("body", "See [the plan](</home/u/Plan.pdf>) and ![pic](/home/u/Plan.pdf).");
+  p = p.with("docs", p["docs"].with_item(0, d1));
+  lib = lib.with("projects", lib["projects"].with_item(0, p));
+
+  auto question = remove_file_question(p, "/home/u/Plan.pdf");
+  ASSERT_TRUE(question);
+  EXPECT_EQ(
+      question->message,
+      "Delete \u201cPlan.pdf\u201d from this project?\n\nIt will be removed from:\n\u2022 Project"
+      "\n\nLinks to it will become plain text in:\n\u2022 Notes"
+      "\n\nRecently deleted keeps it for 30 days. The file itself stays on your computer.");
+
+  Value removed = remove_file(lib, "P1", "/home/u/Plan.pdf", context("2025-03-01T10:00:00.000Z"));
+  const Value& q = project(removed, "P1");
+  EXPECT_EQ(q["files"].size(), 0u);
+  EXPECT_EQ(q["docs"][0]["body"].as_string(), "See the plan and ![pic](/home/u/Plan.pdf).");
+  ASSERT_EQ(q["archive"].size(), 1u);
+  EXPECT_EQ(q["archive"][0], parse(R"({"kind": "file", "deletedAt": "2025-03-01T10:00:00.000Z",
+      "item": {"id": "F1", "label": "Plan.pdf", "kind": "file", "target": "/home/u/Plan.pdf"}})"));
+
+  Value renamed = rename_file(lib, "P1", "/home/u/Plan.pdf", "/home/u/Plan.pdf", "Floor plan");
+  EXPECT_EQ(project(renamed, "P1")["files"][0]["label"].as_string(), "Floor plan");
+}
+
+TEST(Files, LinkedFoldersStayUniqueAndVanishWhenEmpty) {
+  Value lib = testing::two_projects();
+  lib = link_folder(lib, "P1", "/a");
+  lib = link_folder(lib, "P1", "/b");
+  lib = link_folder(lib, "P1", "/a");
+  EXPECT_EQ(project(lib, "P1")["folders"], parse(R"(["/a", "/b"])"));
+  lib = locate_folder(lib, "P1", "/a", "/c");
+  EXPECT_EQ(project(lib, "P1")["folders"], parse(R"(["/c", "/b"])")) << "keeps its position";
+  lib = locate_folder(lib, "P1", "/c", "/b");
+  EXPECT_EQ(project(lib, "P1")["folders"], parse(R"(["/b"])"));
+  lib = unlink_folder(lib, "P1", "/b");
+  EXPECT_FALSE(project(lib, "P1").has("folders"));
 }
 
 TEST(Files, AddFilesSkipsTargetsAlreadyListed) {
@@ -448,7 +537,8 @@ TEST(Imports, ImportedItemsAreAppendedAndOpened) {
 
   Value imported = add_imported_item(lib, "project", parse(R"({"id": "P2", "name": "event",
       "checklists": [], "docs": [{"id": "Q", "name": "Readme", "body": "", "resources": []}],
-      "files": [], "diagrams": [], "runs": [], "archive": []})"), ctx);
+      "files": [], "diagrams": [], "runs": [], "archive": []})"),
+                                     ctx);
   const Value& added = imported["projects"][2];
   EXPECT_EQ(added["name"].as_string(), "event (copy 1)");
   EXPECT_EQ(added["id"].as_string(), "new-1") << "a taken project id is replaced";
@@ -456,8 +546,10 @@ TEST(Imports, ImportedItemsAreAppendedAndOpened) {
   EXPECT_EQ(imported["active"], parse(R"({"kind": "doc", "id": "Q"})"));
   EXPECT_FALSE(added.has("updatedAt"));
 
-  Value with_doc = add_imported_item(lib, "doc", parse(R"({"id": "N", "name": "Notes", "body": "x", "resources": []})"), ctx);
-  EXPECT_EQ(project(with_doc, "P1")["docs"][2], parse(R"json({"id": "N", "name": "Notes (copy 1)", "body": "x",
+  Value with_doc = add_imported_item(
+      lib, "doc", parse(R"({"id": "N", "name": "Notes", "body": "x", "resources": []})"), ctx);
+  EXPECT_EQ(project(with_doc, "P1")["docs"][2],
+            parse(R"json({"id": "N", "name": "Notes (copy 1)", "body": "x",
       "resources": [], "updatedAt": "2025-03-01T10:00:00.000Z"})json"));
   EXPECT_EQ(with_doc["active"], parse(R"({"kind": "doc", "id": "N"})"));
 }

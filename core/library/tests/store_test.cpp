@@ -15,11 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using json::Value;
+using testing::context;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::UnorderedElementsAre;
-using testing::context;
 using testing::parse;
+using ::testing::UnorderedElementsAre;
 
 constexpr const char* kNow = "2025-03-01T10:00:00.000Z";
 constexpr const char* kLater = "2025-03-01T10:05:00.000Z";
@@ -84,8 +84,9 @@ TEST_F(StoreTest, FirstStartWritesTheSampleLibraryWithItsChecklistOpen) {
   EXPECT_EQ(lib["active"]["id"], project["checklists"][0]["id"]);
   EXPECT_EQ(project["checklists"][0]["sections"].size(), 2u);
   EXPECT_EQ(project["checklists"][0]["sections"][1]["name"].as_string(), "Hospitality");
-  EXPECT_EQ(project["checklists"][0]["sections"][0]["tasks"][1]["resources"][0]["label"].as_string(),
-            "Sound board walkthrough (video)");
+  EXPECT_EQ(
+      project["checklists"][0]["sections"][0]["tasks"][1]["resources"][0]["label"].as_string(),
+      "Sound board walkthrough (video)");
 
   // The doc body line by line: leading spaces kept, one line break after every line.
   const std::string& body = project["docs"][0]["body"].as_string();
@@ -144,7 +145,8 @@ TEST_F(StoreTest, AnOlderSingleListLibraryBecomesMyLibraryWithARunForItsTicks) {
 TEST_F(StoreTest, AStateWhoseRewriteFailedLeavesTheFileAtTheNextGoodWrite) {
   put(R"({"state": )" + json::write(testing::two_projects()) + "}");
   LibraryStore store(file());
-  store.set_replace_options({.allow = [](base::ReplaceStep s) { return s != base::ReplaceStep::Rename; }});
+  store.set_replace_options(
+      {.allow = [](base::ReplaceStep s) { return s != base::ReplaceStep::Rename; }});
   auto loaded = store.load(kNow);
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(loaded->needs_write);
@@ -250,7 +252,8 @@ TEST_F(StoreTest, AFailedWriteIsMadeGoodByTheNextOne) {
   std::string s1[] = {"S1"};
   Value a = toggle_tasks(current, "P1", "C1", s1, true, context());
   Value b = rename_project(a, "P2", "Renamed");
-  store.set_replace_options({.allow = [](base::ReplaceStep s) { return s != base::ReplaceStep::Sync; }});
+  store.set_replace_options(
+      {.allow = [](base::ReplaceStep s) { return s != base::ReplaceStep::Sync; }});
   ASSERT_FALSE(store.write(a, kLater));
   EXPECT_EQ(bytes(), before) << "the old file is untouched";
   EXPECT_TRUE(store.last_saved()->same(current));
@@ -323,6 +326,59 @@ TEST_F(StoreTest, MissingOrMalformedEntriesAreSkippedAndKept) {
   EXPECT_TRUE(disk.has("project:B")) << "nothing is deleted for a skipped entry";
   EXPECT_EQ(disk["unrelated"], parse("[1,2,3]"));
   EXPECT_EQ(disk["meta"]["projectIds"], parse(R"(["A"])"));
+}
+
+TEST_F(StoreTest, ALoadMovesDocResourcesIntoTextAndPurgesExpiredEntries) {
+  put(R"({
+    "meta": {"projectIds": ["A"], "archived": [], "activeProjectId": "A", "active": null},
+    "project:A": {"project": {"id": "A", "name": "Alpha", "checklists": [], "files": [],
+      "docs": [{"id": "D", "name": "Doc", "body": "Text\n\n", "resources": [
+        {"id": "r", "label": "Site", "kind": "web", "target": "https://example.org"}]}],
+      "diagrams": [], "runs": [], "archive": [
+        {"kind": "doc", "deletedAt": "2025-01-01T00:00:00.000Z", "item": {"id": "old", "name": "Old"}},
+        {"kind": "doc", "deletedAt": "2025-02-27T00:00:00.000Z", "item": {"id": "new", "name": "New"}}]},
+      "updatedAt": "x"}})");
+  LibraryStore store(file());
+  auto loaded = store.load(kNow);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const Value& project = loaded->library["projects"][0];
+  EXPECT_EQ(project["docs"][0]["body"].as_string(),
+            "Text\n\n## Links\n\n- [Site](https://example.org)\n");
+  EXPECT_EQ(project["docs"][0]["resources"].size(), 0u);
+  ASSERT_EQ(project["archive"].size(), 1u);
+  EXPECT_EQ(project["archive"][0]["item"]["id"].as_string(), "new");
+
+  ASSERT_TRUE(store.write(loaded->library, kLater));
+  LibraryStore again(file());
+  EXPECT_EQ(again.load(kLater)->library, loaded->library);
+}
+
+TEST_F(StoreTest, ProjectsLoadedUnchangedKeepTheirStoredTextAtTheFirstSave) {
+  // Pretty-printed, with escapes, and with an entry given twice (the last one counts).
+  put(R"({
+    "meta": { "projectIds": [ "A", "B" ], "archived": [], "activeProjectId": "A", "active": null },
+    "project:A": { "project": { "id": "A", "name": "First \u00e9 \"quoted\" {[", "checklists": [], "docs": [],
+                                "files": [], "diagrams": [], "runs": [], "archive": [] },
+                   "updatedAt": "x" },
+    "project:B": { "project": { "id": "B", "name": "Old B", "checklists": [], "docs": [], "files": [],
+                                "diagrams": [], "runs": [], "archive": [] }, "updatedAt": "x" },
+    "project:B": { "updatedAt": "y", "project": { "id": "B", "name": "New B", "checklists": [], "docs": [],
+                                "files": [], "diagrams": [], "runs": [], "archive": [] } }
+  })");
+  LibraryStore store(file());
+  auto loaded = store.load(kNow);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->library["projects"][1]["name"].as_string(), "New B");
+  auto written = store.write(loaded->library, kLater);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->projects_written, 2u);
+  EXPECT_EQ(written->projects_serialised, 0u) << "both texts came from the file";
+
+  LibraryStore again(file());
+  auto reloaded = again.load(kLater);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(reloaded->library, loaded->library);
+  EXPECT_EQ(reloaded->library["projects"][0]["name"].as_string(), "First \u00e9 \"quoted\" {[");
 }
 
 TEST_F(StoreTest, IndexLayout) {

@@ -1,0 +1,120 @@
+// vandrel-cli store-load and apply, run as a user would run them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/json/value.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome run(const std::string& args, const fs::path& folder) {
+  const fs::path err_file = folder / "stderr.txt";
+  std::string command = std::string(VANDREL_CLI) + " " + args + " 2>" + err_file.string();
+  Outcome r;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  int status = ::pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(err_file);
+  std::ostringstream s;
+  s << in.rdbuf();
+  r.err = s.str();
+  return r;
+}
+
+class CliLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("vandrel-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "data");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  void put(const fs::path& p, std::string_view text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+  }
+  std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path folder_;
+};
+
+TEST_F(CliLibraryTest, StoreLoadPrintsTheLibraryAndNeverWrites) {
+  Outcome first = run("store-load " + (folder_ / "data").string(), folder_);
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_THAT(first.err, HasSubstr("sample"));
+  EXPECT_EQ(vandrel::json::parse(first.out)["projects"][0]["name"].as_string(), "Sunday Service");
+  EXPECT_FALSE(fs::exists(folder_ / "data" / "vandrel.json"));
+
+  put(folder_ / "data" / "vandrel.json", R"({"meta": {"projectIds": ["A"]}, "project:A": {"project":
+      {"id": "A", "name": "Alpha"}}})");
+  Outcome stored =
+      run("store-load --now 2025-03-01T00:00:00.000Z " + (folder_ / "data").string(), folder_);
+  EXPECT_EQ(stored.code, 0) << stored.err;
+  EXPECT_EQ(vandrel::json::parse(stored.out)["projects"][0]["checklists"],
+            vandrel::json::parse("[]"));
+}
+
+TEST_F(CliLibraryTest, StoreLoadReportsAnUnreadableStoreAndLeavesIt) {
+  const std::string broken = R"({"meta": {"projectIds": [)";
+  put(folder_ / "data" / "vandrel.json", broken);
+  Outcome r = run("store-load " + (folder_ / "data").string(), folder_);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, HasSubstr("is not valid JSON"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read(folder_ / "data" / "vandrel.json"), broken);
+
+  EXPECT_EQ(run("store-load", folder_).code, 2);
+}
+
+TEST_F(CliLibraryTest, ApplyRunsOperationsInOrder) {
+  put(folder_ / "lib.json", R"({"projects": [{"id": "P", "name": "Event", "checklists": [
+      {"id": "C", "name": "L", "description": "", "resources": [], "sections": [
+        {"id": "X", "name": "", "collapsed": false, "tasks": [{"id": "S", "title": "t", "details": "", "resources": []}]}]}],
+      "docs": [], "files": [], "diagrams": [], "runs": [], "archive": []}],
+      "activeProjectId": "P", "active": null, "archive": []})");
+  put(folder_ / "ops.json", R"([
+      {"op": "toggleTasks", "projectId": "P", "checklistId": "C", "taskIds": ["S"], "done": true},
+      {"op": "renameProject", "projectId": "P", "name": "Fair"}])");
+  Outcome r = run("apply --now 2025-03-01T10:00:00.000Z " + (folder_ / "lib.json").string() + " " +
+                      (folder_ / "ops.json").string(),
+                  folder_);
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto lib = vandrel::json::parse(r.out);
+  EXPECT_EQ(lib["projects"][0]["name"].as_string(), "Fair");
+  EXPECT_EQ(lib["projects"][0]["runs"][0]["startedAt"].as_string(), "2025-03-01T10:00:00.000Z");
+  EXPECT_EQ(lib["projects"][0]["runs"][0]["done"], vandrel::json::parse(R"(["S"])"));
+
+  put(folder_ / "bad.json",
+      R"([{"op": "renameProject", "projectId": "P", "name": "ok"}, {"op": "nope"}])");
+  Outcome bad = run(
+      "apply " + (folder_ / "lib.json").string() + " " + (folder_ / "bad.json").string(), folder_);
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_THAT(bad.err, HasSubstr("operation 2: unknown operation \"nope\""));
+  EXPECT_EQ(bad.out, "");
+}
+
+}  // namespace
