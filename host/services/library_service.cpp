@@ -9,9 +9,7 @@
 #include "core/library/data_folder.hpp"
 #include "core/library/edits.hpp"
 #include "core/library/ids.hpp"
-#include "core/library/links.hpp"
 #include "core/library/patch.hpp"
-#include "core/library/pictures.hpp"
 #include "host/app/host.hpp"
 #include "host/services/services.hpp"
 
@@ -36,10 +34,6 @@ LibraryService::LibraryService(Host& host)
   clock_.start();
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { act(scheduler_.timer_fired(now())); });
-  store_.set_project_fixup([](const json::Value& project) { return library::move_doc_resources_into_text(project); });
-  library::set_rename_picture([](std::string_view text, std::string_view target, std::string_view newText) {
-    return library::rename_picture(text, target, newText);
-  });
   host.quit().onBeforeExit([this] { flush(); });
 }
 

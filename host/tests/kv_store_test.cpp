@@ -172,13 +172,16 @@ TEST_F(HostFixture, KvStoreServiceOpensChangesAndSavesByResourceId) {
       {"kv.get", {{"rid", rid}}, "The argument \u201Ckey\u201D must be a text"},
       {"kv.set", {{"rid", rid}, {"key", "a"}}, "kv.set needs a value"},
   };
+  // The library service keeps the library's own store file; the key-value store never touches it.
+  const QString library = QDir(dataDir()).filePath("vandrel.json");
+  const QByteArray libraryBefore = QFile::exists(library) ? contents(library) : QByteArray();
   for (const Case& c : failures) {
     const CallResult r = call_op(main, QString::fromLatin1(c.op), c.args);
     EXPECT_FALSE(r.ok) << c.op;
     EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message)))
         << c.op << ": " << r.message.toStdString();
   }
-  EXPECT_FALSE(QFile::exists(QDir(dataDir()).filePath("vandrel.json")));
+  EXPECT_EQ(QFile::exists(library) ? contents(library) : QByteArray(), libraryBefore);
 }
 
 TEST_F(HostFixture, KvStoreServiceRefusesABrokenStoreAndNeverWritesIt) {
