@@ -41,6 +41,8 @@ export function App() {
   if (!project || !checklist) return <p className="vdl-root">Nothing selected</p>;
   const apply = (op: Record<string, unknown> & { op: string }) =>
     mirror.apply(op).catch((e) => console.error(e));
+  // End-to-end tests change the library under an open page through this.
+  (window as unknown as { vdlApply: typeof apply }).vdlApply = apply;
   return (
     <div style={{ height: '100%', overflow: 'auto' }}>
       <ChecklistPage
