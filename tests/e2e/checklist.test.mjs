@@ -416,6 +416,7 @@ describe('pictures', () => {
       await waitFor(() => img.evaluate((i) => i.complete && i.naturalWidth > 0), 'the picture to load');
       const box = await img.boundingBox();
       await img.hover();
+      await app.screenshot(page, 'checklist-picture-controls');
       const handle = row.locator('.prose-resize');
       const h = await handle.boundingBox();
       await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
