@@ -137,6 +137,7 @@ test('ticking starts the first run, Uncheck all keeps it, and the ticks survive 
   assert.ok(added.ok, JSON.stringify(added.value));
   const lib = await library();
   assert.equal(lib.active?.kind, 'checklist');
+  assert.notEqual(lib.active.id, checklistId, 'the new checklist is shown');
   checklistId = lib.active.id;
   const old = checklistId;
   await show([section('', [a, b])]);
