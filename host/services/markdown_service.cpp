@@ -35,7 +35,9 @@ std::string local_file_address(std::string_view path) {
   return out.toStdString();
 }
 
-const markdown::Attr* find_attr(const markdown::Node& n, std::string_view name) { return n.attr(name); }
+const markdown::Attr* find_attr(const markdown::Node& n, std::string_view name) {
+  return n.attr(name);
+}
 
 // Gives every picture the address the window loads it from ("data-display", and
 // "data-fallback" for drawings) and flags drawing references ("data-drawing").
@@ -49,9 +51,11 @@ void resolve_pictures(markdown::Node& node, const library::DisplayContext& conte
       const std::string target = written != nullptr ? written->value : src->value;
       library::DisplayAddress shown = library::display_address(target, context);
       const bool drawing = library::is_drawing_reference(target);
-      node.attrs.push_back({"data-display", std::move(shown.address), markdown::Attr::Kind::kString});
+      node.attrs.push_back(
+          {"data-display", std::move(shown.address), markdown::Attr::Kind::kString});
       if (shown.fallback) {
-        node.attrs.push_back({"data-fallback", std::move(*shown.fallback), markdown::Attr::Kind::kString});
+        node.attrs.push_back(
+            {"data-fallback", std::move(*shown.fallback), markdown::Attr::Kind::kString});
       }
       if (drawing) node.attrs.push_back({"data-drawing", {}, markdown::Attr::Kind::kFlag});
     }
@@ -70,16 +74,29 @@ QJsonObject action_json(const library::LinkAction& a) {
   QJsonObject out;
   QString kind;
   switch (a.kind) {
-    case K::kNothing: kind = QStringLiteral("nothing"); break;
-    case K::kInternal: kind = QStringLiteral("internal"); break;
-    case K::kViewer: kind = QStringLiteral("viewer"); break;
-    case K::kPath: kind = QStringLiteral("path"); break;
-    case K::kUrl: kind = QStringLiteral("url"); break;
-    case K::kIgnore: kind = QStringLiteral("ignore"); break;
+    case K::kNothing:
+      kind = QStringLiteral("nothing");
+      break;
+    case K::kInternal:
+      kind = QStringLiteral("internal");
+      break;
+    case K::kViewer:
+      kind = QStringLiteral("viewer");
+      break;
+    case K::kPath:
+      kind = QStringLiteral("path");
+      break;
+    case K::kUrl:
+      kind = QStringLiteral("url");
+      break;
+    case K::kIgnore:
+      kind = QStringLiteral("ignore");
+      break;
   }
   out[QStringLiteral("action")] = kind;
   if (a.kind == K::kInternal) {
-    out[QStringLiteral("item")] = QJsonObject{{QStringLiteral("kind"), qs(a.item.kind)}, {QStringLiteral("id"), qs(a.item.id)}};
+    out[QStringLiteral("item")] = QJsonObject{{QStringLiteral("kind"), qs(a.item.kind)},
+                                              {QStringLiteral("id"), qs(a.item.id)}};
   }
   if (a.kind == K::kViewer) out[QStringLiteral("viewer")] = qs(library::viewer_kind_name(a.viewer));
   out[QStringLiteral("target")] = qs(a.target);
@@ -95,7 +112,8 @@ void register_markdown_service(Host& host) {
           [&host](const CallContext&, const QJsonValue& args, Reply reply) {
             const QJsonArray requests = args[QLatin1String("requests")].toArray();
             library::DisplayContext context;
-            context.pictures_folder = QDir(host.config().dataDir).filePath(QStringLiteral("images")).toStdString();
+            context.pictures_folder =
+                QDir(host.config().dataDir).filePath(QStringLiteral("images")).toStdString();
             context.local_file_address = local_file_address;
             std::string out = "[";
             for (qsizetype i = 0; i < requests.size(); ++i) {
@@ -104,9 +122,11 @@ void register_markdown_service(Host& host) {
               options.foldable = r[QLatin1String("foldable")].toBool(false);
               options.heading_id_prefix = r[QLatin1String("prefix")].toString().toStdString();
               options.source_offsets = r[QLatin1String("offsets")].toBool(true);
-              markdown::Node tree = markdown::render(r[QLatin1String("text")].toString().toStdString(), options);
+              markdown::Node tree =
+                  markdown::render(r[QLatin1String("text")].toString().toStdString(), options);
               if (r[QLatin1String("resolve")].toBool(false)) {
-                context.image_version = static_cast<long long>(r[QLatin1String("imageVersion")].toDouble(0));
+                context.image_version =
+                    static_cast<long long>(r[QLatin1String("imageVersion")].toDouble(0));
                 resolve_pictures(tree, context);
               }
               if (i) out += ',';
@@ -119,8 +139,8 @@ void register_markdown_service(Host& host) {
   // The text with every picture of that target given the width (or none: its own size).
   ops.add(QStringLiteral("markdown.resizePicture"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
-            const std::string text = library::resize_picture(text_arg(args, "text"), text_arg(args, "target"),
-                                                             width_arg(args));
+            const std::string text = library::resize_picture(
+                text_arg(args, "text"), text_arg(args, "target"), width_arg(args));
             reply.ok(qs(text));
           });
 
@@ -137,8 +157,8 @@ void register_markdown_service(Host& host) {
             const std::string target = text_arg(args, "target");
             const QJsonValue kind = args[QLatin1String("kind")];
             const library::LinkAction action =
-                kind.isString() ? library::open_resource_action(kind.toString().toStdString(), target,
-                                                                text_arg(args, "label"))
+                kind.isString() ? library::open_resource_action(kind.toString().toStdString(),
+                                                                target, text_arg(args, "label"))
                                 : library::open_markdown_link_action(target);
             reply.ok(action_json(action));
           });
