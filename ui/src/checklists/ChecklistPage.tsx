@@ -56,8 +56,8 @@ export interface ChecklistPageProps {
   exportPage?: () => Promise<string | null | undefined> | void;
   /** Shows a file in the in-app viewer (pictures, videos, PDF files). */
   openViewer?: LinkOpeners['openViewer'];
-  /** Opens a drawing placed as a picture, by its written target. */
-  openDiagram?: (target: string) => void;
+  /** Opens a drawing placed on the page, by its drawing id ("diagram-…"). */
+  openDiagram?: (drawingId: string) => void;
   /** Opens the editor of a text at a source offset (Alt-click). */
   editSource?: (place: { kind: 'description' } | { kind: 'step'; stepId: string }, offset: number) => void;
 }
@@ -155,7 +155,9 @@ export function ChecklistPage(props: ChecklistPageProps) {
           console.error('Could not remove the picture', e),
         ),
       onDiagramEdit: latest.current.openDiagram
-        ? (target: string) => latest.current.openDiagram?.(target)
+        ? // Only drawing references get an Edit button: "images/{id}.svg".
+          (target: string) =>
+            latest.current.openDiagram?.(target.replace(/^images\//, '').replace(/\.svg$/, ''))
         : undefined,
     }),
     [rewrite],
