@@ -1,30 +1,167 @@
 // Markdown for the interface: the engine's one renderer, asked in batches (a page
-// sends the texts of all its blocks at once) and answered with element trees.
+// sends the texts of all its blocks at once) and answered with element trees; and
+// the picture and link rules the prose view needs, so that the interface never
+// re-implements them.
+#include <QDir>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QUrl>
 
+#include "core/library/links.hpp"
+#include "core/library/pictures.hpp"
 #include "core/markdown/render.hpp"
 #include "host/app/host.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
+namespace {
+
+std::string text_arg(const QJsonValue& args, const char* name) {
+  return args[QLatin1String(name)].toString().toStdString();
+}
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The local-file scheme's address of an absolute path: every segment URI-encoded.
+std::string local_file_address(std::string_view path) {
+  const QString p = QDir::fromNativeSeparators(qs(path));
+  QByteArray out = "asset://localhost";
+  const QStringList parts = p.split(QLatin1Char('/'));
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i == 0 && parts[i].isEmpty()) continue;  // the leading "/" of an absolute path
+    out += '/';
+    out += QUrl::toPercentEncoding(parts[i]);
+  }
+  return out.toStdString();
+}
+
+const markdown::Attr* find_attr(const markdown::Node& n, std::string_view name) {
+  return n.attr(name);
+}
+
+// Gives every picture the address the window loads it from ("data-display", and
+// "data-fallback" for drawings) and flags drawing references ("data-drawing").
+// A picture whose source the address policy cleared is left alone: resolving its
+// written target would bring back the address the policy refused.
+void resolve_pictures(markdown::Node& node, const library::DisplayContext& context) {
+  if (node.tag == "img") {
+    const markdown::Attr* src = find_attr(node, "src");
+    if (src != nullptr) {
+      const markdown::Attr* written = find_attr(node, "data-target");
+      const std::string target = written != nullptr ? written->value : src->value;
+      library::DisplayAddress shown = library::display_address(target, context);
+      const bool drawing = library::is_drawing_reference(target);
+      node.attrs.push_back(
+          {"data-display", std::move(shown.address), markdown::Attr::Kind::kString});
+      if (shown.fallback) {
+        node.attrs.push_back(
+            {"data-fallback", std::move(*shown.fallback), markdown::Attr::Kind::kString});
+      }
+      if (drawing) node.attrs.push_back({"data-drawing", {}, markdown::Attr::Kind::kFlag});
+    }
+  }
+  for (markdown::Node& child : node.children) resolve_pictures(child, context);
+}
+
+std::optional<double> width_arg(const QJsonValue& args) {
+  const QJsonValue w = args[QLatin1String("width")];
+  if (!w.isDouble()) return std::nullopt;
+  return w.toDouble();
+}
+
+QJsonObject action_json(const library::LinkAction& a) {
+  using K = library::LinkAction::Kind;
+  QJsonObject out;
+  QString kind;
+  switch (a.kind) {
+    case K::kNothing:
+      kind = QStringLiteral("nothing");
+      break;
+    case K::kInternal:
+      kind = QStringLiteral("internal");
+      break;
+    case K::kViewer:
+      kind = QStringLiteral("viewer");
+      break;
+    case K::kPath:
+      kind = QStringLiteral("path");
+      break;
+    case K::kUrl:
+      kind = QStringLiteral("url");
+      break;
+    case K::kIgnore:
+      kind = QStringLiteral("ignore");
+      break;
+  }
+  out[QStringLiteral("action")] = kind;
+  if (a.kind == K::kInternal) {
+    out[QStringLiteral("item")] = QJsonObject{{QStringLiteral("kind"), qs(a.item.kind)},
+                                              {QStringLiteral("id"), qs(a.item.id)}};
+  }
+  if (a.kind == K::kViewer) out[QStringLiteral("viewer")] = qs(library::viewer_kind_name(a.viewer));
+  out[QStringLiteral("target")] = qs(a.target);
+  out[QStringLiteral("name")] = qs(a.name);
+  return out;
+}
+
+}  // namespace
 
 void register_markdown_service(Host& host) {
-  host.operations().add(
-      QStringLiteral("markdown.render"), Who::Both, [](const CallContext&, const QJsonValue& args, Reply reply) {
-        const QJsonArray requests = args[QLatin1String("requests")].toArray();
-        std::string out = "[";
-        for (qsizetype i = 0; i < requests.size(); ++i) {
-          const QJsonValue r = requests[i];
-          markdown::Options options;
-          options.foldable = r[QLatin1String("foldable")].toBool(false);
-          options.heading_id_prefix = r[QLatin1String("prefix")].toString().toStdString();
-          options.source_offsets = r[QLatin1String("offsets")].toBool(true);
-          if (i) out += ',';
-          out += markdown::render_tree_json(r[QLatin1String("text")].toString().toStdString(), options);
-        }
-        out += ']';
-        reply.okJson(QByteArray(out.data(), qsizetype(out.size())));
-      });
+  auto& ops = host.operations();
+  ops.add(QStringLiteral("markdown.render"), Who::Both,
+          [&host](const CallContext&, const QJsonValue& args, Reply reply) {
+            const QJsonArray requests = args[QLatin1String("requests")].toArray();
+            library::DisplayContext context;
+            context.pictures_folder =
+                QDir(host.config().dataDir).filePath(QStringLiteral("images")).toStdString();
+            context.local_file_address = local_file_address;
+            std::string out = "[";
+            for (qsizetype i = 0; i < requests.size(); ++i) {
+              const QJsonValue r = requests[i];
+              markdown::Options options;
+              options.foldable = r[QLatin1String("foldable")].toBool(false);
+              options.heading_id_prefix = r[QLatin1String("prefix")].toString().toStdString();
+              options.source_offsets = r[QLatin1String("offsets")].toBool(true);
+              markdown::Node tree =
+                  markdown::render(r[QLatin1String("text")].toString().toStdString(), options);
+              if (r[QLatin1String("resolve")].toBool(false)) {
+                context.image_version =
+                    static_cast<long long>(r[QLatin1String("imageVersion")].toDouble(0));
+                resolve_pictures(tree, context);
+              }
+              if (i) out += ',';
+              out += markdown::to_json(tree);
+            }
+            out += ']';
+            reply.okJson(QByteArray(out.data(), qsizetype(out.size())));
+          });
+
+  // The text with every picture of that target given the width (or none: its own size).
+  ops.add(QStringLiteral("markdown.resizePicture"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const std::string text = library::resize_picture(
+                text_arg(args, "text"), text_arg(args, "target"), width_arg(args));
+            reply.ok(qs(text));
+          });
+
+  // The text without the pictures of that target ("Take this off the page").
+  ops.add(QStringLiteral("markdown.removePicture"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            reply.ok(qs(library::remove_picture(text_arg(args, "text"), text_arg(args, "target"))));
+          });
+
+  // What opening a link means: {target} for a link clicked in rendered Markdown, or
+  // {target, kind, label} for a resource. The interface carries the answer out.
+  ops.add(QStringLiteral("markdown.linkAction"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const std::string target = text_arg(args, "target");
+            const QJsonValue kind = args[QLatin1String("kind")];
+            const library::LinkAction action =
+                kind.isString() ? library::open_resource_action(kind.toString().toStdString(),
+                                                                target, text_arg(args, "label"))
+                                : library::open_markdown_link_action(target);
+            reply.ok(action_json(action));
+          });
 }
 
 }  // namespace vandrel::host

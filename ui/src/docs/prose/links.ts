@@ -1,0 +1,74 @@
+// Opening links and resources: the engine decides what a target means; this side
+// carries the decision out (navigate, warn, or hand it to the system).
+import { host } from '../../host/bridge';
+import { message, reportError } from '../../host/conventions';
+import type { ItemRef } from '../../checklists/types';
+
+export interface LinkAction {
+  action: 'nothing' | 'internal' | 'viewer' | 'path' | 'url' | 'ignore';
+  item?: ItemRef;
+  viewer?: string;
+  target: string;
+  name: string;
+}
+
+export interface LinkOpeners {
+  navigate: (item: ItemRef) => void;
+  /** Shows a picture, video or PDF inside the application; without it the system opens it. */
+  openViewer?: (path: string, name: string, viewer: string) => void;
+}
+
+async function carryOut(action: LinkAction, shown: string, openers: LinkOpeners): Promise<void> {
+  switch (action.action) {
+    case 'internal':
+      if (action.item) openers.navigate(action.item);
+      return;
+    case 'ignore':
+      return;
+    case 'nothing':
+      await message('This entry has no address yet. Use the pencil to set one.', {
+        title: 'Nothing to open',
+        kind: 'warning',
+      });
+      return;
+    default:
+      break;
+  }
+  try {
+    if (action.action === 'viewer' && openers.openViewer) {
+      openers.openViewer(action.target, action.name, action.viewer ?? '');
+    } else if (action.action === 'url') {
+      await host.call('opener.openUrl', { url: action.target });
+    } else {
+      await host.call('opener.openPath', { path: action.target });
+    }
+  } catch (e) {
+    console.error('Failed to open link', shown, e);
+    await reportError(
+      "Couldn't open link",
+      new Error(`Could not open:\n${shown}\n\n${(e as Error)?.message ?? e}`),
+    );
+  }
+}
+
+/** A click on a link in rendered Markdown. */
+export async function openMarkdownLink(target: string, openers: LinkOpeners): Promise<void> {
+  const action = await host.call<LinkAction>('markdown.linkAction', { target });
+  await carryOut(action, target, openers);
+}
+
+/** A click on a resource entry. */
+export async function openResource(
+  resource: { kind: string; target: string; label: string },
+  openers: LinkOpeners,
+): Promise<void> {
+  const action = await host.call<LinkAction>('markdown.linkAction', resource);
+  await carryOut(action, resource.target, openers);
+}
+
+/** Picture rewrites by the engine's picture-reference rules. */
+export const pictureText = {
+  resize: (text: string, target: string, width: number | null) =>
+    host.call<string>('markdown.resizePicture', { text, target, width }),
+  remove: (text: string, target: string) => host.call<string>('markdown.removePicture', { text, target }),
+};
