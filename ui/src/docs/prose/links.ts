@@ -1,7 +1,8 @@
 // Opening links and resources: the engine decides what a target means; this side
 // carries the decision out (navigate, warn, or hand it to the system).
 import { host } from '../../host/bridge';
-import { message, reportError } from '../../host/conventions';
+import { reportError } from '../../host/conventions';
+import { dialog } from '../../host/dialog';
 import type { ItemRef } from '../../checklists/types';
 
 export interface LinkAction {
@@ -26,7 +27,7 @@ async function carryOut(action: LinkAction, shown: string, openers: LinkOpeners)
     case 'ignore':
       return;
     case 'nothing':
-      await message('This entry has no address yet. Use the pencil to set one.', {
+      await dialog.message('This entry has no address yet. Use the pencil to set one.', {
         title: 'Nothing to open',
         kind: 'warning',
       });
