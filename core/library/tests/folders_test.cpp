@@ -237,7 +237,7 @@ TEST(FolderMessages, EachOperationReachesTheNamedProject) {
     EXPECT_EQ(group_of(p, "checklists", "C"), c.group) << c.message;
   }
   auto bad = apply_operation(
-      lib, parse(R"({"op":"renameGroup","projectId":"P1","kind":"checklist"})"), ctx);
+      lib, parse(R"({"op":"renameGroup","projectId":"P1","kind":"checklist","name":"x"})"), ctx);
   ASSERT_FALSE(bad.has_value());
   EXPECT_NE(bad.error().find("\"path\""), std::string::npos) << bad.error();
 }
