@@ -2,6 +2,7 @@
 // area, keeps the back trail, opens the dialogs and answers the host's events.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import '../../../assets/css/app.css';
+import { windowLabel } from '../host/bridge';
 import { events, windows } from '../host/ops';
 import { LibraryProvider, type LibraryContextValue } from '../library/context';
 import { libraryOps, type LibraryOps } from '../library/ops';
@@ -47,6 +48,25 @@ function useReadingWidth() {
 }
 
 export function App() {
+  return windowLabel === 'main' ? <MainRoot /> : <OtherWindowRoot />;
+}
+
+// Windows other than the main one share the display preferences and their own
+// Settings panel; what they show is the pop-out work's.
+function OtherWindowRoot() {
+  const [settings, setSettings] = useState(false);
+  useReadingWidth();
+  useEffect(() => installZoom(), []);
+  useEffect(() => events.listen('settings', () => setSettings(true)), []);
+  return (
+    <>
+      <div className="vdl-loading" />
+      {settings && <SettingsPanel onClose={() => setSettings(false)} />}
+    </>
+  );
+}
+
+function MainRoot() {
   const [loaded, setLoaded] = useState<Loaded>({ status: 'loading' });
   useReadingWidth();
   useEffect(() => installZoom(), []);

@@ -126,6 +126,9 @@ export function Sidebar(props: SidebarProps) {
 
   const dropHandlers = (kind: FolderKind, target: string | null) => ({
     onDragOver: (e: React.DragEvent) => {
+      // The innermost target decides: a refused drop must not fall through to the
+      // list around it.
+      if (drag?.kind === kind) e.stopPropagation();
       if (!accepts(kind, target)) return;
       e.preventDefault();
       e.stopPropagation();
@@ -133,6 +136,7 @@ export function Sidebar(props: SidebarProps) {
       if (dropAt?.kind !== kind || dropAt.target !== target) setDropAt({ kind, target });
     },
     onDrop: (e: React.DragEvent) => {
+      if (drag?.kind === kind) e.stopPropagation();
       if (!drag || !accepts(kind, target)) return;
       e.preventDefault();
       e.stopPropagation();
@@ -638,7 +642,7 @@ export function Sidebar(props: SidebarProps) {
           {deletedCount > 0 && <span className="vdl-badge">{deletedCount}</span>}
         </button>
         <button type="button" className="vdl-foot-button" onClick={() => props.onOpenDialog('about')}>
-          About &amp; licences
+          <span>About &amp; licences</span>
         </button>
         <button
           type="button"

@@ -30,7 +30,10 @@ describe('back trail', () => {
 });
 
 describe('back shortcut', () => {
-  const key = (k: string, mods: Partial<Record<'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey', boolean>> = {}) => ({
+  const key = (
+    k: string,
+    mods: Partial<Record<'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey', boolean>> = {},
+  ) => ({
     key: k,
     altKey: false,
     metaKey: false,

@@ -17,7 +17,13 @@ const item = (key: string, name: string, extra: Partial<Listed> = {}): Listed =>
 describe('arranging a list', () => {
   const names = (xs: Listed[]) => xs.map((x) => x.name);
   it('by name compares digit runs as numbers and ignores letter case', () => {
-    const list = [item('1', 'Step 10'), item('2', 'apple'), item('3', 'Step 2'), item('4', 'Banana'), item('5', 'Apple')];
+    const list = [
+      item('1', 'Step 10'),
+      item('2', 'apple'),
+      item('3', 'Step 2'),
+      item('4', 'Banana'),
+      item('5', 'Apple'),
+    ];
     expect(names(arrange(list, 'name'))).toEqual(['apple', 'Apple', 'Banana', 'Step 2', 'Step 10']);
   });
 
@@ -54,7 +60,11 @@ describe('folders of a list', () => {
   });
 
   it('counts items in a folder and below, not in look-alike siblings', () => {
-    const items = [item('1', 'x', { group: 'a' }), item('2', 'y', { group: 'a/b' }), item('3', 'z', { group: 'ab' })];
+    const items = [
+      item('1', 'x', { group: 'a' }),
+      item('2', 'y', { group: 'a/b' }),
+      item('3', 'z', { group: 'ab' }),
+    ];
     expect(countInside(items, 'a')).toBe(2);
   });
 

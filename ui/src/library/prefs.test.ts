@@ -17,7 +17,11 @@ describe('reading the settings record', () => {
     ['JSON that is not an object', '[true]', {}],
     ['null', 'null', {}],
     ['a text where a boolean belongs', '{"pictures":"false"}', {}],
-    ['booleans as stored', '{"pictures":false,"hints":false,"stepsOpen":true}', { pictures: false, hints: false, stepsOpen: true }],
+    [
+      'booleans as stored',
+      '{"pictures":false,"hints":false,"stepsOpen":true}',
+      { pictures: false, hints: false, stepsOpen: true },
+    ],
     ['width halfway between two: the smaller', '{"readingWidth":1000}', {}],
     ['width nearer the widest', '{"readingWidth":1300}', { readingWidth: 1400 }],
     ['width far below', '{"readingWidth":10}', { readingWidth: 740 }],
@@ -29,7 +33,9 @@ describe('reading the settings record', () => {
   });
 
   it('drops fields it does not know', () => {
-    expect(Object.keys(readSettings('{"extra":1,"pictures":false}')).sort()).toEqual(Object.keys(defaultSettings).sort());
+    expect(Object.keys(readSettings('{"extra":1,"pictures":false}')).sort()).toEqual(
+      Object.keys(defaultSettings).sort(),
+    );
   });
 });
 
@@ -91,7 +97,10 @@ describe('arrangements', () => {
     [null, {}],
     ['nonsense', {}],
     ['["name"]', {}],
-    ['{"checklist":"name","doc":"sideways","linked":"recent","other":"name"}', { checklist: 'name', linked: 'recent' }],
+    [
+      '{"checklist":"name","doc":"sideways","linked":"recent","other":"name"}',
+      { checklist: 'name', linked: 'recent' },
+    ],
   ])('%j reads as %j', (text, want) => {
     expect(readArrangements(text)).toEqual(want);
   });
@@ -124,8 +133,12 @@ describe('preference cell', () => {
     const own = new PrefCell(0, { key: 'vandrel:a', parse, follow: false });
     const seen: number[] = [];
     following.subscribe((v) => seen.push(v));
-    window.dispatchEvent(new StorageEvent('storage', { key: 'vandrel:a', newValue: '5', storageArea: localStorage }));
-    window.dispatchEvent(new StorageEvent('storage', { key: 'vandrel:other', newValue: '9', storageArea: localStorage }));
+    window.dispatchEvent(
+      new StorageEvent('storage', { key: 'vandrel:a', newValue: '5', storageArea: localStorage }),
+    );
+    window.dispatchEvent(
+      new StorageEvent('storage', { key: 'vandrel:other', newValue: '9', storageArea: localStorage }),
+    );
     expect(following.get()).toBe(5);
     expect(own.get()).toBe(0);
     // Cleared storage names no key: back to what nothing stored reads as.
