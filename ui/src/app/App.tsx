@@ -255,7 +255,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
           ops={ops}
           width={width}
           deletedCount={deletedCount}
-          openElsewhere={emptySet}
+          openElsewhere={openElsewhere}
           onSelectProject={(id) => {
             setTrail([]);
             void ops.selectProject(id).catch(log('Could not switch the project'));
@@ -298,7 +298,20 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
             </div>
           )}
           <div className="vdl-page-area">
-            {project && activeItem && active ? (
+            {project && activeItem && active && openElsewhere.has(`${active.kind}:${active.id}`) ? (
+              <div className="vdl-empty-page">
+                <h2>Open in another window</h2>
+                <p>“{activeItem.name}” is open in its own window.</p>
+                <div className="vdl-actions">
+                  <button type="button" className="vdl-button" onClick={() => popouts.focus(active)}>
+                    Focus
+                  </button>
+                  <button type="button" className="vdl-button" onClick={() => popouts.bringBack(active)}>
+                    Bring back
+                  </button>
+                </div>
+              </div>
+            ) : project && activeItem && active ? (
               <LibraryProvider value={context}>
                 <ItemPage
                   key={`${active.kind}:${active.id}`}
@@ -335,4 +348,10 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
   );
 }
 
-const emptySet: ReadonlySet<string> = new Set();
+// Items shown in windows of their own ("{kind}:{id}"), and what the page area does
+// about them; the pop-out windows fill these in.
+const openElsewhere: ReadonlySet<string> = new Set();
+const popouts = {
+  focus: (_item: ItemRef) => {},
+  bringBack: (_item: ItemRef) => {},
+};
