@@ -198,6 +198,7 @@ test('drags inside the sidebar: refused onto itself or where it already is, acce
   const sample = '.vdl-list[data-kind="doc"] > .vdl-item-row';
   assert.equal(await drag(sample, folderRow('doc', 'a')), true);
   await page.waitForFunction(() => document.querySelector('.vdl-folder[data-folder="a"] .vdl-item-row'));
+  await app.screenshot(page, 'sidebar-folders');
 });
 
 test('arranging by name sorts numbers as numbers and ignores case; most recent puts unchanged items last', async () => {
