@@ -198,3 +198,27 @@ test('Recently deleted lists what went, restores it and deletes it for good', as
   await page.mouse.click(5, 5);
   await panel.waitFor({ state: 'detached' });
 });
+
+test('a store file that cannot be read is named, left untouched, and nothing is saved', async () => {
+  const { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } = await import('node:fs');
+  const { join } = await import('node:path');
+  const { tmpdir } = await import('node:os');
+  const home = mkdtempSync(join(tmpdir(), 'vandrel-e2e-'));
+  const dir = join(home, 'com.quillfen.vandrel');
+  mkdirSync(dir, { recursive: true });
+  const garbage = '{"projectIds": [tru';
+  writeFileSync(join(dir, 'vandrel.json'), garbage);
+  const broken = await startApp({ dataHome: home });
+  try {
+    const p = await broken.page('main');
+    const alert = p.getByRole('alert');
+    await alert.waitFor();
+    assert.match(await alert.textContent(), /vandrel\.json/);
+    assert.match(await alert.textContent(), /left untouched, and nothing will be saved/);
+    assert.equal(await p.locator('.vdl-sidebar').count(), 0);
+  } finally {
+    await broken.stop();
+    assert.equal(readFileSync(join(dir, 'vandrel.json'), 'utf8'), garbage);
+    rmSync(home, { recursive: true, force: true });
+  }
+});

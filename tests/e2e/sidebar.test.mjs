@@ -260,3 +260,32 @@ test('deleting a checklist with steps asks first; an empty one goes at once', as
     /Recently deleted1/,
   );
 });
+
+test('Files lists the project files; its folders start folded and fold again when the section does', async () => {
+  await page.evaluate(async () => {
+    const ops = window.__vdlMain.ops;
+    const lib = await ops.select(null);
+    const file = (n) => ({
+      id: `file-${n}`,
+      kind: 'file',
+      label: `${n}.pdf`,
+      target: `attachments/${n}.pdf`,
+    });
+    await ops.addFiles(lib.activeProjectId, [file('plan'), file('rota')]);
+    await ops.moveToGroup(lib.activeProjectId, 'file', 'attachments/rota.pdf', 'Paper');
+  });
+  const files = page.locator('[data-section="Files"]');
+  await files.getByText('plan.pdf').waitFor();
+  const paper = page.locator(folderRow('file', 'Paper'));
+  await paper.waitFor();
+  // Folded by default: the filed file is hidden until the folder opens.
+  assert.equal(await files.getByText('rota.pdf').count(), 0);
+  await paper.click();
+  await files.getByText('rota.pdf').waitFor();
+  const heading = files.locator('.vdl-section-toggle');
+  await heading.click();
+  assert.equal(await heading.getAttribute('title'), 'Show files');
+  await heading.click();
+  await paper.waitFor();
+  assert.equal(await files.getByText('rota.pdf').count(), 0, 'the folder is folded again');
+});
