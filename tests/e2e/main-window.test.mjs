@@ -222,3 +222,23 @@ test('a store file that cannot be read is named, left untouched, and nothing is 
     rmSync(home, { recursive: true, force: true });
   }
 });
+
+test('the sidebar width and the zoom are the same after a restart', async () => {
+  const divider = page.locator('[data-vdl="resizer"]');
+  const box = await divider.boundingBox();
+  await page.mouse.move(box.x + 2, box.y + 100);
+  await page.mouse.down();
+  await page.mouse.move(301, 200, { steps: 3 });
+  await page.mouse.up();
+  await app.call('main', 'events.emitTo', { label: 'main', event: 'zoom', payload: 'in' });
+  await page.waitForFunction(() => localStorage.getItem('vandrel:zoom') === '1.1');
+  await app.stop({ keepData: true });
+  const dataHome = app.dataHome;
+  app = await startApp({ dataHome });
+  page = await app.page('main');
+  await page.locator('.vdl-sidebar').waitFor();
+  // The restored zoom scales the page, so the measured width may be off by rounding.
+  assert.equal(Math.round(await sidebarWidth()), 301);
+  assert.equal(await page.evaluate(() => localStorage.getItem('vandrel:sidebar-width')), '301');
+  assert.equal(await page.evaluate(() => localStorage.getItem('vandrel:zoom')), '1.1');
+});
