@@ -241,6 +241,10 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     navigate,
     fileDrag: false,
     openDiagram: () => say('Drawings open in the drawing editor, which is not available yet.'),
+  };
+  // Only the active item's own page may pop itself out.
+  const pageContext: LibraryContextValue = {
+    ...context,
     popOut: () => say('Opening items in a window of their own is not available yet.'),
   };
 
@@ -312,7 +316,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
                 </div>
               </div>
             ) : project && activeItem && active ? (
-              <LibraryProvider value={context}>
+              <LibraryProvider value={pageContext}>
                 <ItemPage
                   key={`${active.kind}:${active.id}`}
                   project={project}
