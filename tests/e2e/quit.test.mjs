@@ -1,6 +1,8 @@
 // The quit protocol on the real program: the platform's request to end (SIGTERM here,
 // like a log-off) goes through the main window's interface first.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import { startApp } from './harness.mjs';
 
@@ -31,23 +33,21 @@ async function recordEvents(app, names) {
   return page;
 }
 
-test('quit with two pop-outs: main hears it, destroying main ends everything with code 0 at once', async () => {
+test('quit with two pop-outs: the main window saves and destroys itself, everything ends with code 0 at once', async () => {
   const app = await startApp();
   try {
     await openPopouts(app, ['popout-a', 'popout-b']);
-    const page = await recordEvents(app, ['app:close-requested']);
+    const page = await app.page('main');
+    // A change made just before quitting is in the store afterwards.
+    await page.locator('.vdl-sidebar').waitFor();
+    await page.evaluate(() => window.__vdlMain.ops.addProject());
     const started = Date.now();
     app.child.kill('SIGTERM');
-    await page.waitForFunction(() => window.__seen.length > 0);
-    assert.deepEqual(await page.evaluate(() => window.__seen), [['app:close-requested', null]]);
-    // The interface's part: save, then destroy the main window without asking again.
-    page.evaluate(async () => {
-      const b = await window.__vandrel.bridge;
-      b.call(1, 'windows.destroy', JSON.stringify({ label: 'main' }));
-    }).catch(() => {});
     const { code } = await app.exited;
     assert.equal(code, 0);
     assert.ok(Date.now() - started < 4000, `ended after ${Date.now() - started} ms`);
+    const store = readFileSync(join(app.dataDir, 'vandrel.json'), 'utf8');
+    assert.match(store, /New project/);
   } finally {
     await app.stop();
   }
@@ -56,7 +56,14 @@ test('quit with two pop-outs: main hears it, destroying main ends everything wit
 test('a main window that ignores the request is gone about 5 seconds later, with code 0', async () => {
   const app = await startApp();
   try {
-    await recordEvents(app, ['app:close-requested']);
+    const page = await recordEvents(app, ['app:close-requested']);
+    // The interface answers the request itself; a hung script thread is what ignores it.
+    await page.evaluate(() => {
+      setTimeout(() => {
+        const end = Date.now() + 15000;
+        while (Date.now() < end);
+      }, 0);
+    });
     const started = Date.now();
     app.child.kill('SIGTERM');
     const { code } = await app.exited;

@@ -13,19 +13,22 @@ after(async () => {
 
 test('the main window shows the interface, titled Vandrel, 1040 × 760', async () => {
   const page = await app.page('main');
-  await page.waitForSelector('h1');
+  await page.waitForSelector('.vdl-sidebar');
   assert.equal(await page.title(), 'Vandrel');
   const size = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
   assert.deepEqual(size, [1040, 760]);
   assert.ok(existsSync(app.dataDir), 'the data folder is created');
 });
 
-test('a button calls the host over the bridge and shows its answer', async () => {
+test('the interface calls the host over the bridge and shows the library', async () => {
   const page = await app.page('main');
-  await page.getByRole('button', { name: 'Check the host' }).click();
-  const answer = page.getByTestId('host-answer');
-  await answer.filter({ hasText: 'Vandrel' }).waitFor();
-  assert.equal(await answer.textContent(), 'Vandrel 0.16.2 in window main');
+  const answer = await app.call('main', 'app.info');
+  assert.ok(answer.ok);
+  assert.equal(
+    `${answer.value.name} ${answer.value.version} in window ${answer.value.label}`,
+    'Vandrel 0.16.2 in window main',
+  );
+  await page.locator('.vdl-brand-name', { hasText: 'Vandrel' }).waitFor();
   const shot = await app.screenshot(page, 'start-main-window');
   assert.ok(existsSync(shot));
 });

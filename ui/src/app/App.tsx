@@ -1,82 +1,361 @@
-import { useEffect, useState } from 'react';
-import { app } from '../host/ops';
-import { libraryService, LibraryMirror } from '../library/service';
-import { ChecklistPage, type ChecklistPageSettings } from '../checklists/ChecklistPage';
-import type { Checklist, ItemRef, Project } from '../checklists/types';
+// The main window: loads the library, lays out the sidebar, the divider and the page
+// area, keeps the back trail, opens the dialogs and answers the host's events.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import '../../../assets/css/app.css';
+import { windowLabel } from '../host/bridge';
+import { events, windows } from '../host/ops';
+import { LibraryProvider, type LibraryContextValue } from '../library/context';
+import { libraryOps, type LibraryOps } from '../library/ops';
+import {
+  clampSidebarWidth,
+  settingsCell,
+  sidebarWidthCell,
+  sidebarWidthLimits,
+  usePref,
+} from '../library/prefs';
+import { LibraryMirror, libraryService } from '../library/service';
+import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
+import { About } from './About';
+import { ItemPage } from './ItemPage';
+import { backIndex, isBackShortcut, pushTrail } from './nav';
+import { apple } from './platform';
+import { RecentlyDeleted } from './RecentlyDeleted';
+import { SettingsPanel } from './Settings';
+import { Sidebar } from './Sidebar';
+import { installZoom } from './zoom';
+import { Icon } from './icons';
 
-// A stand-in shell until the main window lands: the active project's checklist.
-type Lib = { projects: Project[]; activeProjectId: string; active?: ItemRef | null };
+type Loaded =
+  | { status: 'loading' }
+  | { status: 'unreadable'; message: string; file: string }
+  | { status: 'failed'; message: string }
+  | { status: 'ready'; mirror: LibraryMirror<Library> };
 
-function readSettings(): ChecklistPageSettings {
-  let s: Record<string, unknown> = {};
-  try {
-    s = JSON.parse(localStorage.getItem('vandrel:settings') ?? '{}') ?? {};
-  } catch {
-    s = {};
+declare global {
+  interface Window {
+    /** The main window's navigation and operations, for end-to-end runs. */
+    __vdlMain?: { navigate: (t: ItemRef) => void; ops: LibraryOps; trail: () => ItemRef[] };
   }
-  return { pictures: s.pictures !== false, stepsOpen: s.stepsOpen === true };
+}
+
+function useReadingWidth() {
+  useEffect(() => {
+    const apply = () =>
+      document.documentElement.style.setProperty('--reading-max', `${settingsCell.get().readingWidth}px`);
+    apply();
+    return settingsCell.subscribe(apply);
+  }, []);
 }
 
 export function App() {
-  const [mirror, setMirror] = useState<LibraryMirror<Lib> | null>(null);
-  const [lib, setLib] = useState<Lib | null>(null);
-  const [settings, setSettings] = useState(readSettings);
-  useEffect(() => {
-    libraryService.load<Lib>().then((r) => {
-      if (r.status !== 'ok') return;
-      const m = new LibraryMirror(r.library);
-      m.subscribe(setLib);
-      setMirror(m);
-      setLib(r.library);
-    });
-    const onStorage = () => setSettings(readSettings());
-    window.addEventListener('storage', onStorage);
-    return () => window.removeEventListener('storage', onStorage);
-  }, []);
-  if (!mirror || !lib) return <p className="vdl-root">Loading…</p>;
-  const project = lib.projects.find((p) => p.id === lib.activeProjectId) ?? lib.projects[0];
-  const checklist: Checklist | undefined =
-    project?.checklists.find((c) => lib.active?.kind === 'checklist' && c.id === lib.active.id) ??
-    project?.checklists[0];
-  if (!project || !checklist) return <p className="vdl-root">Nothing selected</p>;
-  const apply = (op: Record<string, unknown> & { op: string }) =>
-    mirror.apply(op).catch((e) => console.error(e));
-  // End-to-end tests change the library under an open page through this.
-  (window as unknown as { vdlApply: typeof apply }).vdlApply = apply;
+  return windowLabel === 'main' ? <MainRoot /> : <OtherWindowRoot />;
+}
+
+// Windows other than the main one share the display preferences and their own
+// Settings panel; what they show is the pop-out work's.
+function OtherWindowRoot() {
+  const [settings, setSettings] = useState(false);
+  useReadingWidth();
+  useEffect(() => installZoom(), []);
+  useEffect(() => events.listen('settings', () => setSettings(true)), []);
   return (
-    <div style={{ height: '100%', overflow: 'auto' }}>
-      <ChecklistPage
-        key={checklist.id}
-        project={project}
-        checklist={checklist}
-        settings={settings}
-        toggleTasks={(taskIds, done) =>
-          apply({ op: 'toggleTasks', projectId: project.id, checklistId: checklist.id, taskIds, done })
-        }
-        updateChecklist={(c) => apply({ op: 'updateChecklist', projectId: project.id, checklist: c })}
-        navigate={(item) => apply({ op: 'select', item })}
-        openPopout={() => {}}
-        exportPage={() => {}}
-      />
-      <HostCheck />
-    </div>
+    <>
+      <div className="vdl-loading" />
+      {settings && <SettingsPanel onClose={() => setSettings(false)} />}
+    </>
   );
 }
 
-// Kept from the placeholder shell: the start-up test asks the host through it.
-function HostCheck() {
-  const [answer, setAnswer] = useState('');
-  const check = () =>
-    app.info().then(
-      (info) => setAnswer(`${info.name} ${info.version} in window ${info.label}`),
-      (e) => setAnswer(`The host did not answer: ${(e as Error).message}`),
+function MainRoot() {
+  const [loaded, setLoaded] = useState<Loaded>({ status: 'loading' });
+  useReadingWidth();
+  useEffect(() => installZoom(), []);
+  useEffect(() => {
+    let live = true;
+    libraryService
+      .load<Library>()
+      .then((r) => {
+        if (!live) return;
+        if (r.status === 'ok') setLoaded({ status: 'ready', mirror: new LibraryMirror(r.library) });
+        else setLoaded({ status: 'unreadable', message: r.message, file: r.file });
+      })
+      .catch((e: Error) => live && setLoaded({ status: 'failed', message: e.message }));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  if (loaded.status === 'loading') return <div className="vdl-loading">Loading…</div>;
+  if (loaded.status === 'unreadable' || loaded.status === 'failed') {
+    return (
+      <div className="vdl-blocked" role="alert">
+        <h1>The library could not be read</h1>
+        {loaded.status === 'unreadable' ? (
+          <>
+            <p>
+              The store file <code>{loaded.file}</code> could not be read: {loaded.message}
+            </p>
+            <p>The file is left untouched, and nothing will be saved while this window is open.</p>
+          </>
+        ) : (
+          <p>{loaded.message}</p>
+        )}
+      </div>
     );
+  }
+  return <MainWindow mirror={loaded.mirror} />;
+}
+
+type DialogName = 'settings' | 'deleted' | 'about';
+
+function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
+  const [library, setLibrary] = useState(mirror.current);
+  useEffect(() => mirror.subscribe(setLibrary), [mirror]);
+  const ops = useMemo(() => libraryOps(mirror), [mirror]);
+  const project = activeProject(library);
+  const active = library.active;
+  const activeItem = findItem(project, active);
+
+  // ---- Back trail ----
+  const [trail, setTrail] = useState<ItemRef[]>([]);
+  const trailRef = useRef(trail);
+  trailRef.current = trail;
+  const lastProject = useRef(library.activeProjectId);
+  useEffect(() => {
+    if (lastProject.current !== library.activeProjectId) {
+      lastProject.current = library.activeProjectId;
+      setTrail([]);
+    }
+  }, [library.activeProjectId]);
+
+  const log = (what: string) => (e: unknown) => console.error(what, e);
+  const navigate = useCallback(
+    (target: ItemRef) => {
+      const current = mirror.current.active;
+      setTrail((t) => pushTrail(t, current, target));
+      void ops.select({ kind: target.kind, id: target.id }).catch(log('Could not open that item'));
+    },
+    [mirror, ops],
+  );
+  const exists = useCallback((ref: ItemRef) => findItem(project, ref) !== undefined, [project]);
+  const back = backIndex(trail, exists);
+  const backTarget = back >= 0 ? trail[back] : null;
+  const backName = backTarget ? findItem(project, backTarget)?.name || 'the last page' : '';
+  const goBack = useCallback(() => {
+    const t = trailRef.current;
+    const i = backIndex(t, (ref) => findItem(activeProject(mirror.current), ref) !== undefined);
+    if (i < 0) return;
+    setTrail(t.slice(0, i));
+    void ops.select(t[i]).catch(log('Could not go back'));
+  }, [mirror, ops]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!isBackShortcut(e, e.target)) return;
+      e.preventDefault();
+      goBack();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [goBack]);
+
+  useEffect(() => {
+    window.__vdlMain = { navigate, ops, trail: () => trailRef.current };
+  }, [navigate, ops]);
+
+  // ---- Dialogs and notices ----
+  const [dialogs, setDialogs] = useState<DialogName[]>([]);
+  const open = (d: DialogName) => setDialogs((list) => (list.includes(d) ? list : [...list, d]));
+  const close = (d: DialogName) => setDialogs((list) => list.filter((x) => x !== d));
+  const [notice, setNotice] = useState<string | null>(null);
+  const noticeTimer = useRef<number>();
+  const say = useCallback((text: string) => {
+    setNotice(text);
+    window.clearTimeout(noticeTimer.current);
+    noticeTimer.current = window.setTimeout(() => setNotice(null), 3200);
+  }, []);
+
+  // ---- Host events and saving ----
+  useEffect(() => {
+    const stops = [
+      events.listen('settings', () => open('settings')),
+      events.listen('open-in-window', () => {
+        // Items open in windows of their own in a later version.
+        if (mirror.current.active) say('Opening items in a window of their own is not available yet.');
+      }),
+      events.listen('app:close-requested', async () => {
+        try {
+          await libraryService.saveNow();
+        } catch (e) {
+          console.error('Could not save everything before quitting', e);
+        }
+        await windows.destroy('main');
+      }),
+      events.listen('popout:closed', () => {}),
+    ];
+    const onBlur = () => void libraryService.focusChanged().catch(log('Save failed'));
+    const onVisibility = () => {
+      if (document.visibilityState === 'hidden') onBlur();
+    };
+    window.addEventListener('blur', onBlur);
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      stops.forEach((s) => s());
+      window.removeEventListener('blur', onBlur);
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
+  }, [mirror, say]);
+
+  // ---- Sidebar width and the divider ----
+  const storedWidth = usePref(sidebarWidthCell);
+  const [dragWidth, setDragWidth] = useState<number | null>(null);
+  const width = dragWidth ?? storedWidth;
+  const startDrag = (e: React.MouseEvent) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    let latest = width;
+    document.body.classList.add('vdl-resizing');
+    setDragWidth(width);
+    const move = (ev: MouseEvent) => {
+      latest = clampSidebarWidth(ev.clientX);
+      setDragWidth(latest);
+    };
+    const up = () => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+      document.body.classList.remove('vdl-resizing');
+      sidebarWidthCell.set(latest);
+      setDragWidth(null);
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  };
+
+  const context: LibraryContextValue = {
+    projectName: project?.name ?? '',
+    checklists: project?.checklists ?? [],
+    docs: project?.docs ?? [],
+    diagrams: project?.diagrams ?? [],
+    files: project?.files ?? [],
+    currentId: activeItem ? activeItem.id : null,
+    navigate,
+    fileDrag: false,
+    openDiagram: () => say('Drawings open in the drawing editor, which is not available yet.'),
+  };
+  // Only the active item's own page may pop itself out.
+  const pageContext: LibraryContextValue = {
+    ...context,
+    popOut: () => say('Opening items in a window of their own is not available yet.'),
+  };
+
+  const deletedCount = library.archive.length + (project?.archive.length ?? 0);
+
   return (
-    <footer style={{ padding: '0 2rem 2rem', maxWidth: 1160, margin: '0 auto', opacity: 0.6 }}>
-      <button type="button" onClick={check}>
-        Check the host
-      </button>
-      <output data-testid="host-answer">{answer}</output>
-    </footer>
+    <LibraryProvider value={context}>
+      <div className="vdl-main" style={{ gridTemplateColumns: `${width}px 1fr` }}>
+        <Sidebar
+          library={library}
+          project={project}
+          ops={ops}
+          width={width}
+          deletedCount={deletedCount}
+          openElsewhere={openElsewhere}
+          onSelectProject={(id) => {
+            setTrail([]);
+            void ops.selectProject(id).catch(log('Could not switch the project'));
+          }}
+          onOpenDialog={open}
+          onNotice={say}
+        />
+        <div
+          className="vdl-resizer"
+          data-vdl="resizer"
+          role="separator"
+          aria-orientation="vertical"
+          title="Drag to resize · double-click to reset"
+          style={{ left: width - 5 }}
+          data-dragging={dragWidth !== null ? 'true' : undefined}
+          onMouseDown={startDrag}
+          onDoubleClick={() => sidebarWidthCell.set(sidebarWidthLimits.initial)}
+        />
+        <main className="vdl-column">
+          {backTarget && (
+            <div className="vdl-backbar">
+              <button
+                type="button"
+                className="vdl-back"
+                title={`Back to ${backName} (${apple ? '⌘[' : 'Alt+←'})`}
+                onClick={goBack}
+              >
+                <Icon name="chevron-left" />
+                <span className="vdl-back-text">Back to {backName}</span>
+              </button>
+              <button
+                type="button"
+                className="vdl-icon-button vdl-dismiss"
+                title="Dismiss"
+                aria-label="Dismiss Back"
+                onClick={() => setTrail([])}
+              >
+                ×
+              </button>
+            </div>
+          )}
+          <div className="vdl-page-area">
+            {project && activeItem && active && openElsewhere.has(`${active.kind}:${active.id}`) ? (
+              <div className="vdl-empty-page">
+                <h2>Open in another window</h2>
+                <p>“{activeItem.name}” is open in its own window.</p>
+                <div className="vdl-actions">
+                  <button type="button" className="vdl-button" onClick={() => popouts.focus(active)}>
+                    Focus
+                  </button>
+                  <button type="button" className="vdl-button" onClick={() => popouts.bringBack(active)}>
+                    Bring back
+                  </button>
+                </div>
+              </div>
+            ) : project && activeItem && active ? (
+              <LibraryProvider value={pageContext}>
+                <ItemPage
+                  key={`${active.kind}:${active.id}`}
+                  project={project}
+                  kind={active.kind as 'checklist' | 'doc'}
+                  item={activeItem}
+                  ops={ops}
+                />
+              </LibraryProvider>
+            ) : (
+              <div className="vdl-empty-page">
+                <h2>Nothing selected</h2>
+                <p>Pick a checklist or doc on the left, or create a new one.</p>
+              </div>
+            )}
+          </div>
+        </main>
+      </div>
+      {notice && (
+        <div className="vdl-notice" role="status">
+          {notice}
+        </div>
+      )}
+      {dialogs.map((d) =>
+        d === 'settings' ? (
+          <SettingsPanel key={d} onClose={() => close('settings')} />
+        ) : d === 'deleted' ? (
+          <RecentlyDeleted key={d} library={library} ops={ops} onClose={() => close('deleted')} />
+        ) : (
+          <About key={d} onClose={() => close('about')} />
+        ),
+      )}
+    </LibraryProvider>
   );
 }
+
+// Items shown in windows of their own ("{kind}:{id}"), and what the page area does
+// about them; the pop-out windows fill these in.
+const openElsewhere: ReadonlySet<string> = new Set();
+const popouts = {
+  focus: (_item: ItemRef) => {},
+  bringBack: (_item: ItemRef) => {},
+};

@@ -1,0 +1,808 @@
+// The sidebar: the project switcher, the five sections with their folder trees, and
+// the footer. Folder changes go to the engine as library operations.
+import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import type { LibraryOps } from '../library/ops';
+import { arrangeCell, arrangementOf, usePref, type ArrangeKey, type Arrangement } from '../library/prefs';
+import { libraryService } from '../library/service';
+import {
+  stepCount,
+  tickedCount,
+  type Checklist,
+  type Doc,
+  type FolderKind,
+  type ItemKind,
+  type Library,
+  type Project,
+} from '../library/types';
+import { apple } from './platform';
+import { ask } from './ask';
+import { Icon, Mark } from './icons';
+import { placeAtPointer, placeBelow, Popover } from './Popover';
+import {
+  arrange,
+  childrenOf,
+  countInside,
+  deriveFolders,
+  edgeScrollStep,
+  folderDropAllowed,
+  isFolded,
+  itemsLabel,
+  lastSegment,
+  toggleFold,
+  type Folds,
+  type Listed,
+} from './sidebarModel';
+
+export interface SidebarProps {
+  library: Library;
+  project: Project | undefined;
+  ops: LibraryOps;
+  width: number;
+  deletedCount: number;
+  /** "{kind}:{id}" of items shown in other windows. */
+  openElsewhere: ReadonlySet<string>;
+  onSelectProject: (id: string) => void;
+  onOpenDialog: (d: 'settings' | 'deleted' | 'about') => void;
+  onNotice: (text: string) => void;
+}
+
+interface Drag {
+  kind: FolderKind;
+  key: string;
+  folder: boolean;
+}
+
+type Menu =
+  | { type: 'project'; style: CSSProperties; anchor: HTMLElement }
+  | { type: 'more'; section: SectionName; style: CSSProperties; anchor: HTMLElement }
+  | { type: 'context'; style: CSSProperties; kind: 'checklist' | 'doc' | 'diagram'; id: string };
+
+type SectionName = 'Checklists' | 'Docs' | 'Diagrams' | 'Files' | 'External folders';
+
+const kindOfSection: Record<SectionName, ArrangeKey> = {
+  Checklists: 'checklist',
+  Docs: 'doc',
+  Diagrams: 'diagram',
+  Files: 'file',
+  'External folders': 'linked',
+};
+
+const arrangements: [Arrangement, string][] = [
+  ['added', 'Date added'],
+  ['recent', 'Most recent'],
+  ['oldest', 'Least recent'],
+  ['name', 'Name'],
+];
+
+const laterWork = 'That arrives in a later version.';
+
+export function Sidebar(props: SidebarProps) {
+  const { library, project, ops, deletedCount, openElsewhere, onNotice } = props;
+  const arrangementsNow = usePref(arrangeCell);
+  const [folds, setFolds] = useState<Folds>({});
+  const [menu, setMenu] = useState<Menu | null>(null);
+  const [renamingProject, setRenamingProject] = useState(false);
+  const [renamingFolder, setRenamingFolder] = useState<{ kind: FolderKind; path: string } | null>(null);
+  const [drag, setDrag] = useState<Drag | null>(null);
+  const [dropAt, setDropAt] = useState<{ kind: FolderKind; target: string | null } | null>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const pointerY = useRef<number | null>(null);
+  const openTimer = useRef<{ path: string; timer: number } | null>(null);
+
+  const pid = project?.id ?? '';
+  const active = library.active;
+  const log = (what: string) => (e: unknown) => console.error(what, e);
+  const openKey = (key: string) => setFolds((f) => ({ ...f, [key]: false }));
+  const toggle = (key: string) => setFolds((f) => toggleFold(f, key));
+
+  // Edge scrolling while anything is dragged over the scrolling area.
+  useEffect(() => {
+    if (!drag) return;
+    let frame = 0;
+    const tick = () => {
+      const el = scroller.current;
+      const y = pointerY.current;
+      if (el && y !== null) {
+        const r = el.getBoundingClientRect();
+        const step = edgeScrollStep(y, r.top, r.height);
+        if (step !== 0) el.scrollTop += step;
+      }
+      frame = requestAnimationFrame(tick);
+    };
+    frame = requestAnimationFrame(tick);
+    return () => cancelAnimationFrame(frame);
+  }, [drag]);
+
+  const endDrag = () => {
+    setDrag(null);
+    setDropAt(null);
+    pointerY.current = null;
+    if (openTimer.current) window.clearTimeout(openTimer.current.timer);
+    openTimer.current = null;
+  };
+
+  const accepts = (kind: FolderKind, target: string | null) =>
+    drag !== null && drag.kind === kind && (!drag.folder || folderDropAllowed(drag.key, target));
+
+  const dropHandlers = (kind: FolderKind, target: string | null) => ({
+    onDragOver: (e: React.DragEvent) => {
+      // The innermost target decides: a refused drop must not fall through to the
+      // list around it.
+      if (drag?.kind === kind) e.stopPropagation();
+      if (!accepts(kind, target)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      e.dataTransfer.dropEffect = 'move';
+      if (dropAt?.kind !== kind || dropAt.target !== target) setDropAt({ kind, target });
+    },
+    onDrop: (e: React.DragEvent) => {
+      if (drag?.kind === kind) e.stopPropagation();
+      if (!drag || !accepts(kind, target)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      const d = drag;
+      endDrag();
+      const done = d.folder
+        ? ops.moveGroup(pid, kind, d.key, target)
+        : ops.moveToGroup(pid, kind, d.key, target);
+      void done.catch(log('Could not move that'));
+      if (target !== null) openKey(`${kind}/${target}`);
+    },
+  });
+
+  const dragSource = (kind: FolderKind, key: string, folder: boolean) => ({
+    draggable: true,
+    onDragStart: (e: React.DragEvent) => {
+      e.stopPropagation();
+      e.dataTransfer.setData('application/x-vdl-item', key);
+      e.dataTransfer.effectAllowed = 'move';
+      setDrag({ kind, key, folder });
+    },
+    onDragEnd: endDrag,
+  });
+
+  // ---- Folders ----
+  const addFolder = async (kind: FolderKind, parent: string | null, section: SectionName) => {
+    setMenu(null);
+    if (!project) return;
+    try {
+      const path = await ops.addGroup(pid, kind, parent);
+      setFolds((f) => ({ ...f, [section]: false, ...(parent ? { [`${kind}/${parent}`]: false } : {}) }));
+      if (path) setRenamingFolder({ kind, path });
+    } catch (e) {
+      console.error('Could not add a folder', e);
+    }
+  };
+
+  // ---- Items ----
+  const deleteItem = async (kind: ItemKind, item: Checklist | Doc) => {
+    const hasContent =
+      kind === 'checklist' ? stepCount(item as Checklist) > 0 : (item as Doc).body.trim() !== '';
+    if (hasContent) {
+      const ok = await ask(
+        `“${item.name}” has content in it. Delete this ${kind}?\n\nIt waits in Recently deleted for 30 days.`,
+        { title: `Delete ${kind}`, kind: 'warning', okLabel: 'Delete', cancelLabel: 'Cancel' },
+      );
+      if (!ok) return;
+    }
+    await ops.remove(kind, item.id).catch(log('Could not delete that'));
+  };
+
+  const deleteProject = async () => {
+    setMenu(null);
+    if (!project) return;
+    try {
+      const q = await libraryService.deleteProjectQuestion(project.id);
+      if (q) {
+        const ok = await ask(q.message, {
+          title: q.title,
+          kind: q.kind,
+          okLabel: q.ok,
+          cancelLabel: q.cancel,
+        });
+        if (!ok) return;
+      }
+      await ops.deleteProject(project.id);
+    } catch (e) {
+      console.error('Could not delete the project', e);
+    }
+  };
+
+  const openContext = (e: React.MouseEvent, kind: 'checklist' | 'doc' | 'diagram', id: string) => {
+    e.preventDefault();
+    setMenu({ type: 'context', style: placeAtPointer(e.clientX, e.clientY), kind, id });
+  };
+
+  // ---- Lists ----
+  const tree = (
+    kind: FolderKind,
+    section: SectionName,
+    items: Listed[],
+    row: (item: Listed) => ReactNode,
+    emptyText: string,
+  ) => {
+    const how = arrangementOf(arrangementsNow, kind);
+    const stored = project?.groups?.[kind] ?? [];
+    const folders = deriveFolders(stored, items);
+    const ordered = arrange(items, how);
+    const itemsIn = (folder: string | null) => ordered.filter((it) => (it.group || null) === folder);
+    if (items.length === 0 && folders.length === 0) return <p className="vdl-empty-text">{emptyText}</p>;
+
+    const folderRow = (path: string): ReactNode => {
+      const key = `${kind}/${path}`;
+      const folded = isFolded(folds, key);
+      const kids = childrenOf(folders, path, how);
+      const own = itemsIn(path);
+      const renaming = renamingFolder?.kind === kind && renamingFolder.path === path;
+      const over = dropAt?.kind === kind && dropAt.target === path;
+      const drop = dropHandlers(kind, path);
+      return (
+        <div className="vdl-folder" key={key} data-folder={path}>
+          <div
+            className={`vdl-row vdl-folder-row${over ? ' vdl-drop-into' : ''}`}
+            title="Click to fold · double-click to rename · drag to move · drop items here"
+            {...dragSource(kind, path, true)}
+            {...drop}
+            onDragOver={(e) => {
+              drop.onDragOver(e);
+              if (accepts(kind, path) && folded && openTimer.current?.path !== path) {
+                if (openTimer.current) window.clearTimeout(openTimer.current.timer);
+                openTimer.current = { path, timer: window.setTimeout(() => openKey(key), 650) };
+              }
+            }}
+            onDragLeave={(e) => {
+              const to = e.relatedTarget as Node | null;
+              if (to && (e.currentTarget.parentElement?.contains(to) ?? false)) return;
+              if (openTimer.current?.path === path) {
+                window.clearTimeout(openTimer.current.timer);
+                openTimer.current = null;
+              }
+            }}
+            onClick={() => !renaming && toggle(key)}
+            onDoubleClick={(e) => {
+              e.preventDefault();
+              setRenamingFolder({ kind, path });
+            }}
+          >
+            <span className="vdl-chevron">
+              <Icon name={folded ? 'chevron-right' : 'chevron-down'} size={12} />
+            </span>
+            <Icon name="folder" />
+            {renaming ? (
+              <RenameField
+                initial={lastSegment(path)}
+                label="Folder name"
+                onDone={(name) => {
+                  setRenamingFolder(null);
+                  if (name !== null)
+                    void ops.renameGroup(pid, kind, path, name).catch(log('Could not rename the folder'));
+                }}
+              />
+            ) : (
+              <span className="vdl-row-name">{lastSegment(path)}</span>
+            )}
+            <span className="vdl-count">{countInside(items, path)}</span>
+            <span className="vdl-row-tools">
+              <button
+                type="button"
+                className="vdl-icon-button"
+                title="New folder inside this one"
+                aria-label="New folder inside this one"
+                onClick={(e) => {
+                  e.stopPropagation();
+                  void addFolder(kind, path, section);
+                }}
+              >
+                <Icon name="folder-plus" />
+              </button>
+              <button
+                type="button"
+                className="vdl-icon-button"
+                title="Remove this folder (what's in it moves up a level, nothing is deleted)"
+                aria-label="Remove folder"
+                onClick={(e) => {
+                  e.stopPropagation();
+                  void ops.deleteGroup(pid, kind, path).catch(log('Could not remove the folder'));
+                }}
+              >
+                <Icon name="cross" size={12} />
+              </button>
+            </span>
+          </div>
+          {!folded && (own.length > 0 || kids.length > 0) && (
+            <div className="vdl-folder-body" {...drop}>
+              {own.map(row)}
+              {kids.map(folderRow)}
+            </div>
+          )}
+        </div>
+      );
+    };
+
+    const topDrop = dropHandlers(kind, null);
+    return (
+      <div className="vdl-list" data-kind={kind} {...topDrop}>
+        {itemsIn(null).map(row)}
+        {dropAt?.kind === kind && dropAt.target === null && <div className="vdl-drop-line" />}
+        {childrenOf(folders, null, how).map(folderRow)}
+      </div>
+    );
+  };
+
+  const itemRow = (kind: ItemKind) => (l: Listed) => {
+    const item = (kind === 'checklist' ? project?.checklists : project?.docs)?.find((x) => x.id === l.key);
+    if (!item || !project) return null;
+    const isActive = active?.kind === kind && active.id === item.id;
+    const elsewhere = openElsewhere.has(`${kind}:${item.id}`);
+    const steps = kind === 'checklist' ? stepCount(item as Checklist) : 0;
+    return (
+      <div
+        key={item.id}
+        className={`vdl-row vdl-item-row${isActive ? ' vdl-active' : ''}${elsewhere ? ' vdl-elsewhere' : ''}`}
+        data-id={item.id}
+        {...dragSource(kind, item.id, false)}
+      >
+        <button
+          type="button"
+          className="vdl-row-name vdl-row-open"
+          title="Open"
+          onClick={() => void ops.select({ kind, id: item.id }).catch(log('Could not open that item'))}
+          onContextMenu={(e) => openContext(e, kind, item.id)}
+        >
+          {item.name || 'Untitled'}
+        </button>
+        {elsewhere && (
+          <span
+            className="vdl-elsewhere-mark"
+            title="Open in another window"
+            aria-label="Open in another window"
+          >
+            <Icon name="windows" size={12} />
+          </span>
+        )}
+        {steps > 0 && (
+          <span
+            className={`vdl-progress${tickedCount(project, item as Checklist) === steps ? ' vdl-complete' : ''}`}
+          >
+            {tickedCount(project, item as Checklist)}/{steps}
+          </span>
+        )}
+        <button
+          type="button"
+          className="vdl-icon-button vdl-row-bin"
+          title={`Delete ${kind}`}
+          aria-label={`Delete ${kind}`}
+          onClick={() => void deleteItem(kind, item)}
+        >
+          <Icon name="bin" />
+        </button>
+      </div>
+    );
+  };
+
+  const diagramRow = (l: Listed) => (
+    <div
+      key={l.key}
+      className="vdl-row vdl-item-row"
+      data-id={l.key}
+      {...dragSource('diagram', l.key, false)}
+    >
+      <button
+        type="button"
+        className="vdl-row-name vdl-row-open"
+        title="Open the drawing"
+        onClick={() => onNotice(laterWork)}
+        onContextMenu={(e) => openContext(e, 'diagram', l.key)}
+      >
+        {l.name || 'Untitled diagram'}
+      </button>
+      <button
+        type="button"
+        className="vdl-icon-button vdl-row-bin"
+        title="Remove from this list (the drawing stays where it is used)"
+        aria-label="Remove diagram from the list"
+        onClick={() =>
+          void ops.setDiagramListed(pid, l.key, false).catch(log('Could not remove the diagram'))
+        }
+      >
+        <Icon name="cross" size={12} />
+      </button>
+    </div>
+  );
+
+  const fileRow = (l: Listed) => (
+    <div key={l.key} className="vdl-row vdl-item-row vdl-file-row" title={l.key}>
+      <Icon name="file" />
+      <span className="vdl-row-name">{l.name}</span>
+    </div>
+  );
+
+  const asListed = (xs: { id: string; name: string; group?: string; updatedAt?: string }[]): Listed[] =>
+    xs.map((x) => ({ key: x.id, name: x.name, group: x.group, updatedAt: x.updatedAt }));
+  const files: Listed[] = (project?.files ?? []).map((f) => ({
+    key: f.target,
+    name: f.label,
+    group: project?.fileGroups?.[f.target],
+  }));
+
+  // ---- Sections ----
+  const section = (
+    name: SectionName,
+    add: { label: string; title?: string; run: () => void },
+    body: ReactNode,
+    more = true,
+  ) => {
+    const folded = isFolded(folds, name);
+    const lower = name.toLowerCase();
+    const kind = kindOfSection[name];
+    const dropKind = kind === 'linked' ? null : kind;
+    const topDrop = dropKind ? dropHandlers(dropKind, null) : {};
+    return (
+      <section className="vdl-section" data-section={name}>
+        <div className="vdl-section-head" {...topDrop}>
+          <button
+            type="button"
+            className="vdl-section-toggle"
+            title={folded ? `Show ${lower}` : `Hide ${lower}`}
+            aria-expanded={!folded}
+            onClick={() => toggle(name)}
+          >
+            <Icon name={folded ? 'chevron-right' : 'chevron-down'} size={12} />
+            <span>{name}</span>
+          </button>
+          {more && (
+            <button
+              type="button"
+              className="vdl-icon-button"
+              title={`More for ${lower}`}
+              aria-label={`More for ${lower}`}
+              onClick={(e) => {
+                const anchor = e.currentTarget;
+                setMenu((m) =>
+                  m?.type === 'more' && m.section === name
+                    ? null
+                    : { type: 'more', section: name, anchor, style: placeBelow(anchor, 230, 12) },
+                );
+              }}
+            >
+              <Icon name="dots" />
+            </button>
+          )}
+          <button
+            type="button"
+            className="vdl-icon-button"
+            title={add.title ?? add.label}
+            aria-label={add.label}
+            onClick={add.run}
+          >
+            <Icon name="plus" />
+          </button>
+        </div>
+        {!folded && <div className="vdl-section-body">{body}</div>}
+      </section>
+    );
+  };
+
+  const moreActions = (name: SectionName): { label: string; second?: string; run: () => void }[] => {
+    const later = () => {
+      setMenu(null);
+      onNotice(laterWork);
+    };
+    const folder = (kind: FolderKind) => ({
+      label: 'New folder',
+      run: () => void addFolder(kind, null, name),
+    });
+    switch (name) {
+      case 'Checklists':
+        return [
+          { label: 'Import an exported page', second: 'An .html file exported from this app', run: later },
+          { label: 'Import from a document (AI)', second: 'Word doc or PDF → steps', run: later },
+          folder('checklist'),
+        ];
+      case 'Docs':
+        return [
+          {
+            label: 'Import a Markdown or text file',
+            second: 'A .md or .txt file, pictures beside it and all',
+            run: later,
+          },
+          { label: 'Import an exported page', second: 'An .html file exported from this app', run: later },
+          { label: 'Import from a document (AI)', second: 'Word doc or PDF → a reference page', run: later },
+          folder('doc'),
+        ];
+      case 'Diagrams':
+        return [
+          {
+            label: 'Import a diagram',
+            second: 'Excalidraw, draw.io or Mermaid, or a PNG or SVG with its drawing inside',
+            run: later,
+          },
+          folder('diagram'),
+        ];
+      case 'Files':
+        return [folder('file')];
+      default:
+        return [];
+    }
+  };
+
+  const projectMenuButton = useRef<HTMLButtonElement>(null);
+
+  return (
+    <aside className="vdl-sidebar" aria-label="Sidebar">
+      <div className="vdl-brand">
+        <Mark />
+        <span className="vdl-brand-name">Vandrel</span>
+      </div>
+      <div className="vdl-project-row">
+        {renamingProject && project ? (
+          <RenameField
+            initial={project.name}
+            label="Project name"
+            onDone={(name) => {
+              setRenamingProject(false);
+              if (name === null) return;
+              void ops
+                .renameProject(pid, name.trim() || 'Untitled project')
+                .catch(log('Could not rename the project'));
+            }}
+          />
+        ) : (
+          <>
+            <button
+              ref={projectMenuButton}
+              type="button"
+              className="vdl-project-button"
+              title="Switch project"
+              aria-haspopup="menu"
+              aria-expanded={menu?.type === 'project'}
+              onClick={(e) => {
+                const anchor = e.currentTarget;
+                setMenu((m) =>
+                  m?.type === 'project'
+                    ? null
+                    : { type: 'project', anchor, style: placeBelow(anchor, 230, 10) },
+                );
+              }}
+            >
+              <span className="vdl-project-name">{project?.name || 'No project'}</span>
+              <Icon name="chevron-down" size={12} />
+            </button>
+            <button
+              type="button"
+              className="vdl-icon-button"
+              title="Rename project"
+              aria-label="Rename project"
+              disabled={!project}
+              onClick={() => setRenamingProject(true)}
+            >
+              <Icon name="pencil" />
+            </button>
+          </>
+        )}
+      </div>
+
+      <div
+        className="vdl-sidebar-scroll"
+        ref={scroller}
+        onDragOver={(e) => {
+          if (drag) pointerY.current = e.clientY;
+        }}
+        onDragLeave={(e) => {
+          if (!e.currentTarget.contains(e.relatedTarget as Node | null)) pointerY.current = null;
+        }}
+        onDrop={endDrag}
+      >
+        {section(
+          'Checklists',
+          {
+            label: 'New checklist',
+            run: () => void ops.addChecklist().catch(log('Could not add a checklist')),
+          },
+          tree(
+            'checklist',
+            'Checklists',
+            asListed(project?.checklists ?? []),
+            itemRow('checklist'),
+            'No checklists yet.',
+          ),
+        )}
+        {section(
+          'Docs',
+          { label: 'New doc', run: () => void ops.addDoc().catch(log('Could not add a doc')) },
+          tree('doc', 'Docs', asListed(project?.docs ?? []), itemRow('doc'), 'No docs yet.'),
+        )}
+        {section(
+          'Diagrams',
+          { label: 'Draw a new diagram', run: () => onNotice(laterWork) },
+          tree('diagram', 'Diagrams', asListed(project?.diagrams ?? []), diagramRow, 'No diagrams yet.'),
+        )}
+        {section(
+          'Files',
+          { label: 'Add a file', run: () => onNotice(laterWork) },
+          tree('file', 'Files', files, fileRow, 'No files yet — or drop one on the window.'),
+        )}
+        {section(
+          'External folders',
+          {
+            label: 'Link a folder',
+            title:
+              'Link a folder — a cloud folder or one on this computer. Its files show here, kept up to date',
+            run: () => onNotice(laterWork),
+          },
+          <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>,
+          false,
+        )}
+      </div>
+
+      <footer className="vdl-sidebar-foot">
+        <button type="button" className="vdl-foot-button" onClick={() => props.onOpenDialog('deleted')}>
+          <Icon name="bin" />
+          <span>Recently deleted</span>
+          {deletedCount > 0 && <span className="vdl-badge">{deletedCount}</span>}
+        </button>
+        <button type="button" className="vdl-foot-button" onClick={() => props.onOpenDialog('about')}>
+          <span>About &amp; licences</span>
+        </button>
+        <button
+          type="button"
+          className="vdl-icon-button vdl-gear"
+          title={`Settings (${apple ? '⌘,' : 'Ctrl+,'})`}
+          aria-label="Settings"
+          onClick={() => props.onOpenDialog('settings')}
+        >
+          <Icon name="gear" size={16} />
+        </button>
+      </footer>
+
+      {menu?.type === 'project' && (
+        <Popover
+          style={menu.style}
+          anchor={menu.anchor}
+          onClose={() => setMenu(null)}
+          className="vdl-project-menu"
+          label="Projects"
+        >
+          {library.projects.map((p) => (
+            <button
+              type="button"
+              role="menuitem"
+              key={p.id}
+              className={`vdl-menu-row${p.id === library.activeProjectId ? ' vdl-active' : ''}`}
+              onClick={() => {
+                setMenu(null);
+                props.onSelectProject(p.id);
+              }}
+            >
+              <span className="vdl-menu-label">{p.name || 'Untitled project'}</span>
+              <span className="vdl-menu-second">{itemsLabel(p.checklists.length + p.docs.length)}</span>
+            </button>
+          ))}
+          <hr />
+          <MenuAction
+            label="+ New project"
+            run={() => {
+              setMenu(null);
+              void ops.addProject().catch(log('Could not add a project'));
+            }}
+          />
+          <MenuAction label="Import a project…" run={() => (setMenu(null), onNotice(laterWork))} />
+          {project && (
+            <MenuAction label="Export this project…" run={() => (setMenu(null), onNotice(laterWork))} />
+          )}
+          {project && <MenuAction label={`Delete “${project.name}”`} warn run={() => void deleteProject()} />}
+        </Popover>
+      )}
+      {menu?.type === 'more' && (
+        <Popover
+          style={menu.style}
+          anchor={menu.anchor}
+          onClose={() => setMenu(null)}
+          className="vdl-more-menu"
+          label={`More for ${menu.section.toLowerCase()}`}
+        >
+          {(() => {
+            const actions = moreActions(menu.section);
+            const key = kindOfSection[menu.section];
+            const chosen = arrangementOf(arrangementsNow, key);
+            return (
+              <>
+                {actions.map((a) => (
+                  <MenuAction key={a.label} label={a.label} second={a.second} run={a.run} />
+                ))}
+                {actions.length > 0 && <hr />}
+                <div className="vdl-menu-heading">Arrange by</div>
+                {arrangements.map(([value, label]) => (
+                  <button
+                    type="button"
+                    role="menuitemradio"
+                    aria-checked={chosen === value}
+                    key={value}
+                    className="vdl-menu-row vdl-radio"
+                    onClick={() => {
+                      setMenu(null);
+                      arrangeCell.set({ ...arrangeCell.get(), [key]: value });
+                    }}
+                  >
+                    <span className="vdl-tick">{chosen === value ? '✓' : ''}</span>
+                    <span className="vdl-menu-label">{label}</span>
+                  </button>
+                ))}
+              </>
+            );
+          })()}
+        </Popover>
+      )}
+      {menu?.type === 'context' && (
+        <Popover style={menu.style} onClose={() => setMenu(null)} className="vdl-context-menu">
+          <MenuAction label="Open in New Window" run={() => (setMenu(null), onNotice(laterWork))} />
+        </Popover>
+      )}
+    </aside>
+  );
+}
+
+function MenuAction({
+  label,
+  second,
+  warn,
+  run,
+}: {
+  label: string;
+  second?: string;
+  warn?: boolean;
+  run: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      role="menuitem"
+      className={`vdl-menu-row vdl-action${warn ? ' vdl-warn' : ''}`}
+      onClick={run}
+    >
+      <span className="vdl-menu-label">{label}</span>
+      {second && <span className="vdl-menu-second">{second}</span>}
+    </button>
+  );
+}
+
+/** A text field for renaming: Enter or leaving saves, Escape cancels (null). */
+function RenameField({
+  initial,
+  label,
+  onDone,
+}: {
+  initial: string;
+  label: string;
+  onDone: (v: string | null) => void;
+}) {
+  const ref = useRef<HTMLInputElement>(null);
+  const finished = useRef(false);
+  useEffect(() => {
+    ref.current?.focus();
+    ref.current?.select();
+  }, []);
+  const finish = (v: string | null) => {
+    if (finished.current) return;
+    finished.current = true;
+    onDone(v);
+  };
+  return (
+    <input
+      ref={ref}
+      className="vdl-rename"
+      aria-label={label}
+      defaultValue={initial}
+      onClick={(e) => e.stopPropagation()}
+      onDoubleClick={(e) => e.stopPropagation()}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') finish(e.currentTarget.value);
+        else if (e.key === 'Escape') {
+          e.stopPropagation();
+          finish(null);
+        }
+      }}
+      onBlur={(e) => finish(e.currentTarget.value)}
+    />
+  );
+}

@@ -1,0 +1,69 @@
+import { describe, expect, it } from 'vitest';
+import type { ItemRef } from '../library/types';
+import { backIndex, isApple, isBackShortcut, pushTrail, trailLimit } from './nav';
+
+const ref = (id: string, kind: 'checklist' | 'doc' = 'checklist'): ItemRef => ({ kind, id });
+
+describe('back trail', () => {
+  it('adds the active item, not the target, and nothing for the same item or no active item', () => {
+    expect(pushTrail([], ref('A'), ref('B', 'doc'))).toEqual([ref('A')]);
+    expect(pushTrail([ref('A')], ref('B'), ref('B'))).toEqual([ref('A')]);
+    expect(pushTrail([], null, ref('B'))).toEqual([]);
+    // Same id, other kind: a different item.
+    expect(pushTrail([], ref('X', 'doc'), ref('X'))).toEqual([ref('X', 'doc')]);
+  });
+
+  it('keeps the most recent origins only', () => {
+    let trail: ItemRef[] = [];
+    for (let i = 0; i < 60; i++) trail = pushTrail(trail, ref(`I${i}`), ref(`I${i + 1}`));
+    expect(trail).toHaveLength(trailLimit);
+    expect(trail[0]).toEqual(ref('I10'));
+    expect(trail[trailLimit - 1]).toEqual(ref('I59'));
+  });
+
+  it('goes back to the last entry that still exists', () => {
+    const trail = [ref('A'), ref('B'), ref('C')];
+    expect(backIndex(trail, () => true)).toBe(2);
+    expect(backIndex(trail, (r) => r.id !== 'C')).toBe(1);
+    expect(backIndex(trail, () => false)).toBe(-1);
+  });
+});
+
+describe('back shortcut', () => {
+  const key = (
+    k: string,
+    mods: Partial<Record<'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey', boolean>> = {},
+  ) => ({
+    key: k,
+    altKey: false,
+    metaKey: false,
+    ctrlKey: false,
+    shiftKey: false,
+    ...mods,
+  });
+  const div = document.createElement('div');
+  const editable = document.createElement('div');
+  editable.setAttribute('contenteditable', '');
+  it.each([
+    ['Alt+←', key('ArrowLeft', { altKey: true }), div, true],
+    ['⌘[', key('[', { metaKey: true }), div, true],
+    ['Alt+Shift+←', key('ArrowLeft', { altKey: true, shiftKey: true }), div, false],
+    ['Ctrl+[', key('[', { ctrlKey: true }), div, false],
+    ['← alone', key('ArrowLeft'), div, false],
+    ['Alt+← in a text field', key('ArrowLeft', { altKey: true }), document.createElement('input'), false],
+    ['Alt+← in a text area', key('ArrowLeft', { altKey: true }), document.createElement('textarea'), false],
+    ['Alt+← in a list', key('ArrowLeft', { altKey: true }), document.createElement('select'), false],
+    ['Alt+← in an editable element', key('ArrowLeft', { altKey: true }), editable, false],
+  ])('%s', (_, e, target, want) => {
+    expect(isBackShortcut(e, target)).toBe(want);
+  });
+
+  it.each([
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 13_0)', true],
+    ['Mozilla/5.0 (iPad; CPU OS 16_0)', true],
+    ['Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2', false],
+    ['Mozilla/5.0 (Windows NT 10.0; Win64; x64)', false],
+  ])('%s is Apple: %s', (ua, want) => {
+    expect(isApple(ua)).toBe(want);
+  });
+});

@@ -1,0 +1,43 @@
+// The back trail of the main window: where the user came from by following links.
+import type { ItemRef } from '../library/types';
+
+export const trailLimit = 50;
+
+const same = (a: ItemRef, b: ItemRef) => a.kind === b.kind && a.id === b.id;
+
+/** The trail after following a link from `active` to `target`. */
+export function pushTrail(trail: readonly ItemRef[], active: ItemRef | null, target: ItemRef): ItemRef[] {
+  if (!active || same(active, target)) return trail as ItemRef[];
+  const next = [...trail, { kind: active.kind, id: active.id }];
+  return next.length > trailLimit ? next.slice(next.length - trailLimit) : next;
+}
+
+/** Index of the last entry that still exists, or -1. */
+export function backIndex(trail: readonly ItemRef[], exists: (ref: ItemRef) => boolean): number {
+  for (let i = trail.length - 1; i >= 0; i--) if (exists(trail[i])) return i;
+  return -1;
+}
+
+export function isApple(userAgent: string): boolean {
+  return /Mac|iPhone|iPad/.test(userAgent);
+}
+
+/** Whether a key press is the back shortcut, given where the focus is. */
+export function isBackShortcut(
+  e: Pick<KeyboardEvent, 'key' | 'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey'>,
+  target: EventTarget | null,
+): boolean {
+  const metaBracket = e.key === '[' && e.metaKey && !e.altKey && !e.ctrlKey && !e.shiftKey;
+  const altLeft = e.key === 'ArrowLeft' && e.altKey && !e.metaKey && !e.ctrlKey && !e.shiftKey;
+  if (!metaBracket && !altLeft) return false;
+  return !isTextTarget(target);
+}
+
+export function isTextTarget(target: EventTarget | null): boolean {
+  if (!target || typeof (target as Element).tagName !== 'string') return false;
+  const el = target as HTMLElement;
+  const tag = el.tagName.toLowerCase();
+  if (tag === 'input' || tag === 'textarea' || tag === 'select') return true;
+  const editable = el.getAttribute('contenteditable');
+  return editable === '' || editable === 'true' || el.isContentEditable === true;
+}

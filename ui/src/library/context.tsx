@@ -1,0 +1,33 @@
+// What every page and editor reads of its surroundings.
+import { createContext, useContext, type ReactNode } from 'react';
+import type { Checklist, Diagram, Doc, ItemRef, Resource } from './types';
+
+export interface LibraryContextValue {
+  projectName: string;
+  checklists: Checklist[];
+  docs: Doc[];
+  diagrams: Diagram[];
+  files: Resource[];
+  currentId: string | null;
+  navigate: (target: ItemRef) => void;
+  fileDrag: boolean;
+  attachFiles?: (paths: string[]) => Promise<Resource[]>;
+  openDiagram: (id: string, onSaved?: () => void) => void;
+  /** Present on the active item's page in the main window. */
+  popOut?: () => void;
+  /** Present in pop-outs instead of `popOut`. */
+  popIn?: () => void;
+  popInWait?: () => Promise<void>;
+}
+
+const LibraryContext = createContext<LibraryContextValue | null>(null);
+
+export function LibraryProvider({ value, children }: { value: LibraryContextValue; children: ReactNode }) {
+  return <LibraryContext.Provider value={value}>{children}</LibraryContext.Provider>;
+}
+
+export function useLibrary(): LibraryContextValue {
+  const value = useContext(LibraryContext);
+  if (!value) throw new Error('useLibrary must be used inside a LibraryProvider');
+  return value;
+}

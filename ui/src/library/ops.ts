@@ -1,0 +1,56 @@
+// One typed function per library operation; callers never spell operation names.
+import type { LibraryMirror } from './service';
+import type { ArchiveEntry, Checklist, Doc, FolderKind, ItemKind, ItemRef, Library, Resource } from './types';
+
+export type Mirror = LibraryMirror<Library>;
+
+export function libraryOps(mirror: Mirror) {
+  const op = (name: string, args: Record<string, unknown> = {}) => mirror.apply({ op: name, ...args });
+  return {
+    select: (item: ItemRef | null) => op('select', { item }),
+    selectProject: (projectId: string) => op('selectProject', { projectId }),
+    addProject: () => op('addProject'),
+    renameProject: (projectId: string, name: string) => op('renameProject', { projectId, name }),
+    deleteProject: (projectId: string) => op('deleteProject', { projectId }),
+    addChecklist: () => op('addChecklist'),
+    addDoc: () => op('addDoc'),
+    rename: (kind: ItemKind, id: string, name: string) => op('rename', { kind, id, name }),
+    remove: (kind: ItemKind, id: string) => op('remove', { kind, id }),
+    updateChecklist: (projectId: string, checklist: Checklist) =>
+      op('updateChecklist', { projectId, checklist }),
+    updateDoc: (projectId: string, doc: Doc) => op('updateDoc', { projectId, doc }),
+    toggleTasks: (projectId: string, checklistId: string, taskIds: string[], done: boolean) =>
+      op('toggleTasks', { projectId, checklistId, taskIds, done }),
+    restore: (entry: ArchiveEntry) => op('restore', { entry }),
+    purge: (entry: ArchiveEntry) => op('purge', { entry }),
+    setDiagramListed: (projectId: string, id: string, listed: boolean, name?: string) =>
+      op('setDiagramListed', { projectId, id, listed, ...(name !== undefined ? { name } : {}) }),
+    removeDiagram: (id: string) => op('removeDiagram', { id }),
+    renameDiagram: (projectId: string, id: string, name: string) =>
+      op('renameDiagram', { projectId, id, name }),
+    touchDiagram: (projectId: string, id: string) => op('touchDiagram', { projectId, id }),
+    addStoredDiagramFile: (projectId: string, added: Resource[], replacedId: string | null) =>
+      op('addStoredDiagramFile', { projectId, added, replacedId }),
+    addFiles: (projectId: string, files: Resource[]) => op('addFiles', { projectId, files }),
+    addImportedItem: (kind: 'project' | 'checklist' | 'doc', item: unknown) =>
+      op('addImportedItem', { kind, item }),
+    edit: (edit: { type: string } & Record<string, unknown>) => op('edit', { edit }),
+    // Folders of the sidebar.
+    addGroup: async (projectId: string, kind: FolderKind, parent: string | null) => {
+      const lib = await op('addGroup', { projectId, kind, parent });
+      // The new folder is the last path the engine stored for that kind.
+      const list = lib.projects.find((p) => p.id === projectId)?.groups?.[kind] ?? [];
+      return list[list.length - 1] ?? null;
+    },
+    moveGroup: (projectId: string, kind: FolderKind, path: string, parent: string | null) =>
+      op('moveGroup', { projectId, kind, path, parent }),
+    renameGroup: (projectId: string, kind: FolderKind, path: string, name: string) =>
+      op('renameGroup', { projectId, kind, path, name }),
+    deleteGroup: (projectId: string, kind: FolderKind, path: string) =>
+      op('deleteGroup', { projectId, kind, path }),
+    moveToGroup: (projectId: string, kind: FolderKind, id: string, group: string | null) =>
+      op('moveToGroup', { projectId, kind, id, group }),
+  };
+}
+
+export type LibraryOps = ReturnType<typeof libraryOps>;
