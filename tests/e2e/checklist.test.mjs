@@ -328,7 +328,7 @@ describe('folding', () => {
       const second = step('Second', 'More words.');
       const next = { ...shown, sections: [{ ...shown.sections[0], tasks: [first, second] }] };
       await page.evaluate(
-        ([projectId, checklist]) => window.vdlApply({ op: 'updateChecklist', projectId, checklist }),
+        ([projectId, checklist]) => window.__vdlMain.ops.updateChecklist(projectId, checklist),
         [projectId, next],
       );
       await stepRow(second.id).waitFor();

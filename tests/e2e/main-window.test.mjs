@@ -18,7 +18,7 @@ after(async () => {
 
 const sidebarWidth = (p = page) =>
   p.evaluate(() => document.querySelector('.vdl-sidebar').getBoundingClientRect().width);
-const active = () => page.evaluate(() => document.querySelector('.vdl-item-page')?.dataset.id ?? null);
+const active = () => page.evaluate(() => document.querySelector('.vdl-item')?.dataset.id ?? null);
 const trail = () => page.evaluate(() => window.__vdlMain.trail().map((r) => r.id));
 
 /** Adds a checklist through the interface's own operations; answers its id. */
@@ -39,7 +39,7 @@ const navigate = (id, kind = 'checklist') =>
 
 test('the sample library shows in the sidebar beside the active checklist', async () => {
   await page.locator('.vdl-project-name', { hasText: 'Sunday Service' }).waitFor();
-  await page.locator('.vdl-item-page h1', { hasText: 'Sunday Service Setup' }).waitFor();
+  await page.locator('.vdl-item h1', { hasText: 'Sunday Service Setup' }).waitFor();
   for (const heading of ['Checklists', 'Docs', 'Diagrams', 'Files', 'External folders']) {
     assert.equal(
       await page.locator(`[data-section="${heading}"] .vdl-section-toggle`).getAttribute('title'),
@@ -110,7 +110,7 @@ test('following links builds the back trail; the bar names where Back goes', asy
   await back.filter({ hasText: 'Back to Bravo' }).waitFor();
   assert.equal(await back.getAttribute('title'), 'Back to Bravo (Alt+←)');
   await back.click();
-  await page.locator('.vdl-item-page h1', { hasText: 'Bravo' }).waitFor();
+  await page.locator('.vdl-item h1', { hasText: 'Bravo' }).waitFor();
   await back.filter({ hasText: 'Back to Alpha' }).waitFor();
   await page.getByRole('button', { name: 'Dismiss Back' }).click();
   await back.waitFor({ state: 'detached' });
@@ -151,7 +151,7 @@ test('going back skips deleted items; with none left the bar goes and the shortc
   // Outside a text field it does.
   await page.locator('.vdl-page-area').click();
   await page.keyboard.press('Alt+ArrowLeft');
-  await page.locator('.vdl-item-page h1', { hasText: 'One' }).waitFor();
+  await page.locator('.vdl-item h1', { hasText: 'One' }).waitFor();
   assert.equal(await active(), one);
   // A trail whose every entry has vanished: no bar, and the shortcut does nothing.
   await dismissBack();

@@ -88,6 +88,11 @@ TEST(ApplyOperation, EveryOperationIsReachableByItsName) {
       R"({"op": "locateFolder", "projectId": "P1", "path": "/f", "newPath": "/g"})",
       R"({"op": "addImportedItem", "kind": "doc", "item": {"id": "N", "name": "New", "body": "", "resources": []}})",
       R"({"op": "edit", "edit": {"type": "touchDiagram", "projectId": "P1", "id": "diagram-1"}})",
+      R"({"op": "addGroup", "projectId": "P1", "kind": "checklist"})",
+      R"({"op": "moveGroup", "projectId": "P1", "kind": "checklist", "path": "New folder", "parent": null})",
+      R"({"op": "renameGroup", "projectId": "P1", "kind": "checklist", "path": "New folder", "name": "Setup"})",
+      R"({"op": "moveToGroup", "projectId": "P1", "kind": "checklist", "id": "C1", "group": "Setup"})",
+      R"({"op": "deleteGroup", "projectId": "P1", "kind": "checklist", "path": "Setup"})",
   };
   std::set<std::string> seen;
   for (const char* m : messages) {

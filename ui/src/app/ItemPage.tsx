@@ -1,7 +1,9 @@
-// The page of the active checklist or doc. The full checklist and doc pages replace
-// this view; until then it shows what the item is.
+// The page of the active checklist or doc.
+import { ChecklistPage } from '../checklists/ChecklistPage';
+import { useLibrary } from '../library/context';
 import type { LibraryOps } from '../library/ops';
-import { tickedCount, stepCount, type Checklist, type Doc, type Project } from '../library/types';
+import { settingsCell, usePref } from '../library/prefs';
+import type { Checklist, Doc, Project } from '../library/types';
 
 export interface ItemPageProps {
   project: Project;
@@ -10,30 +12,33 @@ export interface ItemPageProps {
   ops: LibraryOps;
 }
 
-export function ItemPage({ project, kind, item }: ItemPageProps) {
-  const checklist = kind === 'checklist' ? (item as Checklist) : null;
+export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
+  const context = useLibrary();
+  const settings = usePref(settingsCell);
+  if (kind === 'checklist') {
+    const checklist = item as Checklist;
+    return (
+      <div className="vdl-item" data-kind={kind} data-id={checklist.id}>
+        <ChecklistPage
+          project={project}
+          checklist={checklist}
+          settings={{ stepsOpen: settings.stepsOpen, pictures: settings.pictures }}
+          toggleTasks={(taskIds, done) => ops.toggleTasks(project.id, checklist.id, taskIds, done)}
+          updateChecklist={(next) => ops.updateChecklist(project.id, next)}
+          navigate={context.navigate}
+          openPopout={context.popOut}
+          openDiagram={(id) => context.openDiagram(id)}
+        />
+      </div>
+    );
+  }
+  // The doc page arrives with the Markdown editor; until then the doc's text is shown.
+  const doc = item as Doc;
   return (
-    <article className="vdl-item-page" data-kind={kind} data-id={item.id}>
-      <p className="vdl-kicker">{kind === 'checklist' ? 'Checklist' : 'Doc'}</p>
-      <h1 className="vdl-item-title">{item.name || 'Untitled'}</h1>
-      {checklist && (
-        <>
-          <p className="vdl-item-meta">
-            {tickedCount(project, checklist)} of {stepCount(checklist)} steps done
-          </p>
-          {checklist.sections.map((s) => (
-            <section key={s.id} className="vdl-outline">
-              {s.name && <h2>{s.name}</h2>}
-              <ol>
-                {s.tasks.map((t) => (
-                  <li key={t.id}>{t.title || 'Untitled step'}</li>
-                ))}
-              </ol>
-            </section>
-          ))}
-        </>
-      )}
-      {kind === 'doc' && <pre className="vdl-doc-source">{(item as Doc).body}</pre>}
+    <article className="vdl-item vdl-item-page" data-kind={kind} data-id={doc.id}>
+      <p className="vdl-kicker">Doc</p>
+      <h1 className="vdl-item-title">{doc.name || 'Untitled'}</h1>
+      <pre className="vdl-doc-source">{doc.body}</pre>
     </article>
   );
 }

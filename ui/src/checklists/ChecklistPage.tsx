@@ -30,6 +30,7 @@ import {
   withSectionFolded,
   type DetailsPulse,
 } from './logic';
+import type { ResourceKind } from './types';
 import type { Checklist, ItemRef, Project, Resource, Run, Section, Step } from './types';
 
 export interface ChecklistPageSettings {
@@ -167,9 +168,9 @@ export function ChecklistPage(props: ChecklistPageProps) {
     (resources: Resource[]): ResourceEntry[] =>
       resources.map((r) => ({
         key: r.id,
-        kind: r.kind,
+        kind: r.kind as ResourceKind,
         label: resourceLabel(r, project),
-        note: resourceNote(r.kind),
+        note: resourceNote(r.kind as ResourceKind),
         title: resourceTooltip(r),
         onClick: () => {
           openResource(r, openers).catch((e) => console.error('Failed to open link', r.target, e));

@@ -19,9 +19,10 @@ import type { Checklist, Resource, Section } from './types';
 const section = (id: string, name: string, n: number): Section => ({
   id,
   name,
-  tasks: Array.from({ length: n }, (_, i) => ({ id: `${id}-${i}`, title: `Step ${i}` })),
+  collapsed: false,
+  tasks: Array.from({ length: n }, (_, i) => ({ id: `${id}-${i}`, title: `Step ${i}`, details: '', resources: [] })),
 });
-const checklist = (sections: Section[]): Checklist => ({ id: 'c', name: 'C', sections });
+const checklist = (sections: Section[]): Checklist => ({ id: 'c', name: 'C', description: '', resources: [], sections });
 
 describe('numbering and heads', () => {
   it('runs numbers on across sections, empty sections included', () => {
@@ -53,7 +54,7 @@ describe('ticks and tallies', () => {
     const run = currentRun(project, 'c');
     expect(run?.id).toBe('r2');
     expect(ticks(steps, new Set(run?.done))).toEqual([false, true, false]);
-    expect(currentRun({}, 'c')).toBeUndefined();
+    expect(currentRun({ runs: [] }, 'c')).toBeUndefined();
   });
 
   it.each([
@@ -130,6 +131,6 @@ it('folding a section changes only that section and shares the others', () => {
   const folded = withSectionFolded(c, 'b', true);
   expect(folded.sections[0]).toBe(c.sections[0]);
   expect(folded.sections[1].collapsed).toBe(true);
-  expect(c.sections[1].collapsed).toBeUndefined();
+  expect(c.sections[1].collapsed).toBe(false);
   expect(withSectionFolded(folded, 'b', false).sections[1].collapsed).toBe(false);
 });

@@ -1,15 +1,8 @@
 // What the checklist page derives from its records; recomputed on every change.
-import type { Checklist, Doc, Project, Resource, Run, Section, Step } from './types';
+import type { Checklist, Doc, Resource, Run, Section, Step } from './types';
 
 /** The latest run of a checklist: greatest `startedAt` as text, the first of equals. */
-export function currentRun(project: Pick<Project, 'runs'>, checklistId: string): Run | undefined {
-  let best: Run | undefined;
-  for (const run of project.runs ?? []) {
-    if (run.checklistId !== checklistId) continue;
-    if (!best || run.startedAt > best.startedAt) best = run;
-  }
-  return best;
-}
+export { currentRun } from '../library/types';
 
 export const isBlank = (text: string | undefined) => !text || text.trim() === '';
 

@@ -109,9 +109,10 @@ export function findItem(
 }
 
 /** The checklist's latest run (greatest `startedAt`), if any. */
-export function currentRun(project: Project, checklistId: string): Run | undefined {
+/** A checklist's current run: its run with the greatest `startedAt`. */
+export function currentRun(project: Pick<Project, 'runs'>, checklistId: string): Run | undefined {
   let best: Run | undefined;
-  for (const r of project.runs) {
+  for (const r of project.runs ?? []) {
     if (r.checklistId !== checklistId) continue;
     if (!best || r.startedAt > best.startedAt) best = r;
   }
