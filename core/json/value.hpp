@@ -188,5 +188,7 @@ struct WriteOptions {
 // output always parses.
 std::string write(const Value& v, const WriteOptions& options = {});
 void write_to(std::string& out, const Value& v, const WriteOptions& options = {});
+// One JSON string (with its quotes), for writers that build JSON text themselves.
+void write_string(std::string& out, std::string_view s, bool escape_lt = false);
 
 }  // namespace vandrel::json

@@ -7,8 +7,8 @@
 namespace vandrel::json {
 
 namespace {
-
 constexpr char kHex[] = "0123456789abcdef";
+}  // namespace
 
 void write_string(std::string& out, std::string_view s, bool escape_lt) {
   out += '"';
@@ -64,6 +64,8 @@ void write_string(std::string& out, std::string_view s, bool escape_lt) {
   flush();
   out += '"';
 }
+
+namespace {
 
 void write_number(std::string& out, const Value& v) {
   char buf[32];

@@ -1,70 +1,12 @@
 #include "core/library/records.hpp"
 
+#include "core/base/utf16.hpp"
+
 #include <algorithm>
 
 namespace vandrel::library {
 
-namespace {
-
-// Decodes the code point at text[pos] and advances pos; a byte that does not start a
-// well-formed sequence decodes as U+FFFD and advances by one.
-char32_t next_code_point(std::string_view s, std::size_t& pos) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(pos);
-  std::size_t n = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
-  if (n == 0 || pos + n > s.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((b(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b(pos + i) & 0x3F);
-  }
-  pos += n;
-  return cp;
-}
-
-bool is_space(char32_t c) {
-  switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-}  // namespace
-
-std::string_view trim_space(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    std::size_t next = start;
-    if (!is_space(next_code_point(s, next))) break;
-    start = next;
-  }
-  std::size_t end = start;
-  for (std::size_t pos = start; pos < s.size();) {
-    if (!is_space(next_code_point(s, pos))) end = pos;
-  }
-  return s.substr(start, end - start);
-}
+std::string_view trim_space(std::string_view s) { return utf16::trim(s); }
 
 std::vector<std::string_view> texts_of(const json::Value& list) {
   std::vector<std::string_view> out;

@@ -70,24 +70,5 @@ std::string apply_address_policy(std::string_view address, AddressUse use) {
   return {};
 }
 
-AltText parse_alt(std::string_view alt) {
-  // Read the ending from the back: optional blanks, 1 to 5 digits, optional blanks, "|".
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  std::size_t end = alt.size();
-  while (end > 0 && blank(alt[end - 1])) --end;
-  std::size_t digits_end = end;
-  while (end > 0 && alt[end - 1] >= '0' && alt[end - 1] <= '9') --end;
-  const std::size_t digit_count = digits_end - end;
-  std::size_t bar = end;
-  while (bar > 0 && blank(alt[bar - 1])) --bar;
-  if (digit_count < 1 || digit_count > 5 || bar == 0 || alt[bar - 1] != '|') {
-    return {std::string(alt), std::nullopt};
-  }
-  int width = 0;
-  for (std::size_t i = end; i < digits_end; ++i) width = width * 10 + (alt[i] - '0');
-  std::string_view text = alt.substr(0, bar - 1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return {std::string(text), width};
-}
 
 }  // namespace vandrel::markdown

@@ -17,15 +17,5 @@ enum class AddressUse { kLink, kPicture };
 // address becomes the empty text.
 std::string apply_address_policy(std::string_view address, AddressUse use);
 
-// A picture's alt text split into its text and its display width. The width is the
-// one to five digits after a final "|" (spaces allowed around the digits); the text is
-// everything before that "|" with trailing whitespace removed. Without such an ending
-// the whole alt text is the text and there is no width. A width of 0 is kept here; the
-// renderer treats it as "own size".
-struct AltText {
-  std::string text;
-  std::optional<int> width;
-};
-AltText parse_alt(std::string_view alt);
 
 }  // namespace vandrel::markdown

@@ -1,5 +1,7 @@
 #include "core/markdown/render.hpp"
 
+#include "core/library/pictures.hpp"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 // The internal node layout is installed with the library; it is the only way to read a
@@ -589,13 +591,13 @@ class Converter {
     for (char& ch : alt) {
       if (ch == '\n') ch = ' ';
     }
-    AltText parsed = parse_alt(alt);
+    library::Alt parsed = library::parse_alt(alt);
     Node img = element("img");
     std::string src = apply_address_policy(url, AddressUse::kPicture);
     const bool changed = src != url;
     if (!src.empty()) add_attr(img, "src", std::move(src));
     add_attr(img, "alt", std::move(parsed.text));
-    if (parsed.width && *parsed.width > 0) add_number(img, "width", *parsed.width);
+    if (parsed.width && *parsed.width > 0) add_number(img, "width", static_cast<int>(*parsed.width));
     if (!title.empty()) add_attr(img, "title", std::string(title));
     if (changed) add_attr(img, "data-target", std::string(url));
     close_range(img, start, cursor);

@@ -2,51 +2,14 @@
 // text for exported pages.
 #include <string>
 
+#include "core/json/value.hpp"
 #include "core/markdown/render.hpp"
 
 namespace vandrel::markdown {
 namespace {
 
-void json_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.substr(run, i - run));
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    }
-  }
-  out.append(s.substr(run));
-  out += '"';
-}
+// The text is already valid UTF-8 (the renderer cleans it before parsing).
+void json_string(std::string& out, std::string_view s) { json::write_string(out, s); }
 
 void json_node(std::string& out, const Node& n) {
   if (n.is_text()) return json_string(out, n.text);

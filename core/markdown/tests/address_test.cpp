@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/library/pictures.hpp"
 #include "core/markdown/address.hpp"
 
 namespace vandrel::markdown {
@@ -69,7 +70,8 @@ class AltSplit : public testing::TestWithParam<AltCase> {};
 
 TEST_P(AltSplit, SplitsTextAndWidth) {
   const AltCase& c = GetParam();
-  const AltText parsed = parse_alt(c.alt);
+  // The renderer reads widths with the picture-reference rule of the library.
+  const auto parsed = vandrel::library::parse_alt(c.alt);
   EXPECT_EQ(parsed.text, c.text) << c.alt;
   EXPECT_EQ(parsed.width.value_or(-1), c.width) << c.alt;
 }
