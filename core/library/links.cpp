@@ -446,24 +446,6 @@ json::Value rewrite_project(const json::Value& project, TextFn text_fn, ListFn l
   return out;
 }
 
-// Replaces each link or picture chosen by `edit` with the text it returns.
-template <typename Edit>
-std::string rewrite_spans(std::string_view md, Edit edit) {
-  std::string out;
-  std::size_t copied = 0;
-  for_each_link(md, [&](const LinkSpan& span) {
-    std::optional<std::string> replacement = edit(span);
-    if (!replacement) return;
-    if (copied == 0) out.reserve(md.size() + replacement->size());
-    out.append(md.substr(copied, span.begin - copied));
-    out += *replacement;
-    copied = span.end;
-  });
-  if (copied == 0) return std::string(md);
-  out.append(md.substr(copied));
-  return out;
-}
-
 }  // namespace
 
 std::vector<DrawingUse> drawing_uses(const json::Value& project) {

@@ -81,6 +81,25 @@ void for_each_link(std::string_view markdown, Fn fn) {
   while (auto span = scanner.next()) fn(*span);
 }
 
+// Rewrites links and picture references: `edit` returns the new text of a span's
+// [begin, end) range, or none to keep it. Text without a change comes back as is.
+template <typename Edit>
+std::string rewrite_spans(std::string_view md, Edit edit) {
+  std::string out;
+  std::size_t copied = 0;
+  for_each_link(md, [&](const LinkSpan& span) {
+    std::optional<std::string> replacement = edit(span);
+    if (!replacement) return;
+    if (copied == 0) out.reserve(md.size() + replacement->size());
+    out.append(md.substr(copied, span.begin - copied));
+    out += *replacement;
+    copied = span.end;
+  });
+  if (copied == 0) return std::string(md);
+  out.append(md.substr(copied));
+  return out;
+}
+
 // Percent-decodes as UTF-8; none when an escape is malformed or the result is not
 // UTF-8.
 std::optional<std::string> percent_decode(std::string_view text);

@@ -21,20 +21,10 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // [begin, end) range, or none to keep it as it is.
 template <typename Edit>
 std::string rewrite_pictures(std::string_view md, Edit edit) {
-  std::string out;
-  std::size_t copied = 0;
-  for_each_link(md, [&](const LinkSpan& span) {
-    if (!span.picture) return;
-    std::optional<std::string> replacement = edit(span);
-    if (!replacement) return;
-    if (copied == 0) out.reserve(md.size() + replacement->size());
-    out.append(md.substr(copied, span.begin - copied));
-    out += *replacement;
-    copied = span.end;
+  return rewrite_spans(md, [&](const LinkSpan& span) -> std::optional<std::string> {
+    if (!span.picture) return std::nullopt;
+    return edit(span);
   });
-  if (copied == 0) return std::string(md);
-  out.append(md.substr(copied));
-  return out;
 }
 
 // The picture's text with its alt text replaced, everything else as written.
