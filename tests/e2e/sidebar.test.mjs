@@ -1,13 +1,24 @@
 // The sidebar on the real program: the project menu, folders and their operations,
 // dragging inside the sidebar, arrangement, and deleting with and without a question.
 import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startApp } from './harness.mjs';
+
+// The host's native questions are answered from this file and noted in its log.
+const dialogScript = join(mkdtempSync(join(tmpdir(), 'vandrel-dialogs-')), 'answers');
+const asked = () =>
+  existsSync(`${dialogScript}.log`)
+    ? readFileSync(`${dialogScript}.log`, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))
+    : [];
 
 let app;
 let page;
 before(async () => {
-  app = await startApp();
+  writeFileSync(dialogScript, '');
+  app = await startApp({ env: { VANDREL_DIALOG_SCRIPT: dialogScript } });
   page = await app.page('main');
   await page.locator('.vdl-sidebar').waitFor();
 });
@@ -234,19 +245,21 @@ test('deleting a checklist with steps asks first; an empty one goes at once', as
   await page.getByRole('menuitem', { name: /Sunday Service/ }).click();
   await page.locator('.vdl-project-name', { hasText: 'Sunday Service' }).waitFor();
   const row = page.locator('.vdl-item-row', { hasText: 'Sunday Service Setup' });
-  await page.evaluate(() => {
-    window.__vdlAsked = [];
-    window.__vdlScriptedAnswers = [false];
-  });
+  const before = asked().length;
+  writeFileSync(dialogScript, '"Cancel"\n');
   await row.hover();
   await row.getByRole('button', { name: 'Delete checklist' }).click();
-  await page.waitForFunction(() => window.__vdlAsked.length === 1);
-  assert.deepEqual(await page.evaluate(() => window.__vdlAsked), [
-    {
-      text: '“Sunday Service Setup” has content in it. Delete this checklist?\n\nIt waits in Recently deleted for 30 days.',
-      title: 'Delete checklist',
-    },
-  ]);
+  const until = Date.now() + 10000;
+  while (asked().length === before && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+  const questions = asked().slice(before);
+  assert.equal(questions.length, 1);
+  assert.equal(
+    questions[0].text,
+    '“Sunday Service Setup” has content in it. Delete this checklist?\n\nIt waits in Recently deleted for 30 days.',
+  );
+  assert.equal(questions[0].title, 'Delete checklist');
+  assert.equal(questions[0].answer, 'Cancel');
+  await page.waitForTimeout(200);
   assert.equal(await row.count(), 1, 'Cancel keeps it');
 
   const empty = await addItem('checklist', 'Empty one');
@@ -254,7 +267,7 @@ test('deleting a checklist with steps asks first; an empty one goes at once', as
   await emptyRow.hover();
   await emptyRow.getByRole('button', { name: 'Delete checklist' }).click();
   await emptyRow.waitFor({ state: 'detached' });
-  assert.equal(await page.evaluate(() => window.__vdlAsked.length), 1, 'no question for an empty checklist');
+  assert.equal(asked().length, before + 1, 'no question for an empty checklist');
   assert.match(
     await page.locator('.vdl-foot-button', { hasText: 'Recently deleted' }).textContent(),
     /Recently deleted1/,

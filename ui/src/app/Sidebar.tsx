@@ -15,7 +15,7 @@ import {
   type Project,
 } from '../library/types';
 import { apple } from './platform';
-import { ask } from './ask';
+import { confirm } from '../host/conventions';
 import { Icon, Mark } from './icons';
 import { placeAtPointer, placeBelow, Popover } from './Popover';
 import {
@@ -179,7 +179,7 @@ export function Sidebar(props: SidebarProps) {
     const hasContent =
       kind === 'checklist' ? stepCount(item as Checklist) > 0 : (item as Doc).body.trim() !== '';
     if (hasContent) {
-      const ok = await ask(
+      const ok = await confirm(
         `“${item.name}” has content in it. Delete this ${kind}?\n\nIt waits in Recently deleted for 30 days.`,
         { title: `Delete ${kind}`, kind: 'warning', okLabel: 'Delete', cancelLabel: 'Cancel' },
       );
@@ -194,7 +194,7 @@ export function Sidebar(props: SidebarProps) {
     try {
       const q = await libraryService.deleteProjectQuestion(project.id);
       if (q) {
-        const ok = await ask(q.message, {
+        const ok = await confirm(q.message, {
           title: q.title,
           kind: q.kind,
           okLabel: q.ok,
