@@ -32,6 +32,13 @@ export function libraryOps(mirror: Mirror) {
     addStoredDiagramFile: (projectId: string, added: Resource[], replacedId: string | null) =>
       op('addStoredDiagramFile', { projectId, added, replacedId }),
     addFiles: (projectId: string, files: Resource[]) => op('addFiles', { projectId, files }),
+    removeFile: (projectId: string, target: string) => op('removeFile', { projectId, target }),
+    renameFile: (projectId: string, oldTarget: string, newTarget: string, label: string) =>
+      op('renameFile', { projectId, oldTarget, newTarget, label }),
+    linkFolder: (projectId: string, path: string) => op('linkFolder', { projectId, path }),
+    unlinkFolder: (projectId: string, path: string) => op('unlinkFolder', { projectId, path }),
+    locateFolder: (projectId: string, path: string, newPath: string) =>
+      op('locateFolder', { projectId, path, newPath }),
     addImportedItem: (kind: 'project' | 'checklist' | 'doc', item: unknown) =>
       op('addImportedItem', { kind, item }),
     edit: (edit: { type: string } & Record<string, unknown>) => op('edit', { edit }),
