@@ -10,6 +10,21 @@
 namespace vandrel::cli {
 namespace {
 
+constexpr std::string_view kUsageText =
+    "Usage: vandrel-cli apply [--now TIME] [--indent] LIBRARY_FILE OPS_FILE\n"
+    "LIBRARY_FILE holds a library as JSON; OPS_FILE a list of operation\n"
+    "messages such as {\"op\": \"toggleTasks\", \"projectId\": \"…\",\n"
+    "\"checklistId\": \"…\", \"taskIds\": [\"…\"], \"done\": true}. They are\n"
+    "applied in order with TIME (default now) as the current time, and the new\n"
+    "library is printed. Either file may be \"-\" for standard input. An unknown\n"
+    "op or a bad argument stops with an error naming the operation (exit 1).";
+
+int usage_error(Io io, std::string_view problem) {
+  if (!problem.empty()) io.err << "vandrel-cli apply: " << problem << "\n";
+  io.err << kUsageText << "\n";
+  return kUsage;
+}
+
 json::Value parse_file(const std::string& path, std::istream& in, std::string_view what) {
   std::string text = read_input(path, in);
   try {
@@ -33,10 +48,12 @@ int run(std::span<const std::string> args, Io io) {
     } else if (args[i] == "-" || !args[i].starts_with("--")) {
       files.push_back(args[i]);
     } else {
-      return kUsage;
+      return usage_error(io, "unexpected argument " + args[i]);
     }
   }
-  if (files.size() != 2 || (files[0] == "-" && files[1] == "-")) return kUsage;
+  if (files.size() != 2) return usage_error(io, "");
+  if (files[0] == "-" && files[1] == "-")
+    return usage_error(io, "only one file can be standard input");
   if (now.empty()) now = library::seams::now_text();
 
   json::Value lib = parse_file(files[0], io.in, "library file");
@@ -66,14 +83,6 @@ int run(std::span<const std::string> args, Io io) {
 
 }  // namespace
 
-VANDREL_CLI_COMMAND({"apply", "apply library operations to a library file",
-                     "Usage: vandrel-cli apply [--now TIME] [--indent] LIBRARY_FILE OPS_FILE\n"
-                     "LIBRARY_FILE holds a library as JSON; OPS_FILE a list of operation\n"
-                     "messages such as {\"op\": \"toggleTasks\", \"projectId\": \"…\",\n"
-                     "\"checklistId\": \"…\", \"taskIds\": [\"…\"], \"done\": true}. They are\n"
-                     "applied in order with TIME (default now) as the current time, and the new\n"
-                     "library is printed. Either file may be \"-\" for standard input. An unknown\n"
-                     "op or a bad argument stops with an error naming the operation (exit 1).",
-                     &run});
+VANDREL_CLI_COMMAND({"apply", "apply library operations to a library file", kUsageText, &run});
 
 }  // namespace vandrel::cli

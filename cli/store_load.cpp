@@ -10,6 +10,19 @@
 namespace vandrel::cli {
 namespace {
 
+constexpr std::string_view kUsageText =
+    "Usage: vandrel-cli store-load [--now TIME] [--indent] DATA_FOLDER\n"
+    "Reads DATA_FOLDER/vandrel.json as a start does (older layouts upgraded,\n"
+    "normalised, expired Recently deleted entries dropped as of TIME, default\n"
+    "now) and prints the library as JSON. Never writes: an unreadable store is\n"
+    "reported (exit 1) and left as it is; a missing one prints the sample library.";
+
+int usage_error(Io io, std::string_view problem) {
+  if (!problem.empty()) io.err << "vandrel-cli store-load: " << problem << "\n";
+  io.err << kUsageText << "\n";
+  return kUsage;
+}
+
 int run(std::span<const std::string> args, Io io) {
   std::string now;
   int indent = 0;
@@ -22,10 +35,10 @@ int run(std::span<const std::string> args, Io io) {
     } else if (folder.empty() && !args[i].starts_with("--")) {
       folder = args[i];
     } else {
-      return kUsage;
+      return usage_error(io, "unexpected argument " + args[i]);
     }
   }
-  if (folder.empty()) return kUsage;
+  if (folder.empty()) return usage_error(io, "");
   if (now.empty()) now = library::seams::now_text();
 
   std::filesystem::path path(folder);
@@ -58,13 +71,6 @@ int run(std::span<const std::string> args, Io io) {
 
 }  // namespace
 
-VANDREL_CLI_COMMAND(
-    {"store-load", "print the library stored in a data folder",
-     "Usage: vandrel-cli store-load [--now TIME] [--indent] DATA_FOLDER\n"
-     "Reads DATA_FOLDER/vandrel.json as a start does (older layouts upgraded,\n"
-     "normalised, expired Recently deleted entries dropped as of TIME, default\n"
-     "now) and prints the library as JSON. Never writes: an unreadable store is\n"
-     "reported (exit 1) and left as it is; a missing one prints the sample library.",
-     &run});
+VANDREL_CLI_COMMAND({"store-load", "print the library stored in a data folder", kUsageText, &run});
 
 }  // namespace vandrel::cli

@@ -162,6 +162,31 @@ json::Value unlink_folder(const json::Value& library, std::string_view project_i
 json::Value locate_folder(const json::Value& library, std::string_view project_id,
                           std::string_view old_path, std::string_view new_path);
 
+// ---- Sidebar folders ----------------------------------------------------------------
+// Each list (kind "checklist", "doc", "diagram", "file") has its own tree of folders,
+// named by paths joined with "/". The folders shown are derived: the stored `groups` of
+// the kind, then each item's folder, each preceded by its ancestors. None of these
+// stamps anything.
+
+// The derived folder paths of a kind, in order.
+std::vector<std::string> derived_folders(const json::Value& project, std::string_view kind);
+// The path add_group makes: "New folder" (made unique among the siblings) under parent.
+std::string new_group_path(const json::Value& project, std::string_view kind,
+                           std::string_view parent);
+json::Value add_group(const json::Value& library, std::string_view project_id,
+                      std::string_view kind, std::string_view parent);
+json::Value move_group(const json::Value& library, std::string_view project_id,
+                       std::string_view kind, std::string_view path, std::string_view new_parent);
+json::Value rename_group(const json::Value& library, std::string_view project_id,
+                         std::string_view kind, std::string_view path, std::string_view name);
+// What was in the folder moves up one level; nothing is deleted.
+json::Value delete_group(const json::Value& library, std::string_view project_id,
+                         std::string_view kind, std::string_view path);
+// Files a checklist, doc or drawing (by id) or a file (by target) under a folder; an
+// empty folder means the top level.
+json::Value move_to_group(const json::Value& library, std::string_view project_id,
+                          std::string_view kind, std::string_view id, std::string_view folder);
+
 // kind: "project", "checklist" or "doc".
 json::Value add_imported_item(const json::Value& library, std::string_view kind,
                               const json::Value& item, const ChangeContext& ctx);

@@ -80,6 +80,14 @@ class Args {
     if (k != "checklist" && k != "doc") fail(key, "must be \"checklist\" or \"doc\"");
     return k;
   }
+  // A kind of list with sidebar folders.
+  const std::string& group_kind(std::string_view key) const {
+    const std::string& k = text(key);
+    if (k != "checklist" && k != "doc" && k != "diagram" && k != "file") {
+      fail(key, "must be \"checklist\", \"doc\", \"diagram\" or \"file\"");
+    }
+    return k;
+  }
   const Value& entry(std::string_view key) const {
     const Value& v = object(key);
     if (!v["kind"].is_string() || !v["item"].is_object() || !v["item"]["id"].is_string()) {
@@ -268,6 +276,29 @@ const std::vector<std::pair<std::string, Operation>>& operation_table() {
       {"locateFolder",
        [](const Value& l, const Args& a, const ChangeContext&) {
          return locate_folder(l, a.text("projectId"), a.text("path"), a.text("newPath"));
+       }},
+      {"addGroup",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return add_group(l, a.text("projectId"), a.group_kind("kind"), a.optional_text("parent"));
+       }},
+      {"moveGroup",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return move_group(l, a.text("projectId"), a.group_kind("kind"), a.text("path"),
+                           a.optional_text("parent"));
+       }},
+      {"renameGroup",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return rename_group(l, a.text("projectId"), a.group_kind("kind"), a.text("path"),
+                             a.text("name"));
+       }},
+      {"deleteGroup",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return delete_group(l, a.text("projectId"), a.group_kind("kind"), a.text("path"));
+       }},
+      {"moveToGroup",
+       [](const Value& l, const Args& a, const ChangeContext&) {
+         return move_to_group(l, a.text("projectId"), a.group_kind("kind"), a.text("id"),
+                              a.optional_text("group"));
        }},
       {"addImportedItem",
        [](const Value& l, const Args& a, const ChangeContext& c) {

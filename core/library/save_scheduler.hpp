@@ -30,8 +30,8 @@ struct SaveActions {
 
 class SaveScheduler {
  public:
-  // The library value changed; the first load counts as a change. Restarts the quiet
-  // period.
+  // The library value changed (an operation that returns the same value is no change);
+  // the first load counts as one. Restarts the quiet period.
   SaveActions changed(Millis now);
   // The main window lost focus, or its page was hidden or shown.
   SaveActions focus_or_visibility_changed();

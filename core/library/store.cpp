@@ -227,13 +227,16 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   const Value* meta = get(kMetaKey);
   const Value* state = get(kStateKey);
   if (meta && meta->is_object() && (*meta)["projectIds"].is_array()) {
-    // Entries that are missing or malformed are skipped; the rest loads.
+    // Entries that are missing or malformed are skipped, and so is a project named a
+    // second time (two projects with one id would share one entry).
+    std::unordered_set<std::string> seen;
     auto stored = [&](const Value& id) -> const Value* {
       if (!id.is_string()) return nullptr;
       const Value* entry = get(project_key(id.as_string()));
       if (!entry || !entry->is_object()) return nullptr;
       const Value* project = entry->find("project");
       if (!project || !project->is_object() || !(*project)["id"].is_string()) return nullptr;
+      if (!seen.insert((*project)["id"].as_string()).second) return nullptr;
       loaded_ids_.push_back((*project)["id"].as_string());
       return project;
     };
@@ -243,6 +246,9 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     }
     json::ArrayBuilder archive;
     for (const Value& a : (*meta)["archived"].items()) {
+      // Without a deletion time the entry cannot wait in Recently deleted; its project
+      // entry is left in the store untouched rather than counted as loaded.
+      if (!a["deletedAt"].is_string()) continue;
       if (const Value* p = stored(a["id"])) {
         archive.add(built(json::ObjectBuilder(3)
                               .add("kind", "project")

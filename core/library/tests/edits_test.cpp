@@ -47,6 +47,8 @@ TEST(ApplyOperation, BadMessagesAreClearErrors) {
       {R"({"op": "addImportedItem", "kind": "diagram", "item": {}})",
        "\"kind\" must be \"project\", \"checklist\" or \"doc\""},
       {R"({"op": "edit", "edit": {"type": "fly", "projectId": "P1"}})", "unknown edit \"fly\""},
+      {R"({"op": "addGroup", "projectId": "P1", "kind": "project"})",
+       "addGroup: \"kind\" must be \"checklist\""},
   };
   const Value lib = testing::two_projects();
   for (const Case& c : cases) {
@@ -86,6 +88,11 @@ TEST(ApplyOperation, EveryOperationIsReachableByItsName) {
       R"({"op": "linkFolder", "projectId": "P1", "path": "/f"})",
       R"({"op": "unlinkFolder", "projectId": "P1", "path": "/f"})",
       R"({"op": "locateFolder", "projectId": "P1", "path": "/f", "newPath": "/g"})",
+      R"({"op": "addGroup", "projectId": "P1", "kind": "doc", "parent": null})",
+      R"({"op": "moveGroup", "projectId": "P1", "kind": "doc", "path": "a/b", "parent": null})",
+      R"({"op": "renameGroup", "projectId": "P1", "kind": "file", "path": "a", "name": "b"})",
+      R"({"op": "deleteGroup", "projectId": "P1", "kind": "diagram", "path": "a"})",
+      R"({"op": "moveToGroup", "projectId": "P1", "kind": "checklist", "id": "C1", "group": "Setup"})",
       R"({"op": "addImportedItem", "kind": "doc", "item": {"id": "N", "name": "New", "body": "", "resources": []}})",
       R"({"op": "edit", "edit": {"type": "touchDiagram", "projectId": "P1", "id": "diagram-1"}})",
       R"({"op": "addGroup", "projectId": "P1", "kind": "checklist"})",

@@ -381,6 +381,24 @@ TEST_F(StoreTest, ProjectsLoadedUnchangedKeepTheirStoredTextAtTheFirstSave) {
   EXPECT_EQ(reloaded->library["projects"][0]["name"].as_string(), "First \u00e9 \"quoted\" {[");
 }
 
+TEST_F(StoreTest, AProjectNamedTwiceLoadsOnceAndABadDeletionTimeLosesNothing) {
+  put(R"({
+    "meta": {"projectIds": ["A", "A", "B"], "archived": [{"id": "B", "deletedAt": "2025-02-27T00:00:00.000Z"},
+                                                        {"id": "C", "deletedAt": 5}],
+             "activeProjectId": "A", "active": null},
+    "project:A": {"project": {"id": "A", "name": "Alpha"}, "updatedAt": "x"},
+    "project:B": {"project": {"id": "B", "name": "Beta"}, "updatedAt": "x"},
+    "project:C": {"project": {"id": "C", "name": "Gamma"}, "updatedAt": "x"}})");
+  LibraryStore store(file());
+  auto loaded = store.load(kNow);
+  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_EQ(loaded->library["projects"].size(), 2u);
+  EXPECT_EQ(loaded->library["projects"][1]["id"].as_string(), "B");
+  EXPECT_EQ(loaded->library["archive"].size(), 0u) << "B is live already";
+  ASSERT_TRUE(store.write(loaded->library, kLater));
+  EXPECT_TRUE(on_disk().has("project:C")) << "kept, though nothing names it any more";
+}
+
 TEST_F(StoreTest, IndexLayout) {
   Value lib = delete_project(testing::two_projects(), "P2", context("2025-02-01T00:00:00.000Z"));
   lib = select(lib, item_ref("doc", "D2"));
