@@ -1,7 +1,5 @@
 #include "core/library/edits.hpp"
 
-#include "core/library/folders.hpp"
-
 #include <functional>
 #include <stdexcept>
 #include <unordered_map>
@@ -310,37 +308,6 @@ const std::vector<std::pair<std::string, Operation>>& operation_table() {
        }},
       {"edit", [](const Value& l, const Args& a,
                   const ChangeContext& c) { return edit_library(l, a.object("edit"), c); }},
-      // The sidebar's folders (the new folder's path is the last of the kind's `groups`).
-      {"addGroup",
-       [](const Value& l, const Args& a, const ChangeContext&) {
-         return folders::in_project(l, a.text("projectId"), [&](const Value& p) {
-           return folders::add(p, a.text("kind"), a.optional_text("parent")).project;
-         });
-       }},
-      {"moveGroup",
-       [](const Value& l, const Args& a, const ChangeContext&) {
-         return folders::in_project(l, a.text("projectId"), [&](const Value& p) {
-           return folders::move(p, a.text("kind"), a.text("path"), a.optional_text("parent"));
-         });
-       }},
-      {"renameGroup",
-       [](const Value& l, const Args& a, const ChangeContext&) {
-         return folders::in_project(l, a.text("projectId"), [&](const Value& p) {
-           return folders::rename(p, a.text("kind"), a.text("path"), a.text("name"));
-         });
-       }},
-      {"deleteGroup",
-       [](const Value& l, const Args& a, const ChangeContext&) {
-         return folders::in_project(l, a.text("projectId"), [&](const Value& p) {
-           return folders::remove(p, a.text("kind"), a.text("path"));
-         });
-       }},
-      {"moveToGroup",
-       [](const Value& l, const Args& a, const ChangeContext&) {
-         return folders::in_project(l, a.text("projectId"), [&](const Value& p) {
-           return folders::move_to(p, a.text("kind"), a.text("id"), a.optional_text("group"));
-         });
-       }},
   };
   return table;
 }
