@@ -20,9 +20,7 @@ constexpr std::string_view kUsageText =
     "op or a bad argument stops with an error naming the operation (exit 1).";
 
 int usage_error(Io io, std::string_view problem) {
-  if (!problem.empty()) io.err << "vandrel-cli apply: " << problem << "\n";
-  io.err << kUsageText << "\n";
-  return kUsage;
+  return cli::usage_error(io, "apply", kUsageText, problem);
 }
 
 json::Value parse_file(const std::string& path, std::istream& in, std::string_view what) {
@@ -37,20 +35,11 @@ json::Value parse_file(const std::string& path, std::istream& in, std::string_vi
 }
 
 int run(std::span<const std::string> args, Io io) {
-  std::string now;
-  int indent = 0;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--now" && i + 1 < args.size()) {
-      now = args[++i];
-    } else if (args[i] == "--indent") {
-      indent = 2;
-    } else if (args[i] == "-" || !args[i].starts_with("--")) {
-      files.push_back(args[i]);
-    } else {
-      return usage_error(io, "unexpected argument " + args[i]);
-    }
-  }
+  auto parsed = parse_args(args, {"--indent"}, {"--now"});
+  if (!parsed) return usage_error(io, parsed.error());
+  std::string now = parsed->value("--now").value_or("");
+  const int indent = parsed->has("--indent") ? 2 : 0;
+  const std::vector<std::string>& files = parsed->rest;
   if (files.size() != 2) return usage_error(io, "");
   if (files[0] == "-" && files[1] == "-")
     return usage_error(io, "only one file can be standard input");

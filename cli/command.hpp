@@ -1,7 +1,12 @@
 #pragma once
 // Subcommands of vandrel-cli. Each lives in a file of its own in cli/ and registers
 // itself with VANDREL_CLI_COMMAND, so adding one touches no shared list.
+#include <expected>
+#include <initializer_list>
 #include <iosfwd>
+#include <map>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +37,29 @@ std::vector<Command>& registry();
 struct Registrar {
   explicit Registrar(Command command) { registry().push_back(command); }
 };
+
+// A subcommand's command line: flags ("--indent"), options with a value ("--now TIME" or
+// "--now=TIME"; the last one given counts) and the rest in order ("-", standard input,
+// is not an option).
+struct Args {
+  std::set<std::string, std::less<>> flags;
+  std::map<std::string, std::string, std::less<>> values;
+  std::vector<std::string> rest;
+  bool has(std::string_view flag) const { return flags.contains(flag); }
+  std::optional<std::string> value(std::string_view option) const {
+    auto it = values.find(option);
+    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+};
+
+// Fails with what is wrong: an unknown option, or an option without its value.
+std::expected<Args, std::string> parse_args(std::span<const std::string> args,
+                                            std::initializer_list<std::string_view> flags,
+                                            std::initializer_list<std::string_view> options);
+
+// Writes "vandrel-cli COMMAND: problem" (when there is a problem) and the usage text to
+// the error output; returns kUsage.
+int usage_error(Io io, std::string_view command, std::string_view usage, std::string_view problem);
 
 // Reads a whole file, or standard input for "-". Throws std::runtime_error with a
 // message naming the path when it cannot.

@@ -24,9 +24,7 @@ constexpr std::string_view kUsageText =
 
 // Says what is wrong (when there is something to say) and shows the usage.
 int usage_error(Io io, std::string_view problem) {
-  if (!problem.empty()) io.err << "vandrel-cli links: " << problem << "\n";
-  io.err << kUsageText << "\n";
-  return kUsage;
+  return cli::usage_error(io, "links", kUsageText, problem);
 }
 
 constexpr std::string_view kName = "vandrel-cli links: ";
@@ -34,24 +32,12 @@ constexpr std::string_view kName = "vandrel-cli links: ";
 std::string key_text(const library::ItemKey& key) { return key.kind + "/" + key.id; }
 
 int run(std::span<const std::string> args, Io io) {
-  std::optional<std::string> path;
-  std::optional<std::string> item;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--item") {
-      if (i + 1 >= args.size()) return usage_error(io, "--item needs KIND/ID");
-      item = args[++i];
-    } else if (a.starts_with("--item=")) {
-      item = a.substr(7);
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage_error(io, "unknown option " + a);
-    } else if (!path) {
-      path = a;
-    } else {
-      return usage_error(io, "only one FILE can be read");
-    }
-  }
-  if (!path) return usage_error(io, "");
+  auto parsed = parse_args(args, {}, {"--item"});
+  if (!parsed) return usage_error(io, parsed.error());
+  if (parsed->rest.size() > 1) return usage_error(io, "only one FILE can be read");
+  if (parsed->rest.empty()) return usage_error(io, "");
+  const std::optional<std::string> path = parsed->rest[0];
+  const std::optional<std::string> item = parsed->value("--item");
 
   std::optional<library::ItemKey> start;
   if (item) {

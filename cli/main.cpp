@@ -27,6 +27,44 @@ std::string read_input(std::string_view path, std::istream& in) {
   return text.str();
 }
 
+std::expected<Args, std::string> parse_args(std::span<const std::string> args,
+                                            std::initializer_list<std::string_view> flags,
+                                            std::initializer_list<std::string_view> options) {
+  auto listed = [](std::initializer_list<std::string_view> list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  Args out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || a[0] != '-') {
+      out.rest.push_back(a);
+      continue;
+    }
+    const std::size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (listed(flags, name) && eq == std::string::npos) {
+      out.flags.insert(name);
+    } else if (listed(options, name)) {
+      if (eq != std::string::npos) {
+        out.values[name] = a.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        out.values[name] = args[++i];
+      } else {
+        return std::unexpected(name + " needs a value");
+      }
+    } else {
+      return std::unexpected("unknown option \"" + a + "\"");
+    }
+  }
+  return out;
+}
+
+int usage_error(Io io, std::string_view command, std::string_view usage, std::string_view problem) {
+  if (!problem.empty()) io.err << "vandrel-cli " << command << ": " << problem << "\n";
+  io.err << usage << "\n";
+  return kUsage;
+}
+
 namespace {
 
 const Command* find(std::string_view name) {

@@ -29,9 +29,7 @@ constexpr std::string_view kUsageText =
 
 // Says what is wrong (when there is something to say) and shows the usage.
 int usage_error(Io io, std::string_view problem) {
-  if (!problem.empty()) io.err << "vandrel-cli names: " << problem << "\n";
-  io.err << kUsageText << "\n";
-  return kUsage;
+  return cli::usage_error(io, "names", kUsageText, problem);
 }
 
 int run(std::span<const std::string> args, Io io) {

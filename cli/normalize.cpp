@@ -24,33 +24,17 @@ constexpr std::string_view kUsageText =
     "one line.";
 
 int usage_error(Io io, std::string_view problem) {
-  if (!problem.empty()) io.err << "vandrel-cli normalize: " << problem << "\n";
-  io.err << kUsageText << "\n";
-  return kUsage;
+  return cli::usage_error(io, "normalize", kUsageText, problem);
 }
 
 int run(std::span<const std::string> args, Io io) {
-  std::optional<std::string> now_arg;
-  std::optional<std::string> path;
-  bool indent = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--indent") {
-      indent = true;
-    } else if (a == "--now") {
-      if (i + 1 >= args.size()) return usage_error(io, "--now needs a time");
-      now_arg = args[++i];
-    } else if (a.starts_with("--now=")) {
-      now_arg = a.substr(6);
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage_error(io, "unknown option " + a);
-    } else if (!path) {
-      path = a;
-    } else {
-      return usage_error(io, "only one FILE can be read");
-    }
-  }
-  if (!path) return usage_error(io, "");
+  auto parsed = parse_args(args, {"--indent"}, {"--now"});
+  if (!parsed) return usage_error(io, parsed.error());
+  if (parsed->rest.size() > 1) return usage_error(io, "only one FILE can be read");
+  if (parsed->rest.empty()) return usage_error(io, "");
+  const std::optional<std::string> now_arg = parsed->value("--now");
+  const std::optional<std::string> path = parsed->rest[0];
+  const bool indent = parsed->has("--indent");
 
   library::Time now = library::current_time();
   if (now_arg) {

@@ -18,26 +18,16 @@ constexpr std::string_view kUsageText =
     "reported (exit 1) and left as it is; a missing one prints the sample library.";
 
 int usage_error(Io io, std::string_view problem) {
-  if (!problem.empty()) io.err << "vandrel-cli store-load: " << problem << "\n";
-  io.err << kUsageText << "\n";
-  return kUsage;
+  return cli::usage_error(io, "store-load", kUsageText, problem);
 }
 
 int run(std::span<const std::string> args, Io io) {
-  std::string now;
-  int indent = 0;
-  std::string folder;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--now" && i + 1 < args.size()) {
-      now = args[++i];
-    } else if (args[i] == "--indent") {
-      indent = 2;
-    } else if (folder.empty() && !args[i].starts_with("--")) {
-      folder = args[i];
-    } else {
-      return usage_error(io, "unexpected argument " + args[i]);
-    }
-  }
+  auto parsed = parse_args(args, {"--indent"}, {"--now"});
+  if (!parsed) return usage_error(io, parsed.error());
+  if (parsed->rest.size() > 1) return usage_error(io, "only one DATA_FOLDER can be read");
+  std::string now = parsed->value("--now").value_or("");
+  const int indent = parsed->has("--indent") ? 2 : 0;
+  const std::string folder = parsed->rest.empty() ? std::string() : parsed->rest[0];
   if (folder.empty()) return usage_error(io, "");
   if (now.empty()) now = library::seams::now_text();
 
