@@ -8,42 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/tests/cli_run.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string output;  // standard output and error together
-};
+using cli_test::Result;
+using cli_test::run_cli;
 
-Result run_cli(const std::string& args) {
-  const std::string command = std::string(VANDREL_CLI) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, "popen failed"};
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-class LinksAndNamesCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vandrel-links-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string file(const std::string& name, const std::string& text) {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
-  fs::path dir_;
-};
+class LinksAndNamesCommands : public cli_test::FolderTest {};
 
 TEST_F(LinksAndNamesCommands, LinksListsUsesFilesAndTheItemGraph) {
   // An older doc resource is moved into the body first, as a load would, so its link
