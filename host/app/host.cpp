@@ -1,6 +1,5 @@
 #include "host/app/host.hpp"
 
-#include <QCoreApplication>
 #include <QWebEngineProfile>
 
 #include "host/web/profile.hpp"
@@ -22,7 +21,7 @@ Host::~Host() {
 
 void Host::requestRestart() {
   restart_ = true;
-  QCoreApplication::exit(kRestartExitCode);
+  quit_->endLoop(kRestartExitCode);
 }
 
 }  // namespace vandrel::host

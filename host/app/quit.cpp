@@ -53,6 +53,10 @@ bool QuitProtocol::allowMainWindowClose() {
 
 void QuitProtocol::finish(int code) {
   runBeforeExit();
+  endLoop(code);
+}
+
+void QuitProtocol::endLoop(int code) {
   if (exit_) {
     exit_(code);
   } else {

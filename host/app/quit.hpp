@@ -34,6 +34,8 @@ class QuitProtocol : public QObject {
 
   // Runs every registered save hook once, then ends the event loop with `code`.
   void finish(int code);
+  // Ends the event loop with `code` and nothing else (a restart: main() saves).
+  void endLoop(int code);
 
   // For tests: how the loop is ended, and how long the fallback waits.
   void setExitFunction(std::function<void(int)> exit) { exit_ = std::move(exit); }

@@ -158,7 +158,7 @@ TEST_F(Windows, RestartIsNotInterceptedByTheQuitProtocol) {
   host().requestRestart();
   EXPECT_TRUE(host().restartRequested());
   EXPECT_TRUE(events(mainEvents).empty());
-  QCoreApplication::processEvents();  // the exit request of requestRestart() is harmless here
+  EXPECT_EQ(exits, std::vector<int>{Host::kRestartExitCode});
 }
 
 TEST_F(Windows, PopoutsMayNotCreateWindowsAndMainMayNotSetItsTitle) {

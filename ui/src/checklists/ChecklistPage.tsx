@@ -12,7 +12,7 @@ import {
 import { ProseView } from '../docs/prose/ProseView';
 import { openMarkdownLink, openResource, pictureText, type LinkOpeners } from '../docs/prose/links';
 import { MetaRow, PictureSwitch, ResourcesList, type ResourceEntry } from './blocks';
-import { Chevron, TickMark } from './icons';
+import { Chevron, PopInIcon, PopOutIcon, TickMark } from './icons';
 import {
   allSteps,
   checkAllState,
@@ -200,17 +200,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
                 aria-label="Open in new window"
                 onClick={props.openPopout}
               >
-                <svg
-                  width="14"
-                  height="14"
-                  viewBox="0 0 16 16"
-                  aria-hidden="true"
-                  fill="none"
-                  stroke="currentColor"
-                  strokeWidth="1.4"
-                >
-                  <path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" />
-                </svg>
+                <PopOutIcon />
               </button>
             )}
             {props.popIn && (
@@ -222,17 +212,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
                 disabled={!!props.popIn.waiting}
                 onClick={props.popIn.onClick}
               >
-                <svg
-                  width="14"
-                  height="14"
-                  viewBox="0 0 16 16"
-                  aria-hidden="true"
-                  fill="none"
-                  stroke="currentColor"
-                  strokeWidth="1.4"
-                >
-                  <path d="M7 13.5H2.5V9M2.5 13.5l6-6M4.5 6.5v-4h9v9h-4" />
-                </svg>
+                <PopInIcon />
               </button>
             )}
             <button

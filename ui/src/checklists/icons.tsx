@@ -67,3 +67,21 @@ export function Chevron({ className }: { className?: string }) {
     </svg>
   );
 }
+
+/** Out of the main window into a window of its own. */
+export function PopOutIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...base}>
+      <path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" />
+    </svg>
+  );
+}
+
+/** Back into the main window. */
+export function PopInIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...base}>
+      <path d="M7 13.5H2.5V9M2.5 13.5l6-6M4.5 6.5v-4h9v9h-4" />
+    </svg>
+  );
+}

@@ -20,9 +20,20 @@ const section = (id: string, name: string, n: number): Section => ({
   id,
   name,
   collapsed: false,
-  tasks: Array.from({ length: n }, (_, i) => ({ id: `${id}-${i}`, title: `Step ${i}`, details: '', resources: [] })),
+  tasks: Array.from({ length: n }, (_, i) => ({
+    id: `${id}-${i}`,
+    title: `Step ${i}`,
+    details: '',
+    resources: [],
+  })),
 });
-const checklist = (sections: Section[]): Checklist => ({ id: 'c', name: 'C', description: '', resources: [], sections });
+const checklist = (sections: Section[]): Checklist => ({
+  id: 'c',
+  name: 'C',
+  description: '',
+  resources: [],
+  sections,
+});
 
 describe('numbering and heads', () => {
   it('runs numbers on across sections, empty sections included', () => {
