@@ -397,15 +397,24 @@ function videoViewer() {
 
 // ---- Printing ------------------------------------------------------------------------
 
-let openedForPrint: HTMLDetailsElement[] = [];
-window.addEventListener('beforeprint', () => {
+// Printing opens every closed disclosure element and closes them again afterwards. The
+// print media query covers browsers (and print previews) that never send the events.
+let openedForPrint: HTMLDetailsElement[] | null = null;
+const openForPrint = () => {
+  if (openedForPrint) return;
   openedForPrint = Array.from(document.querySelectorAll<HTMLDetailsElement>('details:not([open])'));
   for (const d of openedForPrint) d.open = true;
-});
-window.addEventListener('afterprint', () => {
-  for (const d of openedForPrint) d.open = false;
-  openedForPrint = [];
-});
+};
+const closeAfterPrint = () => {
+  for (const d of openedForPrint ?? []) d.open = false;
+  openedForPrint = null;
+};
+window.addEventListener('beforeprint', openForPrint);
+window.addEventListener('afterprint', closeAfterPrint);
+const printMedia = window.matchMedia?.('print');
+const onPrintMedia = (e: { matches: boolean }) => (e.matches ? openForPrint() : closeAfterPrint());
+if (printMedia?.addEventListener) printMedia.addEventListener('change', onPrintMedia);
+else printMedia?.addListener?.(onPrintMedia);
 
 // ---- Start ---------------------------------------------------------------------------
 
