@@ -10,7 +10,7 @@ const q1 = <T extends Element = HTMLElement>(root: ParentNode, mark: string): T 
   root.querySelector<T>(`[data-vdl="${mark}"]`);
 
 // The elements of a checklist that belong to it and not to a checklist nested inside it.
-const own = <T extends Element>(root: Element, mark: string): T[] =>
+const own = <T extends Element = HTMLElement>(root: Element, mark: string): T[] =>
   q<T>(root, mark).filter((e) => e.closest('[data-vdl="checklist"]') === root);
 
 function readStore(key: string): Record<string, boolean> {

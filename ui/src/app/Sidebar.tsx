@@ -1,6 +1,7 @@
 // The sidebar: the project switcher, the five sections with their folder trees, and
 // the footer. Folder changes go to the engine as library operations.
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { exportItem } from '../exchange/exportItem';
 import type { LibraryOps } from '../library/ops';
 import { arrangeCell, arrangementOf, usePref, type ArrangeKey, type Arrangement } from '../library/prefs';
 import { libraryService } from '../library/service';
@@ -688,7 +689,13 @@ export function Sidebar(props: SidebarProps) {
           />
           <MenuAction label="Import a project…" run={() => (setMenu(null), onNotice(laterWork))} />
           {project && (
-            <MenuAction label="Export this project…" run={() => (setMenu(null), onNotice(laterWork))} />
+            <MenuAction
+              label="Export this project…"
+              run={() => {
+                setMenu(null);
+                void exportItem('project', project.id).then((path) => path && onNotice(`Exported to ${path}`));
+              }}
+            />
           )}
           {project && <MenuAction label={`Delete “${project.name}”`} warn run={() => void deleteProject()} />}
         </Popover>

@@ -1,0 +1,77 @@
+// "Export" of a checklist, a doc or a project as a self-contained web page: the engine
+// says what the export would carry, the interface asks about attachments and where to
+// save, and the host writes the page (reporting progress while attachments are read).
+import { host } from '../host/bridge';
+import { reportError } from '../host/conventions';
+import { dialog } from '../host/dialog';
+
+export type ExportKind = 'checklist' | 'doc' | 'project';
+
+interface ExportInfo {
+  files: number;
+  bytes: number;
+  /** The attachments question, or null when the export uses no files. */
+  question: string | null;
+  title: string;
+  dialogTitle: string;
+  fileName: string;
+}
+
+/** "Exporting… 40%" while attachments are read; null when there is nothing to count. */
+export function progressText(done: number, total: number): string | null {
+  if (!(total > 0)) return null;
+  return `Exporting… ${Math.min(100, Math.floor((100 * done) / total))}%`;
+}
+
+function showProgress(): { update: (text: string | null) => void; remove: () => void } {
+  const box = document.createElement('div');
+  box.className = 'vdl-notice';
+  box.setAttribute('role', 'status');
+  box.hidden = true;
+  document.body.appendChild(box);
+  return {
+    update: (text) => {
+      box.hidden = text === null;
+      box.textContent = text ?? '';
+    },
+    remove: () => box.remove(),
+  };
+}
+
+/**
+ * Exports the item as a web page. Resolves with the path written, or null when the user
+ * cancelled; a failure is reported as "Couldn't export" and resolves null.
+ */
+export async function exportItem(kind: ExportKind, id: string, kicker?: string): Promise<string | null> {
+  try {
+    const info = await host.call<ExportInfo>('exchange.exportInfo', { kind, id });
+    let attachments: 'embed' | 'leave-out' = 'leave-out';
+    if (info.question !== null) {
+      const answer = await dialog.message(info.question, {
+        title: info.title,
+        kind: 'info',
+        buttons: { ok: 'Include', cancel: 'Skip' },
+      });
+      if (answer === 'Include') attachments = 'embed';
+    }
+    const path = await dialog.save({
+      title: info.dialogTitle,
+      defaultPath: info.fileName,
+      filters: [{ name: 'HTML', extensions: ['html'] }],
+    });
+    if (!path) return null;
+    const progress = showProgress();
+    const stop = host.listen<{ done: number; total: number }>('export:progress', (p) =>
+      progress.update(progressText(p.done, p.total)),
+    );
+    try {
+      return await host.call<string>('exchange.exportPage', { kind, id, path, attachments, kicker });
+    } finally {
+      stop();
+      progress.remove();
+    }
+  } catch (e) {
+    await reportError("Couldn't export", e).catch(() => undefined);
+    return null;
+  }
+}
