@@ -359,9 +359,48 @@ std::string sheet(std::string_view name) {
 
 enum class PageKind { kSingle, kProject };
 
-std::string document(std::string_view title, PageKind kind, std::string_view body) {
+// A little more than the JSON text of a value, so that the page is written into one
+// buffer that never grows (attachments make the data element most of the page).
+std::size_t json_size_estimate(const Value& v) {
+  switch (v.type()) {
+    case json::Type::String: return v.as_string().size() + v.as_string().size() / 16 + 8;
+    case json::Type::Array: {
+      std::size_t n = 8;
+      for (const Value& item : v.items()) n += json_size_estimate(item) + 1;
+      return n;
+    }
+    case json::Type::Object: {
+      std::size_t n = 8;
+      for (const auto& m : v.members()) n += m.key.size() + m.key.size() / 16 + 12 + json_size_estimate(m.value);
+      return n;
+    }
+    default: return 24;
+  }
+}
+
+void data_element(std::string& out, const Value& value);
+
+// Script text inside <script>: a "</script" in it (in a string, say) would end the
+// element, so it is written as "<\/script", which means the same to the script.
+void append_script(std::string& out, std::string_view text) {
+  std::size_t from = 0;
+  for (std::size_t at = text.find("</"); at != std::string_view::npos; at = text.find("</", at + 2)) {
+    std::string_view rest = text.substr(at + 2, 6);
+    bool is_script = rest.size() == 6;
+    for (std::size_t i = 0; is_script && i < 6; ++i) is_script = (rest[i] | 0x20) == "script"[i];
+    if (!is_script) continue;
+    out.append(text.substr(from, at - from));
+    out += "<\\/";
+    from = at + 2;
+  }
+  out.append(text.substr(from));
+}
+
+// The whole document around the body content; the data element follows the body.
+std::string document(std::string_view title, PageKind kind, std::string_view body, const Value& data) {
   std::string out;
-  out.reserve(body.size() + 400000);
+  out.reserve(body.size() + json_size_estimate(data) + 400000 + page_asset("page.js").size() +
+              page_asset("nav.js").size());
   out += "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<title>";
@@ -378,14 +417,15 @@ std::string document(std::string_view title, PageKind kind, std::string_view bod
   out += sheet("export-footer.css");
   out += "</style>\n</head>\n<body>\n";
   out += body;
+  data_element(out, data);
   out += '\n';
   out += kVideoViewer;
   out += "\n<script>\n";
   if (kind == PageKind::kProject) {
-    out += page_asset("nav.js");
+    append_script(out, page_asset("nav.js"));
     out += '\n';
   }
-  out += page_asset("page.js");
+  append_script(out, page_asset("page.js"));
   out += "\n</script>\n</body>\n</html>\n";
   return out;
 }
@@ -558,10 +598,9 @@ std::string checklist_page(const Value& copy, std::string_view kicker, std::stri
   body += static_checklist_block(copy, kicker, export_id, nullptr);
   body += footer();
   body += "</div>\n";
-  data_element(body, copy);
   const std::string& name = copy["name"].as_string();
   const std::string title = blank(kicker) ? name : name + " — " + std::string(kicker);
-  return document(title, PageKind::kSingle, body);
+  return document(title, PageKind::kSingle, body, copy);
 }
 
 std::string doc_page(const Value& copy, std::string_view kicker) {
@@ -569,10 +608,9 @@ std::string doc_page(const Value& copy, std::string_view kicker) {
   body += static_doc_block(copy, kicker, nullptr, "");
   body += footer();
   body += "</div>\n";
-  data_element(body, with_kind(copy, "doc"));
   const std::string& name = copy["name"].as_string();
   const std::string title = blank(kicker) ? name : name + " — " + std::string(kicker);
-  return document(title, PageKind::kSingle, body);
+  return document(title, PageKind::kSingle, body, with_kind(copy, "doc"));
 }
 
 std::string project_page(const Value& copy, const std::optional<std::string>& start,
@@ -662,8 +700,7 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
   }
   body += footer();
   body += "</main></div>\n";
-  data_element(body, with_kind(copy, "project"));
-  return document(title.value_or(copy["name"].as_string()), PageKind::kProject, body);
+  return document(title.value_or(copy["name"].as_string()), PageKind::kProject, body, with_kind(copy, "project"));
 }
 
 Value linked_items_record(const Value& project, std::string_view kind, std::string_view id, std::string_view kicker) {
