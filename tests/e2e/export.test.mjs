@@ -112,3 +112,21 @@ test('a failed write is reported and leaves no file', async () => {
   assert.equal(report.title, "Couldn't export");
   assert.equal(existsSync(out), false);
 });
+
+test('"Export this project…" writes the project page with its sidebar', async () => {
+  const out = join(work, 'project.html');
+  // The checklist still holds the attached notes: the question comes first.
+  answer('Skip', out);
+  const before = asked().length;
+  await page.getByTitle('Switch project').click();
+  await page.getByRole('menu', { name: 'Projects' }).getByRole('menuitem', { name: 'Export this project…' }).click();
+  await page.getByText(`Exported to ${out}`).waitFor({ timeout: 20000 });
+  const questions = asked().slice(before);
+  assert.equal(questions[0].title, 'Include attachments?');
+  assert.equal(questions[1].title, 'Export project as HTML');
+  assert.equal(questions[1].defaultPath, 'sunday-service.html');
+  const html = readFileSync(out, 'utf8');
+  assert.match(html, /<title>Sunday Service<\/title>/);
+  assert.match(html, /<span class="nav-progress" data-for="[^"]+">0\/4<\/span>/);
+  assert.match(html, /<a class="nav-item" href="#[^"]+">How the sound system is wired<\/a>/);
+});
