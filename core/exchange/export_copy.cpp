@@ -1,6 +1,9 @@
 #include "core/exchange/export_copy.hpp"
 
+#include <atomic>
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -32,46 +35,79 @@ void default_log(std::string_view what, std::string_view path, std::string_view 
 }
 
 // Reads files once per export copy: the same picture or file used in several places is
-// embedded from one reading.
+// embedded from one reading. A copy runs twice: the first pass only collects what it
+// will need, which is then read concurrently; the second pass finds it all read.
 class Embedder {
  public:
   explicit Embedder(const CopyOptions& options) : options_(options) {}
 
   // The data address of a picture target, or none (logged).
   std::optional<std::string> picture(const std::string& target) {
-    auto [it, fresh] = cache_.try_emplace("p:" + target);
-    if (!fresh) return it->second;
+    const std::string key = "p:" + target;
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     fs::path path;
     if (library::is_stored_picture(target)) {
       auto file = library::picture_file(options_.data_folder, target);
       if (!file) {
-        log("Could not embed image", target, "not a file of the pictures folder");
+        if (!collecting_) log("Could not embed image", target, "not a file of the pictures folder");
         return std::nullopt;
       }
       path = *file;
     } else {
       path = local_file(target);
     }
-    it->second = read(path, target, "Could not embed image");
-    return it->second;
+    return fetch(key, path, target, "Could not embed image");
   }
 
   // The address of a linked or attached file in the copy's mode, or none.
   std::optional<std::string> file(const std::string& target, std::string_view name) {
     if (options_.mode == AttachmentMode::kLeaveOut) return std::nullopt;
     if (options_.mode == AttachmentMode::kPlace) {
-      if (!options_.place) return std::nullopt;
+      if (!options_.place || collecting_) return std::nullopt;
       return options_.place(target, name);
     }
-    auto [it, fresh] = cache_.try_emplace("f:" + target);
-    if (!fresh) return it->second;
-    it->second = read(local_file(target), target, "Could not embed file");
-    return it->second;
+    const std::string key = "f:" + target;
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    return fetch(key, local_file(target), target, "Could not embed file");
   }
 
   const CopyOptions& options() const { return options_; }
 
+  // Runs `copy` once to learn what it reads, reads all of it concurrently, then runs
+  // it for real.
+  template <class Copy>
+  auto twice(Copy copy) {
+    collecting_ = true;
+    copy();
+    collecting_ = false;
+    read_pending();
+    return copy();
+  }
+
  private:
+  struct Pending {
+    std::string key;
+    fs::path path;
+    std::string target;
+    std::string_view what;
+  };
+  struct Read {
+    std::optional<std::string> address;
+    std::string error;
+  };
+
+  std::optional<std::string> fetch(const std::string& key, const fs::path& path, const std::string& target,
+                                   std::string_view what) {
+    if (collecting_) {
+      if (seen_.insert(key).second) pending_.push_back({key, path, target, what});
+      return std::nullopt;
+    }
+    Read r = read(path);
+    if (!r.address) log(what, target, r.error);
+    cache_[key] = r.address;
+    return r.address;
+  }
+
   // The path as written, or percent-decoded when only that names a file.
   static fs::path local_file(const std::string& target) {
     fs::path path = library::path_from_utf8(target);
@@ -83,21 +119,38 @@ class Embedder {
     return path;
   }
 
-  std::optional<std::string> read(const fs::path& path, const std::string& target,
-                                  std::string_view what) {
-    std::string error;
-    auto progress = [this](std::uint64_t n) {
-      if (options_.progress) options_.progress(done_ + n);
+  // Safe from several threads: progress is counted atomically and reported one call at
+  // a time.
+  Read read(const fs::path& path) {
+    Read r;
+    std::uint64_t reported = 0;
+    auto progress = [this, &reported](std::uint64_t n) {
+      const std::uint64_t total = done_.fetch_add(n - reported) + (n - reported);
+      reported = n;
+      if (!options_.progress) return;
+      std::lock_guard lock(progress_mutex_);
+      options_.progress(total);
     };
-    auto address = file_data_address(path, library::utf8_of(path.filename()), progress, &error);
-    if (!address) {
-      log(what, target, error);
-      return std::nullopt;
+    r.address = file_data_address(path, library::utf8_of(path.filename()), progress, &r.error);
+    return r;
+  }
+
+  void read_pending() {
+    // A few files at a time: enough to overlap waiting on the disk with encoding.
+    constexpr std::size_t kAtOnce = 4;
+    for (std::size_t start = 0; start < pending_.size(); start += kAtOnce) {
+      const std::size_t end = std::min(pending_.size(), start + kAtOnce);
+      std::vector<std::future<Read>> reads;
+      for (std::size_t i = start; i < end; ++i) {
+        reads.push_back(std::async(std::launch::async, [this, i] { return read(pending_[i].path); }));
+      }
+      for (std::size_t i = start; i < end; ++i) {
+        Read r = reads[i - start].get();
+        if (!r.address) log(pending_[i].what, pending_[i].target, r.error);
+        cache_[pending_[i].key] = std::move(r.address);
+      }
     }
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec) done_ += size;
-    return address;
+    pending_.clear();
   }
 
   void log(std::string_view what, std::string_view path, std::string_view error) const {
@@ -106,7 +159,11 @@ class Embedder {
 
   const CopyOptions& options_;
   std::unordered_map<std::string, std::optional<std::string>> cache_;
-  std::uint64_t done_ = 0;
+  bool collecting_ = false;
+  std::vector<Pending> pending_;
+  std::set<std::string> seen_;
+  std::atomic<std::uint64_t> done_ = 0;
+  std::mutex progress_mutex_;
 };
 
 // Pictures of the texts on this computer become data addresses (every mode).
@@ -302,12 +359,12 @@ std::optional<std::string> file_data_address(const fs::path& path, std::string_v
 
 Value export_copy_checklist(const Value& checklist, const CopyOptions& options) {
   Embedder embedder(options);
-  return copy_checklist(checklist, embedder);
+  return embedder.twice([&] { return copy_checklist(checklist, embedder); });
 }
 
 Value export_copy_doc(const Value& doc, const CopyOptions& options) {
   Embedder embedder(options);
-  return copy_doc(doc, embedder);
+  return embedder.twice([&] { return copy_doc(doc, embedder); });
 }
 
 std::map<std::string, std::string> item_names(const Value& project) {
@@ -335,8 +392,9 @@ Value fill_blank_labels(const Value& item, const std::map<std::string, std::stri
   return out.with("sections", sections);
 }
 
-Value export_copy_project(const Value& project, const CopyOptions& options) {
-  Embedder embedder(options);
+namespace {
+
+Value copy_project(const Value& project, Embedder& embedder) {
   Value out = project;
   for (const char* list : {"checklists", "docs"}) {
     if (!project.has(list)) continue;
@@ -347,6 +405,10 @@ Value export_copy_project(const Value& project, const CopyOptions& options) {
     out = out.with(list, items);
   }
   if (project.has("files")) out = out.with("files", copy_resources(project["files"], embedder));
+  return out;
+}
+
+Value fill_project_labels(Value out) {
   const auto names = item_names(out);
   for (const char* list : {"checklists", "docs"}) {
     if (!out.has(list)) continue;
@@ -355,6 +417,13 @@ Value export_copy_project(const Value& project, const CopyOptions& options) {
     out = out.with(list, items);
   }
   return out;
+}
+
+}  // namespace
+
+Value export_copy_project(const Value& project, const CopyOptions& options) {
+  Embedder embedder(options);
+  return fill_project_labels(embedder.twice([&] { return copy_project(project, embedder); }));
 }
 
 std::vector<FileInUse> files_in_use_checklist(const Value& checklist) {
