@@ -56,6 +56,8 @@ test('ticks survive a reload, stay per export, and drive tallies, counts and che
   // The check-all box ticks the rest of its section; the count is then complete.
   await checkAll.click();
   assert.equal(await tally(page), '3');
+  // Clicking the box in the section head does not fold the section.
+  assert.equal(await s1.locator('[data-vdl="section-fold"]').evaluate((d) => d.open), true);
   assert.equal(await checkAll.evaluate((b) => b.checked && !b.indeterminate), true);
   assert.equal(await s1.locator('[data-vdl="section-count"]').getAttribute('data-complete'), '');
   assert.deepEqual(
@@ -110,8 +112,14 @@ test('the details switch, step folds and picture switches', async () => {
   assert.equal(await toggle.textContent(), 'Hide details');
   assert.equal(await openFolds(), 3);
 
-  // Ticking a step does not fold it.
+  // Ticking a step does not fold it; a step without explanation does not fold at all.
   await box(page, 't1').check();
+  await step(page, 't3').locator('.vdl-step-title').click();
+  assert.equal(await step(page, 't3').locator('[data-vdl="step-fold"]').evaluate((d) => d.open), false);
+  assert.equal(await step(page, 't3').locator('[data-vdl="step-body"]').count(), 0);
+  await step(page, 't2').locator('.vdl-step-title').click();
+  assert.equal(await step(page, 't2').locator('[data-vdl="step-fold"]').evaluate((d) => d.open), false);
+  await step(page, 't2').locator('.vdl-step-title').click();
   assert.equal(await step(page, 't1').locator('[data-vdl="step-fold"]').evaluate((d) => d.open), true);
 
   // Picture switch of step t1: hides its picture behind a placeholder, which peeks.
