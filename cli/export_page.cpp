@@ -55,13 +55,14 @@ bool holds(const json::Value& project, std::string_view list, std::string_view i
 
 int run(std::span<const std::string> args, Io io) {
   auto parsed = parse_args(args, {},
-                           {"--checklist", "--doc", "--project", "--linked", "--attachments", "--kicker",
-                            "--export-id"});
+                           {"--checklist", "--doc", "--project", "--linked", "--attachments",
+                            "--kicker", "--export-id"});
   if (!parsed) return usage_error(io, parsed.error());
   using Kind = exchange::PageRequest::Kind;
   exchange::PageRequest request;
   int chosen = 0;
-  if (auto v = parsed->value("--checklist")) chosen++, request.kind = Kind::kChecklist, request.id = *v;
+  if (auto v = parsed->value("--checklist"))
+    chosen++, request.kind = Kind::kChecklist, request.id = *v;
   if (auto v = parsed->value("--doc")) chosen++, request.kind = Kind::kDoc, request.id = *v;
   if (auto v = parsed->value("--project")) chosen++, request.kind = Kind::kProject, request.id = *v;
   if (auto v = parsed->value("--linked")) {
@@ -75,7 +76,8 @@ int run(std::span<const std::string> args, Io io) {
     request.item_kind = kind;
     request.id = v->substr(slash + 1);
   }
-  if (chosen != 1) return usage_error(io, "give exactly one of --checklist, --doc, --project and --linked");
+  if (chosen != 1)
+    return usage_error(io, "give exactly one of --checklist, --doc, --project and --linked");
   if (request.id.empty()) return usage_error(io, "the item's ID is empty");
   if (auto v = parsed->value("--attachments")) {
     if (*v == "embed") {
@@ -120,22 +122,23 @@ int run(std::span<const std::string> args, Io io) {
   // The project that holds the item.
   std::optional<library::Project> project;
   for (const library::Project& p : lib.projects()) {
-    const bool match =
-        request.kind == Kind::kProject ? p.id() == request.id
-        : request.kind == Kind::kDoc || (request.kind == Kind::kLinked && request.item_kind == "doc")
-            ? holds(p.v, "docs", request.id)
-            : holds(p.v, "checklists", request.id);
+    const bool match = request.kind == Kind::kProject ? p.id() == request.id
+                       : request.kind == Kind::kDoc ||
+                               (request.kind == Kind::kLinked && request.item_kind == "doc")
+                           ? holds(p.v, "docs", request.id)
+                           : holds(p.v, "checklists", request.id);
     if (match) {
       project = library::move_doc_resources_into_text(p);
       break;
     }
   }
   if (!project) {
-    const std::string what = request.kind == Kind::kProject ? "project"
+    const std::string what = request.kind == Kind::kProject  ? "project"
                              : request.kind == Kind::kLinked ? request.item_kind
                              : request.kind == Kind::kDoc    ? "doc"
                                                              : "checklist";
-    io.err << kName << where << ": the library has no " << what << " with id \"" << request.id << "\"\n";
+    io.err << kName << where << ": the library has no " << what << " with id \"" << request.id
+           << "\"\n";
     return kFailed;
   }
   auto page = exchange::build_page(project->v, request);
@@ -152,7 +155,8 @@ int run(std::span<const std::string> args, Io io) {
   return kOk;
 }
 
-VANDREL_CLI_COMMAND({"export-page", "write an item or project as a self-contained web page", kUsageText, &run});
+VANDREL_CLI_COMMAND({"export-page", "write an item or project as a self-contained web page",
+                     kUsageText, &run});
 
 }  // namespace
 }  // namespace vandrel::cli

@@ -48,13 +48,16 @@ TEST_F(ExportPageCommand, WritesEachKindOfPage) {
 
 TEST_F(ExportPageCommand, TheExportIdMakesOutputsComparable) {
   const std::string lib = library();
-  const Result a = run_cli("export-page --checklist c1 --export-id 11111111-2222-4333-8444-555555555555 " + lib +
-                           " " + dir_.string());
-  const Result b = run_cli("export-page --checklist=c1 --export-id=11111111-2222-4333-8444-555555555555 - " +
-                           dir_.string() + " < " + lib);
+  const Result a =
+      run_cli("export-page --checklist c1 --export-id 11111111-2222-4333-8444-555555555555 " + lib +
+              " " + dir_.string());
+  const Result b =
+      run_cli("export-page --checklist=c1 --export-id=11111111-2222-4333-8444-555555555555 - " +
+              dir_.string() + " < " + lib);
   ASSERT_EQ(a.status, 0) << a.output.substr(0, 300);
   EXPECT_EQ(a.output, b.output);
-  EXPECT_NE(a.output.find("data-export=\"11111111-2222-4333-8444-555555555555\""), std::string::npos);
+  EXPECT_NE(a.output.find("data-export=\"11111111-2222-4333-8444-555555555555\""),
+            std::string::npos);
   const Result c = run_cli("export-page --checklist c1 " + lib + " " + dir_.string());
   const Result d = run_cli("export-page --checklist c1 " + lib + " " + dir_.string());
   EXPECT_NE(c.output, d.output);  // a fresh id each time

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
-#include <future>
-#include <mutex>
 #include <fstream>
+#include <future>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -96,8 +96,8 @@ class Embedder {
     std::string error;
   };
 
-  std::optional<std::string> fetch(const std::string& key, const fs::path& path, const std::string& target,
-                                   std::string_view what) {
+  std::optional<std::string> fetch(const std::string& key, const fs::path& path,
+                                   const std::string& target, std::string_view what) {
     if (collecting_) {
       if (seen_.insert(key).second) pending_.push_back({key, path, target, what});
       return std::nullopt;
@@ -142,7 +142,8 @@ class Embedder {
       const std::size_t end = std::min(pending_.size(), start + kAtOnce);
       std::vector<std::future<Read>> reads;
       for (std::size_t i = start; i < end; ++i) {
-        reads.push_back(std::async(std::launch::async, [this, i] { return read(pending_[i].path); }));
+        reads.push_back(
+            std::async(std::launch::async, [this, i] { return read(pending_[i].path); }));
       }
       for (std::size_t i = start; i < end; ++i) {
         Read r = reads[i - start].get();
@@ -189,20 +190,22 @@ std::string copy_file_links(std::string_view text, Embedder& embedder) {
     addresses.emplace(target, embedder.file(target, library::last_segment(target)));
   }
   if (addresses.empty()) return std::string(text);
-  return library::rewrite_spans(text, [&](const library::LinkSpan& span) -> std::optional<std::string> {
-    if (span.picture) return std::nullopt;
-    auto it = addresses.find(span.target);
-    if (it == addresses.end()) return std::nullopt;
-    if (!it->second) return std::string(span.text) + std::string(kFileLeftOut);
-    std::string out(text.substr(span.begin, span.target_begin - span.begin));
-    out += *it->second;
-    out += text.substr(span.target_end, span.end - span.target_end);
-    return out;
-  });
+  return library::rewrite_spans(
+      text, [&](const library::LinkSpan& span) -> std::optional<std::string> {
+        if (span.picture) return std::nullopt;
+        auto it = addresses.find(span.target);
+        if (it == addresses.end()) return std::nullopt;
+        if (!it->second) return std::string(span.text) + std::string(kFileLeftOut);
+        std::string out(text.substr(span.begin, span.target_begin - span.begin));
+        out += *it->second;
+        out += text.substr(span.target_end, span.end - span.target_end);
+        return out;
+      });
 }
 
 // Texts: pictures over all of them together, then the file links of each.
-std::vector<std::string> copy_texts(const std::vector<const std::string*>& texts, Embedder& embedder) {
+std::vector<std::string> copy_texts(const std::vector<const std::string*>& texts,
+                                    Embedder& embedder) {
   const auto pictures = picture_addresses(texts, embedder);
   std::vector<std::string> out;
   out.reserve(texts.size());
@@ -214,16 +217,19 @@ std::vector<std::string> copy_texts(const std::vector<const std::string*>& texts
 }
 
 Value copy_resources(const Value& resources, Embedder& embedder) {
-  if (!resources.is_array() || embedder.options().mode == AttachmentMode::kLeaveOut) return resources;
+  if (!resources.is_array() || embedder.options().mode == AttachmentMode::kLeaveOut)
+    return resources;
   Value out = resources;
   for (std::size_t i = 0; i < resources.size(); ++i) {
     const Value& r = resources[i];
     const std::string& target = r["target"].as_string();
-    if (r["kind"].as_string() != "file" || !library::is_local_path(target) || r.has("data")) continue;
+    if (r["kind"].as_string() != "file" || !library::is_local_path(target) || r.has("data"))
+      continue;
     std::string name = r["label"].as_string();
     if (name.empty()) name = std::string(library::last_segment(target));
     if (name.empty()) name = "file";
-    if (auto address = embedder.file(target, name)) out = out.with_item(i, r.with("data", std::move(*address)));
+    if (auto address = embedder.file(target, name))
+      out = out.with_item(i, r.with("data", std::move(*address)));
   }
   return out;
 }
@@ -241,7 +247,8 @@ Value copy_checklist(const Value& checklist, Embedder& embedder) {
   }
   std::vector<std::string> copied = copy_texts(texts, embedder);
   Value out = with_text(checklist, "description", std::move(copied[0]));
-  if (checklist.has("resources")) out = out.with("resources", copy_resources(checklist["resources"], embedder));
+  if (checklist.has("resources"))
+    out = out.with("resources", copy_resources(checklist["resources"], embedder));
   std::size_t k = 1;
   Value sections = checklist["sections"];
   for (std::size_t si = 0; si < sections.size(); ++si) {
@@ -249,7 +256,8 @@ Value copy_checklist(const Value& checklist, Embedder& embedder) {
     Value tasks = section["tasks"];
     for (std::size_t ti = 0; ti < tasks.size(); ++ti) {
       Value step = with_text(tasks[ti], "details", std::move(copied[k++]));
-      if (step.has("resources")) step = step.with("resources", copy_resources(step["resources"], embedder));
+      if (step.has("resources"))
+        step = step.with("resources", copy_resources(step["resources"], embedder));
       tasks = tasks.with_item(ti, std::move(step));
     }
     if (section.has("tasks")) sections = sections.with_item(si, section.with("tasks", tasks));
@@ -272,7 +280,8 @@ Value fill_list(const Value& resources, const std::map<std::string, std::string>
     const std::string& kind = r["kind"].as_string();
     if ((kind != "doc" && kind != "checklist") || !blank(r["label"].as_string())) continue;
     auto it = names.find(r["target"].as_string());
-    out = out.with_item(i, r.with("label", it != names.end() ? it->second : "(missing " + kind + ")"));
+    out = out.with_item(i,
+                        r.with("label", it != names.end() ? it->second : "(missing " + kind + ")"));
   }
   return out;
 }
@@ -370,7 +379,8 @@ Value export_copy_doc(const Value& doc, const CopyOptions& options) {
 std::map<std::string, std::string> item_names(const Value& project) {
   std::map<std::string, std::string> names;
   for (const char* list : {"checklists", "docs"}) {
-    for (const Value& item : project[list].items()) names.emplace(item["id"].as_string(), item["name"].as_string());
+    for (const Value& item : project[list].items())
+      names.emplace(item["id"].as_string(), item["name"].as_string());
   }
   return names;
 }
@@ -384,10 +394,12 @@ Value fill_blank_labels(const Value& item, const std::map<std::string, std::stri
     Value tasks = sections[si]["tasks"];
     for (std::size_t ti = 0; ti < tasks.size(); ++ti) {
       if (tasks[ti].has("resources")) {
-        tasks = tasks.with_item(ti, tasks[ti].with("resources", fill_list(tasks[ti]["resources"], names)));
+        tasks = tasks.with_item(
+            ti, tasks[ti].with("resources", fill_list(tasks[ti]["resources"], names)));
       }
     }
-    if (sections[si].has("tasks")) sections = sections.with_item(si, sections[si].with("tasks", tasks));
+    if (sections[si].has("tasks"))
+      sections = sections.with_item(si, sections[si].with("tasks", tasks));
   }
   return out.with("sections", sections);
 }
@@ -400,7 +412,8 @@ Value copy_project(const Value& project, Embedder& embedder) {
     if (!project.has(list)) continue;
     Value items = project[list];
     for (std::size_t i = 0; i < items.size(); ++i) {
-      items = items.with_item(i, list[0] == 'c' ? copy_checklist(items[i], embedder) : copy_doc(items[i], embedder));
+      items = items.with_item(
+          i, list[0] == 'c' ? copy_checklist(items[i], embedder) : copy_doc(items[i], embedder));
     }
     out = out.with(list, items);
   }
@@ -413,7 +426,8 @@ Value fill_project_labels(Value out) {
   for (const char* list : {"checklists", "docs"}) {
     if (!out.has(list)) continue;
     Value items = out[list];
-    for (std::size_t i = 0; i < items.size(); ++i) items = items.with_item(i, fill_blank_labels(items[i], names));
+    for (std::size_t i = 0; i < items.size(); ++i)
+      items = items.with_item(i, fill_blank_labels(items[i], names));
     out = out.with(list, items);
   }
   return out;
@@ -479,7 +493,8 @@ std::string size_text(std::uint64_t bytes) {
   }
   char text[64];
   // One decimal below 10; none from 10 on (a value that rounds up to 10 reads "10").
-  if (value < 10 && std::snprintf(text, sizeof text, "%.1f", value) > 0 && std::string_view(text) != "10.0") {
+  if (value < 10 && std::snprintf(text, sizeof text, "%.1f", value) > 0 &&
+      std::string_view(text) != "10.0") {
     return std::string(text) + " " + kUnits[unit];
   }
   std::snprintf(text, sizeof text, "%.0f", value);
@@ -502,11 +517,12 @@ std::string export_name(std::string_view name) {
 }
 
 std::string attachments_question(std::size_t files, std::uint64_t bytes) {
-  std::string text = "This has " + std::to_string(files) + " file attachment" + (files == 1 ? "" : "s") +
-                     " totaling " + size_text(bytes) +
-                     ".\n\nInclude them in the export? They'll travel with the file so it works on any "
-                     "computer, but the file will be larger. Choose “Skip” to keep the file small "
-                     "(attachments stay as references only).";
+  std::string text =
+      "This has " + std::to_string(files) + " file attachment" + (files == 1 ? "" : "s") +
+      " totaling " + size_text(bytes) +
+      ".\n\nInclude them in the export? They'll travel with the file so it works on any "
+      "computer, but the file will be larger. Choose “Skip” to keep the file small "
+      "(attachments stay as references only).";
   if (bytes > kLargeExport) {
     text +=
         "\n\nThat much makes a very large file — slow to open, and too big to email. For a project "

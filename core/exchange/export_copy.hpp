@@ -56,7 +56,8 @@ json::Value export_copy_project(const json::Value& project, const CopyOptions& o
 std::map<std::string, std::string> item_names(const json::Value& project);
 // Every "doc" or "checklist" resource of the item whose label is blank gets the name of
 // the item it points to, or "(missing {kind})".
-json::Value fill_blank_labels(const json::Value& item, const std::map<std::string, std::string>& names);
+json::Value fill_blank_labels(const json::Value& item,
+                              const std::map<std::string, std::string>& names);
 
 // A file an export uses, once per place that uses it.
 struct FileInUse {

@@ -26,23 +26,30 @@ constexpr std::string_view kStroke =
     "stroke-linejoin=\"round\"";
 
 std::string kind_icon(std::string_view kind) {
-  std::string out = "<svg class=\"vdl-icon\" width=\"14\" height=\"14\" viewBox=\"0 0 16 16\" aria-hidden=\"true\"";
+  std::string out =
+      "<svg class=\"vdl-icon\" width=\"14\" height=\"14\" viewBox=\"0 0 16 16\" "
+      "aria-hidden=\"true\"";
   out += kStroke;
   out += '>';
   if (kind == "web") {
-    out += "<circle cx=\"8\" cy=\"8\" r=\"6.2\"/><path d=\"M1.8 8h12.4\"/><path d=\"M8 1.8c2.2 2.1 2.2 10.3 0 "
-           "12.4M8 1.8c-2.2 2.1-2.2 10.3 0 12.4\"/>";
+    out +=
+        "<circle cx=\"8\" cy=\"8\" r=\"6.2\"/><path d=\"M1.8 8h12.4\"/><path d=\"M8 1.8c2.2 2.1 "
+        "2.2 10.3 0 "
+        "12.4M8 1.8c-2.2 2.1-2.2 10.3 0 12.4\"/>";
   } else if (kind == "file") {
     out += "<path d=\"M3.5 1.5h6l3 3v10h-9z\"/><path d=\"M9.5 1.5v3h3\"/>";
   } else {
-    out += "<path d=\"M6.6 9.4l2.8-2.8\"/><path d=\"M7.2 4.6l1.5-1.5a2.6 2.6 0 0 1 3.7 3.7l-1.5 1.5\"/><path "
-           "d=\"M8.8 11.4l-1.5 1.5a2.6 2.6 0 0 1-3.7-3.7l1.5-1.5\"/>";
+    out +=
+        "<path d=\"M6.6 9.4l2.8-2.8\"/><path d=\"M7.2 4.6l1.5-1.5a2.6 2.6 0 0 1 3.7 3.7l-1.5 "
+        "1.5\"/><path "
+        "d=\"M8.8 11.4l-1.5 1.5a2.6 2.6 0 0 1-3.7-3.7l1.5-1.5\"/>";
   }
   return out + "</svg>";
 }
 
 constexpr std::string_view kTickMark =
-    "<svg class=\"vdl-tick-mark\" width=\"14\" height=\"14\" viewBox=\"0 0 16 16\" aria-hidden=\"true\" "
+    "<svg class=\"vdl-tick-mark\" width=\"14\" height=\"14\" viewBox=\"0 0 16 16\" "
+    "aria-hidden=\"true\" "
     "fill=\"none\" stroke=\"currentColor\" stroke-width=\"2.2\" stroke-linecap=\"round\" "
     "stroke-linejoin=\"round\"><path d=\"M3 8.5l3.2 3.2L13 4.8\"/></svg>";
 
@@ -54,14 +61,17 @@ std::string chevron(std::string_view extra_class) {
   }
   out +=
       "\" width=\"12\" height=\"12\" viewBox=\"0 0 16 16\" aria-hidden=\"true\" fill=\"none\" "
-      "stroke=\"currentColor\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\"><path "
+      "stroke=\"currentColor\" stroke-width=\"1.8\" stroke-linecap=\"round\" "
+      "stroke-linejoin=\"round\"><path "
       "d=\"M6 3.5l4.5 4.5L6 12.5\"/></svg>";
   return out;
 }
 
 constexpr std::string_view kPictureIcon =
-    "<svg class=\"vdl-icon\" width=\"13\" height=\"13\" viewBox=\"0 0 16 16\" aria-hidden=\"true\" fill=\"none\" "
-    "stroke=\"currentColor\" stroke-width=\"1.4\"><rect x=\"1.5\" y=\"2.5\" width=\"13\" height=\"11\" "
+    "<svg class=\"vdl-icon\" width=\"13\" height=\"13\" viewBox=\"0 0 16 16\" aria-hidden=\"true\" "
+    "fill=\"none\" "
+    "stroke=\"currentColor\" stroke-width=\"1.4\"><rect x=\"1.5\" y=\"2.5\" width=\"13\" "
+    "height=\"11\" "
     "rx=\"1.5\"/><circle cx=\"5.5\" cy=\"6\" r=\"1.3\"/><path d=\"M2 12l4-4 3 3 2-2 3 3\"/><path "
     "class=\"vdl-slash\" d=\"M1.5 14.5l13-13\"/></svg>";
 
@@ -77,7 +87,8 @@ void attr(std::string& out, std::string_view name, std::string_view value) {
 bool has_picture_reference(std::string_view text) {
   for (std::size_t i = text.find("!["); i != std::string_view::npos; i = text.find("![", i + 1)) {
     const std::size_t close = text.find(']', i + 2);
-    if (close != std::string_view::npos && close + 1 < text.size() && text[close + 1] == '(') return true;
+    if (close != std::string_view::npos && close + 1 < text.size() && text[close + 1] == '(')
+      return true;
   }
   return false;
 }
@@ -116,7 +127,8 @@ void replace_item_links(md::Node& node, const ItemAddress& address) {
 }
 
 std::string prose(std::string_view markdown, const ItemAddress& address, bool foldable,
-                  std::string_view prefix, std::string_view extra_class, md::Node* tree_out = nullptr) {
+                  std::string_view prefix, std::string_view extra_class,
+                  md::Node* tree_out = nullptr) {
   md::Options options;
   options.foldable = foldable;
   options.heading_id_prefix = std::string(prefix);
@@ -149,7 +161,8 @@ void resource_entries(std::string& out, const Value& resources, const ItemAddres
     } else if (kind == "file") {
       shown = blank(label) ? std::string(library::last_segment(target)) : label;
       if (shown.empty()) shown = "file";
-      href = r.has("data") ? md::apply_address_policy(r["data"].as_string(), md::AddressUse::kLink) : "";
+      href = r.has("data") ? md::apply_address_policy(r["data"].as_string(), md::AddressUse::kLink)
+                           : "";
       if (!href.empty()) {
         download = true;
         note = "· file";
@@ -188,7 +201,8 @@ void resource_entries(std::string& out, const Value& resources, const ItemAddres
 
 std::string picture_switch() {
   std::string out =
-      "<button type=\"button\" class=\"vdl-picture-switch\" data-vdl=\"pictures\" aria-pressed=\"false\" "
+      "<button type=\"button\" class=\"vdl-picture-switch\" data-vdl=\"pictures\" "
+      "aria-pressed=\"false\" "
       "title=\"Hide the pictures\" aria-label=\"Hide the pictures\">";
   out += kPictureIcon;
   return out + "</button>";
@@ -215,22 +229,30 @@ void title_row(std::string& out, std::string_view name) {
 }
 
 void meta_row(std::string& out, std::size_t total) {
-  out += "<div class=\"vdl-meta\" data-vdl=\"meta\"><span class=\"vdl-tally\"><span data-vdl=\"tally-done\">0</span> of ";
+  out +=
+      "<div class=\"vdl-meta\" data-vdl=\"meta\"><span class=\"vdl-tally\"><span "
+      "data-vdl=\"tally-done\">0</span> of ";
   out += std::to_string(total);
   out += " done</span>";
   if (total > 0 && total <= 40) {
-    out += "<span class=\"vdl-ticks\" style=\"width: " + std::to_string(std::min<std::size_t>(260, total * 14)) + "px\">";
-    for (std::size_t i = 0; i < total; ++i) out += "<span class=\"vdl-tick\" data-vdl=\"tick\"></span>";
+    out += "<span class=\"vdl-ticks\" style=\"width: " +
+           std::to_string(std::min<std::size_t>(260, total * 14)) + "px\">";
+    for (std::size_t i = 0; i < total; ++i)
+      out += "<span class=\"vdl-tick\" data-vdl=\"tick\"></span>";
     out += "</span>";
   } else if (total > 40) {
-    out += "<span class=\"vdl-bar\"><span class=\"vdl-bar-fill\" data-vdl=\"bar-fill\" style=\"width: 0%\"></span></span>";
+    out +=
+        "<span class=\"vdl-bar\"><span class=\"vdl-bar-fill\" data-vdl=\"bar-fill\" style=\"width: "
+        "0%\"></span></span>";
   }
   out +=
-      "<span class=\"vdl-meta-buttons\"><button type=\"button\" class=\"vdl-small-button\" data-vdl=\"uncheck-all\" "
+      "<span class=\"vdl-meta-buttons\"><button type=\"button\" class=\"vdl-small-button\" "
+      "data-vdl=\"uncheck-all\" "
       "title=\"Clear every checkbox in this checklist\" hidden>Uncheck all</button>";
   if (total > 0) {
     out +=
-        "<button type=\"button\" class=\"vdl-small-button\" data-vdl=\"details-toggle\" aria-pressed=\"false\" "
+        "<button type=\"button\" class=\"vdl-small-button\" data-vdl=\"details-toggle\" "
+        "aria-pressed=\"false\" "
         "title=\"Hide every step&#39;s details\">Hide details</button>";
   }
   out += "</span></div>";
@@ -245,7 +267,8 @@ void step_row(std::string& out, const Value& step, std::size_t number, const Ite
   out += "><details data-vdl=\"step-fold\"";
   if (foldable) out += " open";
   out += "><summary class=\"";
-  out += foldable ? "vdl-step-head vdl-foldable\" title=\"Hide the explanation\"" : "vdl-step-head\"";
+  out +=
+      foldable ? "vdl-step-head vdl-foldable\" title=\"Hide the explanation\"" : "vdl-step-head\"";
   out += "><label class=\"vdl-step-check\"><input type=\"checkbox\" data-vdl=\"step-check\"";
   attr(out, "aria-label", "Mark “" + title + "” done");
   out += "><span class=\"vdl-step-face\" aria-hidden=\"true\"><span class=\"vdl-step-number\">";
@@ -299,20 +322,26 @@ std::string footer() {
   std::string out = "<footer class=\"made-with\">Made with <a";
   attr(out, "href", app_info::site_url);
   out +=
-      " target=\"_blank\" rel=\"noopener noreferrer\">Vandrel</a> — a desktop app for walking your team through "
+      " target=\"_blank\" rel=\"noopener noreferrer\">Vandrel</a> — a desktop app for walking your "
+      "team through "
       "setting up an event.</footer>";
   return out;
 }
 
 constexpr std::string_view kVideoViewer =
-    "<div class=\"vdl-video-viewer\" data-vdl=\"video-viewer\" role=\"dialog\" aria-label=\"Video\" hidden>"
+    "<div class=\"vdl-video-viewer\" data-vdl=\"video-viewer\" role=\"dialog\" "
+    "aria-label=\"Video\" hidden>"
     "<div class=\"vdl-video-frame\"><div class=\"vdl-video-head\"><span class=\"vdl-video-name\" "
-    "data-vdl=\"video-name\"></span><a class=\"vdl-small-button\" data-vdl=\"video-open\" target=\"_blank\" "
+    "data-vdl=\"video-name\"></span><a class=\"vdl-small-button\" data-vdl=\"video-open\" "
+    "target=\"_blank\" "
     "rel=\"noopener noreferrer\">Open file</a><button type=\"button\" class=\"vdl-video-close\" "
     "data-vdl=\"video-close\" aria-label=\"Close\" title=\"Close (Esc)\">×</button></div><div "
-    "class=\"vdl-video-body\" data-vdl=\"video-body\"><video data-vdl=\"video-player\" controls autoplay "
-    "playsinline></video><div class=\"vdl-video-failed\" data-vdl=\"video-failed\" hidden><p>This video&#39;s "
-    "format can&#39;t be played here.</p><a class=\"vdl-small-button\" data-vdl=\"video-open\" target=\"_blank\" "
+    "class=\"vdl-video-body\" data-vdl=\"video-body\"><video data-vdl=\"video-player\" controls "
+    "autoplay "
+    "playsinline></video><div class=\"vdl-video-failed\" data-vdl=\"video-failed\" hidden><p>This "
+    "video&#39;s "
+    "format can&#39;t be played here.</p><a class=\"vdl-small-button\" data-vdl=\"video-open\" "
+    "target=\"_blank\" "
     "rel=\"noopener noreferrer\">Open file</a></div></div></div></div>";
 
 std::string font_rules() {
@@ -363,7 +392,8 @@ enum class PageKind { kSingle, kProject };
 // buffer that never grows (attachments make the data element most of the page).
 std::size_t json_size_estimate(const Value& v) {
   switch (v.type()) {
-    case json::Type::String: return v.as_string().size() + v.as_string().size() / 16 + 8;
+    case json::Type::String:
+      return v.as_string().size() + v.as_string().size() / 16 + 8;
     case json::Type::Array: {
       std::size_t n = 8;
       for (const Value& item : v.items()) n += json_size_estimate(item) + 1;
@@ -371,10 +401,12 @@ std::size_t json_size_estimate(const Value& v) {
     }
     case json::Type::Object: {
       std::size_t n = 8;
-      for (const auto& m : v.members()) n += m.key.size() + m.key.size() / 16 + 12 + json_size_estimate(m.value);
+      for (const auto& m : v.members())
+        n += m.key.size() + m.key.size() / 16 + 12 + json_size_estimate(m.value);
       return n;
     }
-    default: return 24;
+    default:
+      return 24;
   }
 }
 
@@ -384,7 +416,8 @@ void data_element(std::string& out, const Value& value);
 // element, so it is written as "<\/script", which means the same to the script.
 void append_script(std::string& out, std::string_view text) {
   std::size_t from = 0;
-  for (std::size_t at = text.find("</"); at != std::string_view::npos; at = text.find("</", at + 2)) {
+  for (std::size_t at = text.find("</"); at != std::string_view::npos;
+       at = text.find("</", at + 2)) {
     std::string_view rest = text.substr(at + 2, 6);
     bool is_script = rest.size() == 6;
     for (std::size_t i = 0; is_script && i < 6; ++i) is_script = (rest[i] | 0x20) == "script"[i];
@@ -397,7 +430,8 @@ void append_script(std::string& out, std::string_view text) {
 }
 
 // The whole document around the body content; the data element follows the body.
-std::string document(std::string_view title, PageKind kind, std::string_view body, const Value& data) {
+std::string document(std::string_view title, PageKind kind, std::string_view body,
+                     const Value& data) {
   std::string out;
   out.reserve(body.size() + json_size_estimate(data) + 400000 + page_asset("page.js").size() +
               page_asset("nav.js").size());
@@ -458,12 +492,23 @@ void append_escaped(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     std::string_view rep;
     switch (s[i]) {
-      case '&': rep = "&amp;"; break;
-      case '<': rep = "&lt;"; break;
-      case '>': rep = "&gt;"; break;
-      case '"': rep = "&quot;"; break;
-      case '\'': rep = "&#39;"; break;
-      default: continue;
+      case '&':
+        rep = "&amp;";
+        break;
+      case '<':
+        rep = "&lt;";
+        break;
+      case '>':
+        rep = "&gt;";
+        break;
+      case '"':
+        rep = "&quot;";
+        break;
+      case '\'':
+        rep = "&#39;";
+        break;
+      default:
+        continue;
     }
     out.append(s.substr(run, i - run));
     out += rep;
@@ -478,15 +523,18 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-std::string data_json(const Value& value) { return json::write(value, {.indent = 0, .escape_lt = true}); }
+std::string data_json(const Value& value) {
+  return json::write(value, {.indent = 0, .escape_lt = true});
+}
 
-std::string static_checklist_block(const Value& checklist, std::string_view kicker, std::string_view export_id,
-                                   const ItemAddress& address) {
+std::string static_checklist_block(const Value& checklist, std::string_view kicker,
+                                   std::string_view export_id, const ItemAddress& address) {
   std::string out;
   const Value& sections = checklist["sections"];
   std::size_t total = 0;
   for (const Value& s : sections.items()) total += s["tasks"].size();
-  const bool headed = sections.size() > 1 || (sections.size() == 1 && !blank(sections[0]["name"].as_string()));
+  const bool headed =
+      sections.size() > 1 || (sections.size() == 1 && !blank(sections[0]["name"].as_string()));
 
   out += "<div class=\"vdl-checklist-page\" data-vdl=\"checklist\"";
   attr(out, "data-checklist", checklist["id"].as_string());
@@ -503,7 +551,9 @@ std::string static_checklist_block(const Value& checklist, std::string_view kick
     out += "</div>";
   }
   if (!checklist["resources"].empty()) {
-    out += "<div class=\"vdl-overview-links\"><div class=\"vdl-overview-label\">Overview links &amp; files</div>";
+    out +=
+        "<div class=\"vdl-overview-links\"><div class=\"vdl-overview-label\">Overview links &amp; "
+        "files</div>";
     resource_entries(out, checklist["resources"], address);
     out += "</div>";
   }
@@ -530,15 +580,19 @@ std::string static_checklist_block(const Value& checklist, std::string_view kick
     out += "><label class=\"vdl-check-all\"><input type=\"checkbox\" data-vdl=\"check-all\"";
     if (tasks.empty()) out += " disabled";
     out += " title=\"Check every step here\"";
-    attr(out, "aria-label", "Mark every step in " + (name.empty() ? std::string("this section") : name));
+    attr(out, "aria-label",
+         "Mark every step in " + (name.empty() ? std::string("this section") : name));
     out += "><span class=\"vdl-check-face\" aria-hidden=\"true\">";
     out += kTickMark;
     out += "</span></label><span class=\"";
-    out += name.empty() ? "vdl-section-name vdl-placeholder\">Untitled section" : "vdl-section-name\">";
+    out += name.empty() ? "vdl-section-name vdl-placeholder\">Untitled section"
+                        : "vdl-section-name\">";
     append_escaped(out, name);
     out += "</span>";
     out += chevron("vdl-section-chevron");
-    out += "<span class=\"vdl-tools\"></span><span class=\"vdl-section-count\" data-vdl=\"section-count\">0/";
+    out +=
+        "<span class=\"vdl-tools\"></span><span class=\"vdl-section-count\" "
+        "data-vdl=\"section-count\">0/";
     out += std::to_string(tasks.size());
     out += "</span></summary>";
     out += steps;
@@ -555,7 +609,9 @@ std::string static_doc_block(const Value& doc, std::string_view kicker, const It
   std::string rendered;
   if (!blank(body)) rendered = prose(body, address, true, heading_prefix, "", &tree);
 
-  std::string out = "<div class=\"vdl-doc-page\" data-vdl=\"doc\"><header class=\"vdl-page-head\" data-vdl=\"page-head\">";
+  std::string out =
+      "<div class=\"vdl-doc-page\" data-vdl=\"doc\"><header class=\"vdl-page-head\" "
+      "data-vdl=\"page-head\">";
   kicker_line(out, {kicker, "Reference doc"});
   title_row(out, doc["name"].as_string());
   // Contents: the top-level headings of the smallest level, when there are two or more.
@@ -577,7 +633,8 @@ std::string static_doc_block(const Value& doc, std::string_view kicker, const It
       out += "</a>";
     }
     out +=
-        "<button type=\"button\" class=\"vdl-small-button\" data-vdl=\"fold-toggle\" aria-pressed=\"false\" "
+        "<button type=\"button\" class=\"vdl-small-button\" data-vdl=\"fold-toggle\" "
+        "aria-pressed=\"false\" "
         "title=\"Fold every section\">Fold all</button></nav>";
   }
   out += "</header>";
@@ -625,8 +682,10 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
   };
   std::string body = "<div class=\"shell\"><aside class=\"sidebar\"><div class=\"brand\">";
   body +=
-      "<svg class=\"brand-mark\" width=\"18\" height=\"18\" viewBox=\"0 0 16 16\" aria-hidden=\"true\" fill=\"none\" "
-      "stroke=\"currentColor\" stroke-width=\"1.8\" stroke-linecap=\"round\" stroke-linejoin=\"round\"><path "
+      "<svg class=\"brand-mark\" width=\"18\" height=\"18\" viewBox=\"0 0 16 16\" "
+      "aria-hidden=\"true\" fill=\"none\" "
+      "stroke=\"currentColor\" stroke-width=\"1.8\" stroke-linecap=\"round\" "
+      "stroke-linejoin=\"round\"><path "
       "d=\"M2.5 3l5.5 10 5.5-10\"/></svg>";
   body += "<span class=\"project-name\">";
   append_escaped(body, copy["name"].as_string());
@@ -672,12 +731,14 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
       names += "“" + last_segment_of_folder(folders[i].as_string()) + "”";
     }
     body += "<div class=\"nav-empty\">";
-    append_escaped(body, folders.size() == 1 ? "More files are in the shared folder " + names + "."
-                                             : "More files are in the shared folders " + names + ".");
+    append_escaped(body, folders.size() == 1
+                             ? "More files are in the shared folder " + names + "."
+                             : "More files are in the shared folders " + names + ".");
     body += "</div>";
   }
   body +=
-      "</nav></aside><div class=\"resizer\" data-vdl=\"resizer\" role=\"separator\" aria-orientation=\"vertical\" "
+      "</nav></aside><div class=\"resizer\" data-vdl=\"resizer\" role=\"separator\" "
+      "aria-orientation=\"vertical\" "
       "title=\"Drag to resize · double-click to reset\"></div><main class=\"main\"";
   if (start) attr(body, "data-start", *start);
   body += '>';
@@ -696,14 +757,18 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
     body += "</article>";
   }
   if (copy["checklists"].empty() && copy["docs"].empty()) {
-    body += "<div class=\"item\" id=\"empty\"><p class=\"empty-note\">This project has nothing in it yet.</p></div>";
+    body +=
+        "<div class=\"item\" id=\"empty\"><p class=\"empty-note\">This project has nothing in it "
+        "yet.</p></div>";
   }
   body += footer();
   body += "</main></div>\n";
-  return document(title.value_or(copy["name"].as_string()), PageKind::kProject, body, with_kind(copy, "project"));
+  return document(title.value_or(copy["name"].as_string()), PageKind::kProject, body,
+                  with_kind(copy, "project"));
 }
 
-Value linked_items_record(const Value& project, std::string_view kind, std::string_view id, std::string_view kicker) {
+Value linked_items_record(const Value& project, std::string_view kind, std::string_view id,
+                          std::string_view kicker) {
   const library::ItemKey start{std::string(kind), std::string(id)};
   const library::ItemGraph graph = library::item_graph(project, start);
   auto included = [&](const std::string& k, const std::string& i) {
@@ -747,7 +812,8 @@ std::expected<BuiltPage, std::string> build_page(const Value& project, const Pag
     case Kind::kChecklist: {
       const Value* c = find("checklists", request.id);
       if (!c) return std::unexpected("the project has no checklist with id \"" + request.id + "\"");
-      const Value copy = fill_blank_labels(export_copy_checklist(*c, request.copy), item_names(project));
+      const Value copy =
+          fill_blank_labels(export_copy_checklist(*c, request.copy), item_names(project));
       page.html = checklist_page(copy, kicker, export_id);
       page.dialog_title = "Export checklist as HTML";
       page.file_name = export_name((*c)["name"].as_string()) + ".html";
@@ -764,14 +830,18 @@ std::expected<BuiltPage, std::string> build_page(const Value& project, const Pag
     }
     case Kind::kLinked: {
       if (request.item_kind != "checklist" && request.item_kind != "doc") {
-        return std::unexpected("a linked export starts from a checklist or a doc, not \"" + request.item_kind + "\"");
+        return std::unexpected("a linked export starts from a checklist or a doc, not \"" +
+                               request.item_kind + "\"");
       }
       const Value* item = find(request.item_kind == "doc" ? "docs" : "checklists", request.id);
-      if (!item) return std::unexpected("the project has no " + request.item_kind + " with id \"" + request.id + "\"");
+      if (!item)
+        return std::unexpected("the project has no " + request.item_kind + " with id \"" +
+                               request.id + "\"");
       const Value record = linked_items_record(project, request.item_kind, request.id, kicker);
       const Value copy = export_copy_project(record, request.copy);
       const std::string& name = (*item)["name"].as_string();
-      page.html = project_page(copy, request.id, blank(kicker) ? name : name + " — " + kicker, export_id);
+      page.html =
+          project_page(copy, request.id, blank(kicker) ? name : name + " — " + kicker, export_id);
       page.dialog_title = "Export as a web page";
       page.file_name = export_name(name) + ".html";
       return page;

@@ -47,18 +47,19 @@ json::Value linked_items_record(const json::Value& project, std::string_view kin
 struct PageRequest {
   enum class Kind { kChecklist, kDoc, kProject, kLinked };
   Kind kind = Kind::kChecklist;
-  std::string id;         // checklist or doc id (kLinked: of the item's kind)
-  std::string item_kind;  // kLinked: "checklist" or "doc"
+  std::string id;                     // checklist or doc id (kLinked: of the item's kind)
+  std::string item_kind;              // kLinked: "checklist" or "doc"
   std::optional<std::string> kicker;  // default: the project's name
   std::string export_id;              // default: a new UUID
   CopyOptions copy;
 };
 struct BuiltPage {
   std::string html;
-  std::string dialog_title;   // "Export checklist as HTML", …
-  std::string file_name;      // "{export name}.html"
+  std::string dialog_title;  // "Export checklist as HTML", …
+  std::string file_name;     // "{export name}.html"
 };
 // Fails with a message when the item is not in the project.
-std::expected<BuiltPage, std::string> build_page(const json::Value& project, const PageRequest& request);
+std::expected<BuiltPage, std::string> build_page(const json::Value& project,
+                                                 const PageRequest& request);
 
 }  // namespace vandrel::exchange

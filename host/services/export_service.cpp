@@ -87,28 +87,30 @@ void register_export_service(Host& host) {
   Operations& ops = host.operations();
 
   // {kind, id} → {files, bytes, question (null without files), dialogTitle, fileName}.
-  ops.add(QStringLiteral("exchange.exportInfo"), Who::Both,
-          [&host](const CallContext&, const QJsonValue& args, Reply reply) {
-            QString error;
-            auto target = find_target(host, args, &error);
-            if (!target) return reply.fail(error);
-            const auto files = files_of(*target);
-            const std::uint64_t bytes = exchange::total_size(files);
-            const std::string name =
-                (target->item ? *target->item : target->project)["name"].as_string();
-            static const char* titles[] = {"Export checklist as HTML", "Export doc as HTML",
-                                           "Export project as HTML", "Export as a web page"};
-            QJsonObject out{
-                {QStringLiteral("files"), qint64(files.size())},
-                {QStringLiteral("bytes"), double(bytes)},
-                {QStringLiteral("size"), qs(exchange::size_text(bytes))},
-                {QStringLiteral("question"),
-                 files.empty() ? QJsonValue() : QJsonValue(qs(exchange::attachments_question(files.size(), bytes)))},
-                {QStringLiteral("title"), qs(exchange::kAttachmentsTitle)},
-                {QStringLiteral("dialogTitle"), QString::fromLatin1(titles[int(target->kind)])},
-                {QStringLiteral("fileName"), qs(exchange::export_name(name) + ".html")}};
-            reply.ok(out);
-          });
+  ops.add(
+      QStringLiteral("exchange.exportInfo"), Who::Both,
+      [&host](const CallContext&, const QJsonValue& args, Reply reply) {
+        QString error;
+        auto target = find_target(host, args, &error);
+        if (!target) return reply.fail(error);
+        const auto files = files_of(*target);
+        const std::uint64_t bytes = exchange::total_size(files);
+        const std::string name =
+            (target->item ? *target->item : target->project)["name"].as_string();
+        static const char* titles[] = {"Export checklist as HTML", "Export doc as HTML",
+                                       "Export project as HTML", "Export as a web page"};
+        QJsonObject out{
+            {QStringLiteral("files"), qint64(files.size())},
+            {QStringLiteral("bytes"), double(bytes)},
+            {QStringLiteral("size"), qs(exchange::size_text(bytes))},
+            {QStringLiteral("question"),
+             files.empty() ? QJsonValue()
+                           : QJsonValue(qs(exchange::attachments_question(files.size(), bytes)))},
+            {QStringLiteral("title"), qs(exchange::kAttachmentsTitle)},
+            {QStringLiteral("dialogTitle"), QString::fromLatin1(titles[int(target->kind)])},
+            {QStringLiteral("fileName"), qs(exchange::export_name(name) + ".html")}};
+        reply.ok(out);
+      });
 
   // {kind, id, attachments: "embed"|"leave-out", path, kicker?} → the path written.
   // Progress: "export:progress" {done, total} (bytes of attachments read) to the caller.
@@ -125,8 +127,10 @@ void register_export_service(Host& host) {
             if (args[QLatin1String("kicker")].isString()) {
               request.kicker = args[QLatin1String("kicker")].toString().toStdString();
             }
-            const bool embed = args[QLatin1String("attachments")].toString() == QLatin1String("embed");
-            request.copy.mode = embed ? exchange::AttachmentMode::kEmbed : exchange::AttachmentMode::kLeaveOut;
+            const bool embed =
+                args[QLatin1String("attachments")].toString() == QLatin1String("embed");
+            request.copy.mode =
+                embed ? exchange::AttachmentMode::kEmbed : exchange::AttachmentMode::kLeaveOut;
             request.copy.data_folder = library::path_from_utf8(host.config().dataDir.toStdString());
             const std::uint64_t total = embed ? exchange::total_size(files_of(*target)) : 0;
             const QString label = c.label;
@@ -151,8 +155,8 @@ void register_export_service(Host& host) {
               *last = done;
               send_progress(done);
             };
-            std::thread([target = std::move(*target), request = std::move(request), path, reply, send_progress,
-                         total]() mutable {
+            std::thread([target = std::move(*target), request = std::move(request), path, reply,
+                         send_progress, total]() mutable {
               QString failure;
               auto page = exchange::build_page(target.project, request);
               if (!page) {

@@ -14,9 +14,13 @@ const work = mkdtempSync(join(tmpdir(), 'vandrel-export-e2e-'));
 const dialogScript = join(work, 'answers');
 const asked = () =>
   existsSync(`${dialogScript}.log`)
-    ? readFileSync(`${dialogScript}.log`, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))
+    ? readFileSync(`${dialogScript}.log`, 'utf8')
+        .split('\n')
+        .filter(Boolean)
+        .map((l) => JSON.parse(l))
     : [];
-const answer = (...answers) => writeFileSync(dialogScript, answers.map((a) => JSON.stringify(a)).join('\n') + '\n');
+const answer = (...answers) =>
+  writeFileSync(dialogScript, answers.map((a) => JSON.stringify(a)).join('\n') + '\n');
 
 let app;
 let page;
@@ -76,9 +80,16 @@ test('a checklist with an attached file asks about attachments; "Include" embeds
   const checklist = project.checklists[0];
   const next = {
     ...checklist,
-    resources: [...(checklist.resources ?? []), { id: 'notes', label: 'notes.txt', kind: 'file', target: notes }],
+    resources: [
+      ...(checklist.resources ?? []),
+      { id: 'notes', label: 'notes.txt', kind: 'file', target: notes },
+    ],
   };
-  const r = await app.call('main', 'library.apply', { op: 'updateChecklist', projectId: project.id, checklist: next });
+  const r = await app.call('main', 'library.apply', {
+    op: 'updateChecklist',
+    projectId: project.id,
+    checklist: next,
+  });
   assert.ok(r.ok, JSON.stringify(r.value));
 
   const out = join(work, 'with-files.html');
@@ -87,7 +98,10 @@ test('a checklist with an attached file asks about attachments; "Include" embeds
   assert.equal(questions[0].dialog, 'message');
   assert.equal(questions[0].title, 'Include attachments?');
   assert.deepEqual(questions[0].buttons, ['Include', 'Skip']);
-  assert.match(questions[0].text, /^This has 1 file attachment totaling 22 B\.\n\nInclude them in the export\?/);
+  assert.match(
+    questions[0].text,
+    /^This has 1 file attachment totaling 22 B\.\n\nInclude them in the export\?/,
+  );
   const html = readFileSync(out, 'utf8');
   const b64 = Buffer.from('bring the spare cables').toString('base64');
   assert.ok(html.includes(`;base64,${b64}" download="notes.txt"`), 'the file travels as a download');
@@ -104,11 +118,17 @@ test('a failed write is reported and leaves no file', async () => {
   const before = asked().length;
   await page.getByRole('button', { name: 'Export HTML' }).click();
   const until = Date.now() + 10000;
-  while (!asked().slice(before).some((q) => q.dialog === 'message' && q.kind === 'error')) {
+  while (
+    !asked()
+      .slice(before)
+      .some((q) => q.dialog === 'message' && q.kind === 'error')
+  ) {
     assert.ok(Date.now() < until, 'no error report');
     await new Promise((r) => setTimeout(r, 100));
   }
-  const report = asked().slice(before).find((q) => q.kind === 'error');
+  const report = asked()
+    .slice(before)
+    .find((q) => q.kind === 'error');
   assert.equal(report.title, "Couldn't export");
   assert.equal(existsSync(out), false);
 });
@@ -119,7 +139,10 @@ test('"Export this project…" writes the project page with its sidebar', async 
   answer('Skip', out);
   const before = asked().length;
   await page.getByTitle('Switch project').click();
-  await page.getByRole('menu', { name: 'Projects' }).getByRole('menuitem', { name: 'Export this project…' }).click();
+  await page
+    .getByRole('menu', { name: 'Projects' })
+    .getByRole('menuitem', { name: 'Export this project…' })
+    .click();
   await page.getByText(`Exported to ${out}`).waitFor({ timeout: 20000 });
   const questions = asked().slice(before);
   assert.equal(questions[0].title, 'Include attachments?');

@@ -6,8 +6,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-export const cli = process.env.VANDREL_CLI ?? new URL('../../build/bin/vandrel-cli', import.meta.url).pathname;
-export const artifacts = process.env.VANDREL_ARTIFACTS ?? new URL('../../build/e2e-artifacts', import.meta.url).pathname;
+export const cli =
+  process.env.VANDREL_CLI ?? new URL('../../build/bin/vandrel-cli', import.meta.url).pathname;
+export const artifacts =
+  process.env.VANDREL_ARTIFACTS ?? new URL('../../build/e2e-artifacts', import.meta.url).pathname;
 
 // A 1×1 PNG.
 export const PNG = Buffer.from(

@@ -51,7 +51,14 @@ function hostileLibrary() {
         id: 'p',
         name: p(),
         checklists: [checklist('c1'), checklist('c"x')],
-        docs: [{ id: 'd1', name: p(), body: `${markdown}\n\n# Two\n\n[back](vdl:checklist/c1)`, resources: resources() }],
+        docs: [
+          {
+            id: 'd1',
+            name: p(),
+            body: `${markdown}\n\n# Two\n\n[back](vdl:checklist/c1)`,
+            resources: resources(),
+          },
+        ],
         folders: [p(), p()],
         files: [],
       },
@@ -94,7 +101,10 @@ for (const [name, args] of pages) {
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(url);
     // The page script itself ran.
-    assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--pinned-height') !== ''), true);
+    assert.equal(
+      await page.evaluate(() => document.documentElement.style.getPropertyValue('--pinned-height') !== ''),
+      true,
+    );
     // Nothing the user's content says may become script: no script-bearing addresses left.
     const bad = await page.evaluate(() =>
       [...document.querySelectorAll('[href], [src]')]

@@ -60,10 +60,12 @@ test('ticks survive a reload, stay per export, and drive tallies, counts and che
   assert.equal(await s1.locator('[data-vdl="section-fold"]').evaluate((d) => d.open), true);
   assert.equal(await checkAll.evaluate((b) => b.checked && !b.indeterminate), true);
   assert.equal(await s1.locator('[data-vdl="section-count"]').getAttribute('data-complete'), '');
-  assert.deepEqual(
-    JSON.parse(await page.evaluate(() => localStorage.getItem('vandrel:first:c1'))),
-    { t1: true, t2: true, t3: true, t4: false },
-  );
+  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('vandrel:first:c1'))), {
+    t1: true,
+    t2: true,
+    t3: true,
+    t4: false,
+  });
 
   await page.reload();
   assert.equal(await tally(page), '3');
@@ -107,7 +109,12 @@ test('the details switch, step folds and picture switches', async () => {
   assert.equal(await toggle.getAttribute('aria-pressed'), 'true');
   assert.equal(await openFolds(), 0);
   // Sections are left as they are.
-  assert.equal(await page.locator('[data-vdl="section"][data-id="s2"] [data-vdl="section-fold"]').evaluate((d) => d.open), false);
+  assert.equal(
+    await page
+      .locator('[data-vdl="section"][data-id="s2"] [data-vdl="section-fold"]')
+      .evaluate((d) => d.open),
+    false,
+  );
   await toggle.click();
   assert.equal(await toggle.textContent(), 'Hide details');
   assert.equal(await openFolds(), 3);
@@ -115,12 +122,27 @@ test('the details switch, step folds and picture switches', async () => {
   // Ticking a step does not fold it; a step without explanation does not fold at all.
   await box(page, 't1').check();
   await step(page, 't3').locator('.vdl-step-title').click();
-  assert.equal(await step(page, 't3').locator('[data-vdl="step-fold"]').evaluate((d) => d.open), false);
+  assert.equal(
+    await step(page, 't3')
+      .locator('[data-vdl="step-fold"]')
+      .evaluate((d) => d.open),
+    false,
+  );
   assert.equal(await step(page, 't3').locator('[data-vdl="step-body"]').count(), 0);
   await step(page, 't2').locator('.vdl-step-title').click();
-  assert.equal(await step(page, 't2').locator('[data-vdl="step-fold"]').evaluate((d) => d.open), false);
+  assert.equal(
+    await step(page, 't2')
+      .locator('[data-vdl="step-fold"]')
+      .evaluate((d) => d.open),
+    false,
+  );
   await step(page, 't2').locator('.vdl-step-title').click();
-  assert.equal(await step(page, 't1').locator('[data-vdl="step-fold"]').evaluate((d) => d.open), true);
+  assert.equal(
+    await step(page, 't1')
+      .locator('[data-vdl="step-fold"]')
+      .evaluate((d) => d.open),
+    true,
+  );
 
   // Picture switch of step t1: hides its picture behind a placeholder, which peeks.
   const t1 = step(page, 't1');
@@ -134,7 +156,12 @@ test('the details switch, step folds and picture switches', async () => {
   assert.equal(await sw.getAttribute('title'), 'Show the pictures');
   assert.equal(await img.isHidden(), true);
   assert.equal((await stand.textContent()).trim(), 'Stage plan');
-  assert.equal(await step(page, 't1').locator('[data-vdl="step-fold"]').evaluate((d) => d.open), true);
+  assert.equal(
+    await step(page, 't1')
+      .locator('[data-vdl="step-fold"]')
+      .evaluate((d) => d.open),
+    true,
+  );
   await stand.click();
   assert.equal(await img.isVisible(), true);
   await page.locator('[data-vdl="title"]').click();
@@ -168,7 +195,9 @@ test('doc folds and the fold switch; printing opens closed folds and closes them
   await page.emulateMedia({ media: 'print' });
   await page.waitForFunction(() => [...document.querySelectorAll('details')].every((d) => d.open));
   await page.emulateMedia({ media: 'screen' });
-  await page.waitForFunction(() => [...document.querySelectorAll('details[data-fold]')].every((d) => !d.open));
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('details[data-fold]')].every((d) => !d.open),
+  );
   await toggle.click();
   assert.equal(await folds.evaluateAll((f) => f.every((d) => d.open)), true);
   await page.screenshot({ path: join(artifacts, 'export-doc.png') });
@@ -222,7 +251,9 @@ test('project navigation: data-start, fragments, progress in the sidebar', async
 
   // Opened with a fragment: that item at once.
   const direct = await open(`${url}#c1`);
-  assert.deepEqual(await direct.locator('.item:not([hidden])').evaluateAll((i) => i.map((e) => e.id)), ['c1']);
+  assert.deepEqual(await direct.locator('.item:not([hidden])').evaluateAll((i) => i.map((e) => e.id)), [
+    'c1',
+  ]);
   // The linked-items page holds only what the doc reaches.
   assert.equal(await direct.locator('#c2').count(), 0);
   await direct.close();
@@ -266,7 +297,9 @@ test('the divider clamps, remembers and resets the sidebar width', async () => {
 });
 
 test('a video link opens in the page viewer, which closes with Escape', async () => {
-  const page = await open(exportPage(dir, library, ['--checklist', 'c1', '--attachments', 'embed'], 'video.html'));
+  const page = await open(
+    exportPage(dir, library, ['--checklist', 'c1', '--attachments', 'embed'], 'video.html'),
+  );
   const viewer = page.locator('[data-vdl="video-viewer"]');
   assert.equal(await viewer.isHidden(), true);
   const link = step(page, 't4').locator('a', { hasText: 'the clip' });
@@ -275,7 +308,10 @@ test('a video link opens in the page viewer, which closes with Escape', async ()
   await link.click();
   assert.equal(await viewer.isVisible(), true);
   assert.equal(await page.locator('[data-vdl="video-name"]').textContent(), 'the clip');
-  assert.match(await page.locator('[data-vdl="video-open"]').first().getAttribute('href'), /^data:video\/mp4/);
+  assert.match(
+    await page.locator('[data-vdl="video-open"]').first().getAttribute('href'),
+    /^data:video\/mp4/,
+  );
   // The bytes are no video: the failure box shows with its own "Open file" link.
   await page.locator('[data-vdl="video-failed"]').waitFor({ state: 'visible' });
   assert.equal(await page.locator('[data-vdl="video-player"]').isHidden(), true);

@@ -17,7 +17,9 @@ function readStore(key: string): Record<string, boolean> {
   try {
     const raw = localStorage.getItem(key);
     const value: unknown = raw ? JSON.parse(raw) : {};
-    return value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, boolean>) : {};
+    return value && typeof value === 'object' && !Array.isArray(value)
+      ? (value as Record<string, boolean>)
+      : {};
   } catch {
     return {};
   }

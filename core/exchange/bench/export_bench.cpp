@@ -50,7 +50,8 @@ long long child_peak_rss(Work work) {
 
 int main(int argc, char** argv) {
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  const fs::path dir = fs::temp_directory_path() / ("vandrel-export-bench-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("vandrel-export-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   constexpr int kFiles = 4;
   const std::size_t per_file = megabytes * 1024 * 1024 / kFiles;
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
       {{"id", "p"},
        {"name", "Bench"},
        {"files", std::move(files).build()},
-       {"checklists", vandrel::json::parse(R"([{"id":"c","name":"Load-in","sections":[{"id":"s","name":"",
+       {"checklists",
+        vandrel::json::parse(R"([{"id":"c","name":"Load-in","sections":[{"id":"s","name":"",
           "tasks":[{"id":"t","title":"Unload","details":"Read the notes."}]}]}])")},
        {"docs", Value::array({})}});
 
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
 
   // Reference 2: the system's base64 program over the same files.
   double tool_s = -1;
-  const std::string command = "cat " + (dir / "attachment-*.mp4").string() + " | base64 -w0 > /dev/null";
+  const std::string command =
+      "cat " + (dir / "attachment-*.mp4").string() + " | base64 -w0 > /dev/null";
   start = Clock::now();
   if (std::system(command.c_str()) == 0) tool_s = seconds_since(start);
 
@@ -123,15 +126,16 @@ int main(int argc, char** argv) {
   const double mb = double(all.size()) / (1024 * 1024);
   std::printf("attachments            %8.1f MB in %d files\n", mb, kFiles);
   std::printf("page written           %8.1f MB\n", double(output) / (1024 * 1024));
-  std::printf("export                 %8.3f s  %8.1f MB/s of attachments\n", export_s, mb / export_s);
+  std::printf("export                 %8.3f s  %8.1f MB/s of attachments\n", export_s,
+              mb / export_s);
   std::printf("engine base64 (memory) %8.3f s  %8.1f MB/s   export / reference = %.2f\n", base64_s,
               mb / base64_s, export_s / base64_s);
   if (tool_s > 0) {
-    std::printf("base64 program (files) %8.3f s  %8.1f MB/s   export / reference = %.2f\n", tool_s, mb / tool_s,
-                export_s / tool_s);
+    std::printf("base64 program (files) %8.3f s  %8.1f MB/s   export / reference = %.2f\n", tool_s,
+                mb / tool_s, export_s / tool_s);
   }
-  std::printf("peak memory (export)   %8.1f MB (baseline process %.1f MB)\n", double(peak) / (1024 * 1024),
-              double(baseline) / (1024 * 1024));
+  std::printf("peak memory (export)   %8.1f MB (baseline process %.1f MB)\n",
+              double(peak) / (1024 * 1024), double(baseline) / (1024 * 1024));
   std::printf("peak memory / page     %8.2f\n", double(peak - baseline) / double(output));
   fs::remove_all(dir);
   return 0;

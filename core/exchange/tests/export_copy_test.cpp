@@ -19,9 +19,9 @@ TEST(SizeText, BytesKilobytesMegabytesGigabytes) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0 B"},          {1023, "1023 B"},        {1024, "1.0 KB"},          {1536, "1.5 KB"},
-      {10239, "10 KB"},    {10240, "10 KB"},        {1048575, "1024 KB"},      {52428800, "50 MB"},
-      {5368709, "5.1 MB"}, {1073741824, "1.0 GB"},  {5497558138880, "5120 GB"},
+      {0, "0 B"},          {1023, "1023 B"},       {1024, "1.0 KB"},           {1536, "1.5 KB"},
+      {10239, "10 KB"},    {10240, "10 KB"},       {1048575, "1024 KB"},       {52428800, "50 MB"},
+      {5368709, "5.1 MB"}, {1073741824, "1.0 GB"}, {5497558138880, "5120 GB"},
   };
   for (const Case& c : cases) EXPECT_EQ(size_text(c.bytes), c.text) << c.bytes;
 }
@@ -41,19 +41,22 @@ TEST(ExportName, RunsOfOtherCharactersBecomeOneDash) {
 
 TEST(AttachmentsQuestion, NamesCountAndSizeAndWarnsAboveFiftyMegabytes) {
   const std::string one = attachments_question(1, 1536);
-  EXPECT_TRUE(one.starts_with("This has 1 file attachment totaling 1.5 KB.\n\nInclude them in the export?"));
+  EXPECT_TRUE(one.starts_with(
+      "This has 1 file attachment totaling 1.5 KB.\n\nInclude them in the export?"));
   EXPECT_EQ(one.find("very large"), std::string::npos);
   EXPECT_EQ(attachments_question(2, kLargeExport).find("very large"), std::string::npos);
   const std::string big = attachments_question(3, kLargeExport + 1);
   EXPECT_NE(big.find("This has 3 file attachments totaling 50 MB."), std::string::npos);
-  EXPECT_TRUE(big.ends_with(
-      "\n\nThat much makes a very large file — slow to open, and too big to email. For a project this size, "
-      "Export this project… as a Folder keeps the files as files beside the page."));
+  EXPECT_TRUE(
+      big.ends_with("\n\nThat much makes a very large file — slow to open, and too big to email. "
+                    "For a project this size, "
+                    "Export this project… as a Folder keeps the files as files beside the page."));
 }
 
 TEST(Base64, MatchesTheStandardEncodingAcrossPieces) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+      {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
   for (const auto& [in, out] : cases) {
     std::string s;
     append_base64(s, in);
@@ -65,7 +68,8 @@ class ExportCopy : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    data_ = fs::temp_directory_path() / ("vandrel-export-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    data_ = fs::temp_directory_path() /
+            ("vandrel-export-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     fs::create_directories(data_ / "images");
     write(data_ / "images" / "plan.png", "PNGDATA");
     write(data_ / "manual.pdf", "%PDF-1.4 manual");
@@ -75,18 +79,24 @@ class ExportCopy : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(data_, ignored);
   }
-  static void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+  static void write(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
   std::string path(const char* name) const { return (data_ / name).string(); }
 
   // One checklist that uses a stored picture, a missing picture, a file link twice, a
   // web link, an internal link, a place in the page and a file resource.
   Value checklist() const {
     const std::string manual = path("manual.pdf");
-    return json::parse(R"J({"id":"c1","name":"Setup","description":"![Plan|300](images/plan.png) and ![gone](images/gone.png)",
-      "resources":[{"id":"r1","label":"Manual","kind":"file","target":")J" + manual + R"J("},
+    return json::parse(
+        R"J({"id":"c1","name":"Setup","description":"![Plan|300](images/plan.png) and ![gone](images/gone.png)",
+      "resources":[{"id":"r1","label":"Manual","kind":"file","target":")J" +
+        manual + R"J("},
                    {"id":"r2","label":"Site","kind":"web","target":"https://example.com"}],
       "sections":[{"id":"s1","name":"","tasks":[
-        {"id":"t1","title":"Read","details":"Read [the manual](<)J" + manual + R"J(> \"Manual\") twice: [again](<)J" + manual + R"J(>).\nAlso [web](https://example.com), [doc](vdl:doc/d1), [top](#section-1) and ![Plan](images/plan.png).","resources":[]}]}]})J");
+        {"id":"t1","title":"Read","details":"Read [the manual](<)J" +
+        manual + R"J(> \"Manual\") twice: [again](<)J" + manual +
+        R"J(>).\nAlso [web](https://example.com), [doc](vdl:doc/d1), [top](#section-1) and ![Plan](images/plan.png).","resources":[]}]}]})J");
   }
 
   CopyOptions options(AttachmentMode mode) {
@@ -116,22 +126,27 @@ TEST_F(ExportCopy, PicturesAlwaysTravelInsideAndFileLinksFollowTheMode) {
   };
   const Case cases[] = {
       {AttachmentMode::kLeaveOut,
-       "Read the manual (file not included in this export) twice: again (file not included in this export).",
+       "Read the manual (file not included in this export) twice: again (file not included in this "
+       "export).",
        std::nullopt},
       {AttachmentMode::kEmbed,
-       "Read [the manual](" + manual_data + " \"Manual\") twice: [again](" + manual_data + ").", manual_data},
+       "Read [the manual](" + manual_data + " \"Manual\") twice: [again](" + manual_data + ").",
+       manual_data},
       {AttachmentMode::kPlace,
-       "Read [the manual](files/manual.pdf \"Manual\") twice: [again](files/manual.pdf).", "files/Manual"},
+       "Read [the manual](files/manual.pdf \"Manual\") twice: [again](files/manual.pdf).",
+       "files/Manual"},
   };
   for (const Case& c : cases) {
     logged_.clear();
     const Value copy = export_copy_checklist(checklist(), options(c.mode));
-    EXPECT_EQ(copy["description"].as_string(), "![Plan|300](" + picture + ") and ![gone](images/gone.png)");
+    EXPECT_EQ(copy["description"].as_string(),
+              "![Plan|300](" + picture + ") and ![gone](images/gone.png)");
     const std::string& details = copy["sections"][0]["tasks"][0]["details"].as_string();
     EXPECT_TRUE(details.starts_with(c.details)) << details;
     // Web, internal and in-page links stay; the step's picture is embedded too.
-    EXPECT_TRUE(details.ends_with("Also [web](https://example.com), [doc](vdl:doc/d1), [top](#section-1) and ![Plan](" +
-                                  picture + ")."))
+    EXPECT_TRUE(details.ends_with(
+        "Also [web](https://example.com), [doc](vdl:doc/d1), [top](#section-1) and ![Plan](" +
+        picture + ")."))
         << details;
     const Value& file = copy["resources"][0];
     if (c.resource_data) {
@@ -146,11 +161,14 @@ TEST_F(ExportCopy, PicturesAlwaysTravelInsideAndFileLinksFollowTheMode) {
 }
 
 TEST_F(ExportCopy, AFileThatCannotBeReadIsLeftOutAndLogged) {
-  Value c = json::parse(R"J({"id":"c","name":"n","resources":[{"id":"r","label":"","kind":"file","target":")J" +
-                        path("nope.pdf") + R"J("}],"sections":[{"id":"s","name":"","tasks":[{"id":"t","title":"x",
-                        "details":"[the file](<)J" + path("nope.pdf") + R"J(>)"}]}]})J");
+  Value c = json::parse(
+      R"J({"id":"c","name":"n","resources":[{"id":"r","label":"","kind":"file","target":")J" +
+      path("nope.pdf") + R"J("}],"sections":[{"id":"s","name":"","tasks":[{"id":"t","title":"x",
+                        "details":"[the file](<)J" +
+      path("nope.pdf") + R"J(>)"}]}]})J");
   const Value copy = export_copy_checklist(c, options(AttachmentMode::kEmbed));
-  EXPECT_EQ(copy["sections"][0]["tasks"][0]["details"].as_string(), "the file (file not included in this export)");
+  EXPECT_EQ(copy["sections"][0]["tasks"][0]["details"].as_string(),
+            "the file (file not included in this export)");
   EXPECT_FALSE(copy["resources"][0].has("data"));
   EXPECT_EQ(logged_.size(), 1u);  // read once for the link and the resource
 }
@@ -159,7 +177,8 @@ TEST_F(ExportCopy, ProgressCountsTheBytesReadAndTheEncodingIsComplete) {
   CopyOptions o = options(AttachmentMode::kEmbed);
   std::uint64_t last = 0;
   o.progress = [&](std::uint64_t n) { last = n; };
-  Value doc = json::parse(R"J({"id":"d","name":"n","body":"[big](<)J" + path("big file.pdf") + R"J(>)"})J");
+  Value doc =
+      json::parse(R"J({"id":"d","name":"n","body":"[big](<)J" + path("big file.pdf") + R"J(>)"})J");
   const Value copy = export_copy_doc(doc, o);
   EXPECT_EQ(last, 100000u);
   const std::string& body = copy["body"].as_string();
@@ -182,14 +201,17 @@ TEST_F(ExportCopy, BlankLabelsNameTheItemOrSayItIsMissing) {
   EXPECT_EQ(res[1]["label"].as_string(), "(missing checklist)");
   EXPECT_EQ(res[2]["label"].as_string(), "Kept");
   EXPECT_EQ(res[3]["label"].as_string(), "");
-  EXPECT_EQ(copy["checklists"][0]["sections"][0]["tasks"][0]["resources"][0]["label"].as_string(), "Setup");
+  EXPECT_EQ(copy["checklists"][0]["sections"][0]["tasks"][0]["resources"][0]["label"].as_string(),
+            "Setup");
 }
 
 TEST_F(ExportCopy, FilesInUseAreListedOncePerPlaceWithTheirTotalSize) {
-  const Value project = json::parse(R"J({"id":"p","name":"P","files":[{"id":"f","label":"M","kind":"file","target":")J" +
-                                    path("manual.pdf") + R"J("},{"id":"w","label":"","kind":"web","target":"https://x"}],
+  const Value project =
+      json::parse(
+          R"J({"id":"p","name":"P","files":[{"id":"f","label":"M","kind":"file","target":")J" +
+          path("manual.pdf") + R"J("},{"id":"w","label":"","kind":"web","target":"https://x"}],
     "checklists":[],"docs":[]})J")
-                            .with("checklists", Value::array({checklist()}));
+          .with("checklists", Value::array({checklist()}));
   const auto files = files_in_use_project(project);
   // The project's file, the checklist's resource, then its step's link (once per text).
   ASSERT_EQ(files.size(), 3u);

@@ -11,7 +11,8 @@ namespace {
 using json::Value;
 
 Value project() {
-  return json::parse(R"J({"id":"p1","name":"Sunday <Service>","folders":["/srv/Media/","C:\\Share\\Props"],
+  return json::parse(
+      R"J({"id":"p1","name":"Sunday <Service>","folders":["/srv/Media/","C:\\Share\\Props"],
     "checklists":[
       {"id":"c1","name":"Setup","description":"See [wiring](vdl:doc/d1), [gone](vdl:doc/zz) and [teardown](vdl:checklist/c2).",
        "sections":[{"id":"s1","name":"Doors","tasks":[
@@ -45,15 +46,18 @@ std::size_t count(const std::string& text, const std::string& what) {
 TEST(Page, TheDocumentComesInItsOrder) {
   const std::string html = checklist_page(checklist(project()), "Sunday", "e1");
   const std::string head =
-      "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" "
-      "content=\"width=device-width, initial-scale=1\">\n<title>Setup — Sunday</title>\n<style>\n@font-face";
+      "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta "
+      "name=\"viewport\" "
+      "content=\"width=device-width, initial-scale=1\">\n<title>Setup — "
+      "Sunday</title>\n<style>\n@font-face";
   EXPECT_TRUE(html.starts_with(head)) << html.substr(0, 400);
-  const std::vector<std::string> order = {"</style>\n</head>\n<body>\n<div class=\"wrap\">",
-                                          "data-vdl=\"checklist\"",
-                                          "<footer class=\"made-with\">Made with <a",
-                                          "</div>\n<script type=\"application/json\" id=\"vdl-data\">",
-                                          "\n<div class=\"vdl-video-viewer\" data-vdl=\"video-viewer\"",
-                                          "\n<script>\n"};
+  const std::vector<std::string> order = {
+      "</style>\n</head>\n<body>\n<div class=\"wrap\">",
+      "data-vdl=\"checklist\"",
+      "<footer class=\"made-with\">Made with <a",
+      "</div>\n<script type=\"application/json\" id=\"vdl-data\">",
+      "\n<div class=\"vdl-video-viewer\" data-vdl=\"video-viewer\"",
+      "\n<script>\n"};
   std::size_t at = 0;
   for (const auto& piece : order) {
     const std::size_t found = html.find(piece, at);
@@ -94,13 +98,16 @@ TEST(Page, TheDataElementReadsBackAsTheSameRecordsAndNeverClosesEarly) {
 
 TEST(Page, TheStaticChecklistStartsUntickedWithItsBlocks) {
   const std::string block = static_checklist_block(checklist(project()), "Sunday", "e1", nullptr);
-  EXPECT_TRUE(block.starts_with(
-      "<div class=\"vdl-checklist-page\" data-vdl=\"checklist\" data-checklist=\"c1\" data-export=\"e1\">"));
+  EXPECT_TRUE(
+      block.starts_with("<div class=\"vdl-checklist-page\" data-vdl=\"checklist\" "
+                        "data-checklist=\"c1\" data-export=\"e1\">"));
   EXPECT_NE(block.find("<span data-vdl=\"tally-done\">0</span> of 2 done"), std::string::npos);
   EXPECT_EQ(count(block, "data-vdl=\"tick\""), 2u);
   EXPECT_EQ(block.find("data-done"), std::string::npos);  // the run's ticks never travel
-  EXPECT_NE(block.find("data-vdl=\"uncheck-all\" title=\"Clear every checkbox in this checklist\" hidden>"),
-            std::string::npos);
+  EXPECT_NE(
+      block.find(
+          "data-vdl=\"uncheck-all\" title=\"Clear every checkbox in this checklist\" hidden>"),
+      std::string::npos);
   EXPECT_NE(block.find(">Hide details</button>"), std::string::npos);
   // Headed: two sections, the second folded and empty with a disabled check-all box.
   EXPECT_EQ(count(block, "data-vdl=\"section-fold\" open>"), 1u);
@@ -111,26 +118,31 @@ TEST(Page, TheStaticChecklistStartsUntickedWithItsBlocks) {
   EXPECT_EQ(count(block, "data-vdl=\"step-body\""), 1u);
   EXPECT_NE(block.find("aria-label=\"Mark “Lights” done\""), std::string::npos);
   // No export id: no data-export attribute.
-  EXPECT_EQ(static_checklist_block(checklist(project()), "", "", nullptr).find("data-export"), std::string::npos);
+  EXPECT_EQ(static_checklist_block(checklist(project()), "", "", nullptr).find("data-export"),
+            std::string::npos);
 }
 
 TEST(Page, MoreThanFortyStepsShowABarInsteadOfTicks) {
   for (int steps : {40, 41}) {
     json::ArrayBuilder tasks;
-    for (int i = 0; i < steps; ++i) tasks.add(json::parse(R"J({"id":"t)J" + std::to_string(i) + R"J(","title":"x"})J"));
+    for (int i = 0; i < steps; ++i)
+      tasks.add(json::parse(R"J({"id":"t)J" + std::to_string(i) + R"J(","title":"x"})J"));
     const Value c = json::parse(R"J({"id":"c","name":"n","sections":[{"id":"s","name":""}]})J");
-    const Value with = c.with("sections", Value::array({c["sections"][0].with("tasks", std::move(tasks).build())}));
+    const Value with = c.with(
+        "sections", Value::array({c["sections"][0].with("tasks", std::move(tasks).build())}));
     const std::string block = static_checklist_block(with, "", "", nullptr);
     EXPECT_EQ(count(block, "data-vdl=\"tick\""), steps <= 40 ? 40u : 0u);
     EXPECT_EQ(count(block, "data-vdl=\"bar-fill\" style=\"width: 0%\""), steps <= 40 ? 0u : 1u);
-    EXPECT_EQ(block.find("data-vdl=\"section-fold\""), std::string::npos);  // one unnamed section: no head
+    EXPECT_EQ(block.find("data-vdl=\"section-fold\""),
+              std::string::npos);  // one unnamed section: no head
   }
 }
 
 TEST(Page, LinksToItemsJumpInsideThePageOrSayTheyAreNotIncluded) {
   const Value p = project();
   const std::string alone = static_checklist_block(checklist(p), "", "", nullptr);
-  EXPECT_NE(alone.find("<span data-vdl=\"app-link\">wiring<span data-vdl=\"app-link-note\"> (not included in this "
+  EXPECT_NE(alone.find("<span data-vdl=\"app-link\">wiring<span data-vdl=\"app-link-note\"> (not "
+                       "included in this "
                        "export)</span></span>"),
             std::string::npos);
   EXPECT_EQ(alone.find("vdl:"), std::string::npos);
@@ -144,23 +156,30 @@ TEST(Page, LinksToItemsJumpInsideThePageOrSayTheyAreNotIncluded) {
 }
 
 TEST(Page, TheProjectPageHasItsSidebarItemsAndSharedExportId) {
-  const std::string html = project_page(project(), std::string("d1"), std::string("Wiring — K"), "e9");
+  const std::string html =
+      project_page(project(), std::string("d1"), std::string("Wiring — K"), "e9");
   EXPECT_NE(html.find("<title>Wiring — K</title>"), std::string::npos);
-  EXPECT_NE(html.find("<span class=\"project-name\">Sunday &lt;Service&gt;</span>"), std::string::npos);
-  EXPECT_NE(html.find("<li class=\"nav-row\" data-for=\"c1\"><a class=\"nav-item\" href=\"#c1\">Setup</a><span "
-                      "class=\"nav-progress\" data-for=\"c1\">0/2</span></li>"),
+  EXPECT_NE(html.find("<span class=\"project-name\">Sunday &lt;Service&gt;</span>"),
             std::string::npos);
-  EXPECT_NE(html.find("<li class=\"nav-row\" data-for=\"c3\"><a class=\"nav-item\" href=\"#c3\">Unrelated</a></li>"),
+  EXPECT_NE(
+      html.find(
+          "<li class=\"nav-row\" data-for=\"c1\"><a class=\"nav-item\" href=\"#c1\">Setup</a><span "
+          "class=\"nav-progress\" data-for=\"c1\">0/2</span></li>"),
+      std::string::npos);
+  EXPECT_NE(html.find("<li class=\"nav-row\" data-for=\"c3\"><a class=\"nav-item\" "
+                      "href=\"#c3\">Unrelated</a></li>"),
             std::string::npos);
   EXPECT_NE(html.find("More files are in the shared folders “Media”, “Props”."), std::string::npos);
   EXPECT_NE(html.find("title=\"Drag to resize · double-click to reset\""), std::string::npos);
   EXPECT_NE(html.find("<main class=\"main\" data-start=\"d1\">"), std::string::npos);
   EXPECT_EQ(count(html, "data-export=\"e9\""), 3u);
-  EXPECT_NE(html.find("<article class=\"item\" id=\"d1\"><div class=\"vdl-doc-page\" data-vdl=\"doc\">"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("<article class=\"item\" id=\"d1\"><div class=\"vdl-doc-page\" data-vdl=\"doc\">"),
+      std::string::npos);
   // Doc headings are prefixed with the doc's id; its kicker line reads only "Reference doc".
   EXPECT_NE(html.find("id=\"d1-section-2\""), std::string::npos);
-  EXPECT_NE(html.find("<a href=\"#d1-section-1\">Stage</a><a href=\"#d1-section-2\">Desk</a>"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"#d1-section-1\">Stage</a><a href=\"#d1-section-2\">Desk</a>"),
+            std::string::npos);
   EXPECT_NE(html.find("data-vdl=\"kicker\">Reference doc</div>"), std::string::npos);
   EXPECT_NE(html.find(page_asset("nav.js")), std::string::npos);
   EXPECT_LT(html.find(page_asset("nav.js")), html.find(page_asset("page.js")));
@@ -170,30 +189,36 @@ TEST(Page, TheProjectPageHasItsSidebarItemsAndSharedExportId) {
 TEST(Page, AnEmptyProjectSaysSo) {
   const Value empty = json::parse(R"J({"id":"p","name":"Nothing","checklists":[],"docs":[]})J");
   const std::string html = project_page(empty, std::nullopt, std::nullopt, "e");
-  EXPECT_NE(html.find("<div class=\"item\" id=\"empty\"><p class=\"empty-note\">This project has nothing in it "
-                      "yet.</p></div>"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find(
+          "<div class=\"item\" id=\"empty\"><p class=\"empty-note\">This project has nothing in it "
+          "yet.</p></div>"),
+      std::string::npos);
   EXPECT_NE(html.find("<li class=\"nav-empty\">No checklists.</li>"), std::string::npos);
   EXPECT_NE(html.find("<li class=\"nav-empty\">No docs.</li>"), std::string::npos);
   EXPECT_EQ(html.find("shared folder"), std::string::npos);
 }
 
 TEST(Page, TheDocPageHasKickerContentsFoldSwitchAndPictureSwitch) {
-  const Value doc = json::parse(R"J({"id":"d","name":"Guide","body":"# One\n\n![x](data:image/png;base64,AA==)\n\n# Two"})J");
+  const Value doc = json::parse(
+      R"J({"id":"d","name":"Guide","body":"# One\n\n![x](data:image/png;base64,AA==)\n\n# Two"})J");
   const std::string block = static_doc_block(doc, "Proj", nullptr, "");
   EXPECT_NE(block.find("data-vdl=\"kicker\">Proj · Reference doc</div>"), std::string::npos);
-  EXPECT_NE(block.find("<nav class=\"vdl-contents\" data-vdl=\"contents\" aria-label=\"Contents\"><a "
-                       "href=\"#section-1\">One</a><a href=\"#section-2\">Two</a><button"),
-            std::string::npos);
+  EXPECT_NE(
+      block.find("<nav class=\"vdl-contents\" data-vdl=\"contents\" aria-label=\"Contents\"><a "
+                 "href=\"#section-1\">One</a><a href=\"#section-2\">Two</a><button"),
+      std::string::npos);
   EXPECT_NE(block.find(">Fold all</button>"), std::string::npos);
   EXPECT_NE(block.find("<div class=\"vdl-doc-card\" data-vdl=\"doc-card\"><button type=\"button\" "
                        "class=\"vdl-picture-switch\" data-vdl=\"pictures\""),
             std::string::npos);
   // One heading: folds but no contents row; a blank body says so.
-  const std::string single = static_doc_block(json::parse(R"J({"id":"d","name":"G","body":"# Only"})J"), "", nullptr, "");
+  const std::string single =
+      static_doc_block(json::parse(R"J({"id":"d","name":"G","body":"# Only"})J"), "", nullptr, "");
   EXPECT_EQ(single.find("data-vdl=\"contents\""), std::string::npos);
   EXPECT_NE(single.find("data-fold=\"1\""), std::string::npos);
-  const std::string blank = static_doc_block(json::parse(R"J({"id":"d","name":"G","body":"  "})J"), "", nullptr, "");
+  const std::string blank =
+      static_doc_block(json::parse(R"J({"id":"d","name":"G","body":"  "})J"), "", nullptr, "");
   EXPECT_NE(blank.find("<p><em>No content yet.</em></p>"), std::string::npos);
 }
 
@@ -205,7 +230,8 @@ TEST(Page, LinkedItemsBringTheGraphInTheProjectsOrder) {
   EXPECT_EQ(record["checklists"][0]["id"].as_string(), "c1");
   EXPECT_EQ(record["checklists"][1]["id"].as_string(), "c2");
   EXPECT_EQ(record["docs"].size(), 1u);
-  EXPECT_TRUE(record["files"].is_array() && record["runs"].is_array() && record["archive"].is_array());
+  EXPECT_TRUE(record["files"].is_array() && record["runs"].is_array() &&
+              record["archive"].is_array());
 
   PageRequest request;
   request.kind = PageRequest::Kind::kLinked;
@@ -240,14 +266,16 @@ TEST(Page, BuildPageNamesTheFileAndRefusesUnknownItems) {
 
 TEST(Page, UserTextIsEscapedWhereverItLands) {
   const std::string evil = "\"><img src=x onerror=alert(1)>'</script>";
-  Value c = json::parse(R"J({"id":"c","name":"","sections":[{"id":"s","name":"","tasks":[{"id":"t","title":"",
+  Value c = json::parse(
+      R"J({"id":"c","name":"","sections":[{"id":"s","name":"","tasks":[{"id":"t","title":"",
     "details":"[x](javascript:alert(1)) <b onclick=alert(1)>b</b>",
     "resources":[{"id":"r","label":"","kind":"web","target":"javascript:alert(1)"},
                  {"id":"f","label":"","kind":"file","target":"/x","data":"data:text/html;base64,PHNjcmlwdD4="}]}]}]})J");
   c = c.with("name", evil).with("id", evil);
   Value sections = c["sections"];
   Value step = sections[0]["tasks"][0].with("title", evil).with("id", evil);
-  sections = sections.with_item(0, sections[0].with("name", evil).with("tasks", Value::array({step})));
+  sections =
+      sections.with_item(0, sections[0].with("name", evil).with("tasks", Value::array({step})));
   c = c.with("sections", sections);
   const std::string html = checklist_page(c, evil, evil);
   const std::size_t body = html.find("<body>");

@@ -693,7 +693,9 @@ export function Sidebar(props: SidebarProps) {
               label="Export this project…"
               run={() => {
                 setMenu(null);
-                void exportItem('project', project.id).then((path) => path && onNotice(`Exported to ${path}`));
+                void exportItem('project', project.id).then(
+                  (path) => path && onNotice(`Exported to ${path}`),
+                );
               }}
             />
           )}

@@ -25,7 +25,9 @@ globalThis.ResizeObserver ??= class {
 // Run from the repository (CTest and npx both start there) or from ui/.
 const cli =
   process.env.VANDREL_CLI ??
-  [join(process.cwd(), 'build/bin/vandrel-cli'), join(process.cwd(), '../build/bin/vandrel-cli')].find(existsSync) ??
+  [join(process.cwd(), 'build/bin/vandrel-cli'), join(process.cwd(), '../build/bin/vandrel-cli')].find(
+    existsSync,
+  ) ??
   '';
 
 const web = { id: 'r1', label: 'Site', kind: 'web', target: 'https://example.com' };
@@ -41,7 +43,12 @@ const checklists = [
         name: 'Doors',
         collapsed: false,
         tasks: [
-          { id: 't1', title: 'Unlock', details: 'Key. ![plan](data:image/png;base64,AA==)', resources: [web] },
+          {
+            id: 't1',
+            title: 'Unlock',
+            details: 'Key. ![plan](data:image/png;base64,AA==)',
+            resources: [web],
+          },
           { id: 't2', title: 'Lights', details: '', resources: [] },
         ],
       },
