@@ -117,6 +117,11 @@ int run(std::span<const std::string> args, Io io) {
     io.err << kName << where << ": not a library (expected a JSON object)\n";
     return kFailed;
   }
+  // A single project (as `links` reads) counts as a library holding just it.
+  if (!stored.has("projects") && !stored.has("state") &&
+      (stored.has("checklists") || stored.has("docs"))) {
+    stored = json::Value::object({{"projects", json::Value::array({stored})}});
+  }
   const library::Library lib = library::normalize_library(stored, library::now_text());
 
   // The project that holds the item.

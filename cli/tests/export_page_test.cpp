@@ -46,6 +46,14 @@ TEST_F(ExportPageCommand, WritesEachKindOfPage) {
   }
 }
 
+TEST_F(ExportPageCommand, ReadsAProjectAloneAsALibraryOfOne) {
+  const std::string project = file("project.json", R"json({"id": "p", "name": "Crew",
+    "checklists": [{"id": "c1", "name": "Load-in", "sections": [{"tasks": [{"id": "t", "title": "Go"}]}]}]})json");
+  const Result r = run_cli("export-page --project p " + project + " " + dir_.string());
+  ASSERT_EQ(r.status, 0) << r.output.substr(0, 300);
+  EXPECT_NE(r.output.find("<a class=\"nav-item\" href=\"#c1\">Load-in</a>"), std::string::npos);
+}
+
 TEST_F(ExportPageCommand, TheExportIdMakesOutputsComparable) {
   const std::string lib = library();
   const Result a =
