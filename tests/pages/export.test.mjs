@@ -28,6 +28,10 @@ async function open(url) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  // Pages work offline: nothing but the file itself and its data addresses is loaded.
+  page.on('request', (r) => {
+    if (!/^(file|data):/.test(r.url())) errors.push(`request to ${r.url()}`);
+  });
   await page.goto(url);
   page.errors = errors;
   return page;
