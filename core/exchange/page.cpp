@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/base/files.hpp"
 #include "core/base/utf16.hpp"
 #include "core/exchange/page_assets.hpp"
 #include "core/library/ids.hpp"
@@ -855,6 +856,13 @@ std::expected<BuiltPage, std::string> build_page(const Value& project, const Pag
     }
   }
   return std::unexpected("unknown page kind");
+}
+
+std::expected<void, std::string> write_page(const Value& project, const PageRequest& request,
+                                            const std::filesystem::path& path) {
+  auto page = build_page(project, request);
+  if (!page) return std::unexpected(page.error());
+  return base::replace_file(path, page->html);
 }
 
 }  // namespace vandrel::exchange

@@ -4,6 +4,7 @@
 // the document around them (fonts, style sheets and page scripts embedded at build time,
 // the exported records in the "vdl-data" element).
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,5 +62,11 @@ struct BuiltPage {
 // Fails with a message when the item is not in the project.
 std::expected<BuiltPage, std::string> build_page(const json::Value& project,
                                                  const PageRequest& request);
+
+// Builds the page and writes it to `path`, replacing a file there atomically: a failed
+// export leaves no partial file. Used by the application's export and by exports into a
+// linked folder.
+std::expected<void, std::string> write_page(const json::Value& project, const PageRequest& request,
+                                            const std::filesystem::path& path);
 
 }  // namespace vandrel::exchange

@@ -13,7 +13,6 @@
 #include "core/exchange/page.hpp"
 #include "core/library/data_folder.hpp"
 #include "host/app/host.hpp"
-#include "host/services/atomic_write.hpp"
 #include "host/services/library_service.hpp"
 #include "host/services/services.hpp"
 
@@ -155,30 +154,12 @@ void register_export_service(Host& host) {
               *last = done;
               send_progress(done);
             };
-            std::thread([target = std::move(*target), request = std::move(request), path, reply,
-                         send_progress, total]() mutable {
+            std::thread([target = std::move(*target), request = std::move(request), path,
+                         reply]() mutable {
               QString failure;
-              auto page = exchange::build_page(target.project, request);
-              if (!page) {
-                failure = qs(page.error());
-              } else {
-                send_progress(total);
-                const std::string& html = page->html;
-                write_file_atomically(
-                    path,
-                    [&html](QFileDevice& out, QString* err) {
-                      constexpr std::size_t kPiece = 1 << 20;
-                      for (std::size_t at = 0; at < html.size(); at += kPiece) {
-                        const qint64 n = qint64(std::min(kPiece, html.size() - at));
-                        if (out.write(html.data() + at, n) != n) {
-                          *err = out.errorString();
-                          return false;
-                        }
-                      }
-                      return true;
-                    },
-                    &failure);
-              }
+              auto written = exchange::write_page(target.project, request,
+                                                  library::path_from_utf8(path.toStdString()));
+              if (!written) failure = qs(written.error());
               QMetaObject::invokeMethod(
                   QCoreApplication::instance(),
                   [reply, failure, path]() mutable {

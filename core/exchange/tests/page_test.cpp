@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "core/exchange/page_assets.hpp"
@@ -285,6 +289,36 @@ TEST(Page, UserTextIsEscapedWhereverItLands) {
   EXPECT_EQ(shown.find("href=\"javascript:"), std::string::npos);
   EXPECT_EQ(shown.find("data:text/html"), std::string::npos);
   EXPECT_EQ(count(html, "</script>"), 2u);  // the data element's and the page script's
+}
+
+TEST(Page, WritePageReplacesTheFileOrLeavesItAsItWas) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("vandrel-write-page-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path out = dir / "setup.html";
+  std::ofstream(out) << "old";
+  PageRequest request;
+  request.id = "c1";
+  request.export_id = "e";
+  ASSERT_TRUE(write_page(project(), request, out));
+  std::ifstream in(out);
+  const std::string written((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(written, build_page(project(), request)->html);
+
+  // An item that is not there: the old file stays.
+  std::ofstream(out) << "old";
+  request.id = "nope";
+  EXPECT_FALSE(write_page(project(), request, out));
+  std::ifstream again(out);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), "old");
+  // A folder that does not exist: an error and no file.
+  request.id = "c1";
+  auto failed = write_page(project(), request, dir / "missing" / "page.html");
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find("missing"), std::string::npos) << failed.error();
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  fs::remove_all(dir);
 }
 
 }  // namespace
