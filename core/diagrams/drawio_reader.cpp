@@ -153,12 +153,27 @@ std::string html_text(std::string_view html) {
     }
     marked += html[i];
   }
+  // The HTML parser takes time growing with the square of the nesting depth, so a label
+  // of thousands of nested tags would hang the import. Long markup is parsed in pieces of
+  // at most kTagsPerPiece tags, cut only before a "<" (never inside a tag or an entity);
+  // real labels hold far fewer tags and are parsed whole.
+  constexpr std::size_t kTagsPerPiece = 512;
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;
-  GumboOutput* output = gumbo_parse_with_options(&options, marked.data(), marked.size());
   std::string text;
-  append_text_of(output->document, text);
-  gumbo_destroy_output(&options, output);
+  std::string_view rest = marked;
+  while (!rest.empty()) {
+    std::size_t cut = 0, tags = 0;
+    while (cut != std::string_view::npos && tags <= kTagsPerPiece) {
+      cut = rest.find('<', cut + 1);
+      ++tags;
+    }
+    const std::string_view piece = rest.substr(0, cut);
+    GumboOutput* output = gumbo_parse_with_options(&options, piece.data(), piece.size());
+    append_text_of(output->document, text);
+    gumbo_destroy_output(&options, output);
+    rest.remove_prefix(piece.size());
+  }
   std::string collapsed;
   collapsed.reserve(text.size());
   for (char c : text) {
