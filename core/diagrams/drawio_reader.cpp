@@ -124,6 +124,17 @@ void append_text_of(const GumboNode* root, std::string& out) {
   }
 }
 
+// Runs of line breaks become one; trimmed.
+std::string collapse_line_breaks(std::string_view text) {
+  std::string collapsed;
+  collapsed.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n' && !collapsed.empty() && collapsed.back() == '\n') continue;
+    collapsed += c;
+  }
+  return std::string(trim(collapsed));
+}
+
 // Line breaks made from <br>, </div>, </p> and </li>, the rest parsed as HTML for its
 // text; runs of line breaks become one.
 std::string html_text(std::string_view html) {
@@ -158,6 +169,10 @@ std::string html_text(std::string_view html) {
   // at most kTagsPerPiece tags, cut only before a "<" (never inside a tag or an entity);
   // real labels hold far fewer tags and are parsed whole.
   constexpr std::size_t kTagsPerPiece = 512;
+  // Without markup, entities or characters the parser rewrites, the text is the markup.
+  if (marked.find_first_of(std::string_view("<&\r\0", 4)) == std::string::npos) {
+    return collapse_line_breaks(marked);
+  }
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;
   std::string text;
@@ -174,13 +189,7 @@ std::string html_text(std::string_view html) {
     gumbo_destroy_output(&options, output);
     rest.remove_prefix(piece.size());
   }
-  std::string collapsed;
-  collapsed.reserve(text.size());
-  for (char c : text) {
-    if (c == '\n' && !collapsed.empty() && collapsed.back() == '\n') continue;
-    collapsed += c;
-  }
-  return std::string(trim(collapsed));
+  return collapse_line_breaks(text);
 }
 
 // Visits the descendants of `root` in document order without recursion (files may nest
