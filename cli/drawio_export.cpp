@@ -37,15 +37,15 @@ int run(std::span<const std::string> args, Io io) {
     io.err << "vandrel-cli drawio-export: the scene has no elements list\n";
     return kFailed;
   }
-  const auto document =
-      diagrams::write_drawio(scene["elements"], scene["files"], parsed->value("--name").value_or(""));
+  const auto document = diagrams::write_drawio(scene["elements"], scene["files"],
+                                               parsed->value("--name").value_or(""));
   io.out << document.xml << "\n";
   io.err << "skipped: " << document.skipped << "\n";
   return kOk;
 }
 
-VANDREL_CLI_COMMAND({"drawio-export", "Write an Excalidraw scene as a draw.io document",
-                     kUsageText, &run});
+VANDREL_CLI_COMMAND({"drawio-export", "Write an Excalidraw scene as a draw.io document", kUsageText,
+                     &run});
 
 }  // namespace
 }  // namespace vandrel::cli

@@ -37,8 +37,9 @@ int run(std::span<const std::string> args, Io io) {
   return kOk;
 }
 
-VANDREL_CLI_COMMAND({"import-diagram", "Read a draw.io, Excalidraw, Mermaid or picture file as a drawing",
-                     kUsageText, &run});
+VANDREL_CLI_COMMAND({"import-diagram",
+                     "Read a draw.io, Excalidraw, Mermaid or picture file as a drawing", kUsageText,
+                     &run});
 
 }  // namespace
 }  // namespace vandrel::cli

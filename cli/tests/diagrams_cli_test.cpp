@@ -23,8 +23,8 @@ class DiagramsCli : public cli_test::FolderTest {
   Output run(const std::string& args, const std::string& input = "") {
     const std::string in = file("stdin", input);
     const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
-    const std::string command = std::string(VANDREL_CLI) + " " + args + " <'" + in + "' >'" + out +
-                                "' 2>'" + err + "'";
+    const std::string command =
+        std::string(VANDREL_CLI) + " " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     auto slurp = [](const std::string& path) {
       std::ifstream f(path, std::ios::binary);
@@ -40,10 +40,12 @@ TEST_F(DiagramsCli, DrawioExportPrintsTheDocumentAndTheSkippedCount) {
   const std::string scene = R"({"type":"excalidraw","elements":[
       {"id":"r","type":"rectangle","x":0,"y":0,"width":10,"height":10,"roughness":0},
       {"id":"w","type":"embeddable","x":0,"y":0,"width":10,"height":10}],"files":{}})";
-  const Output from_file = run("drawio-export --name 'Hall & \"Yard\"' " + file("s.excalidraw", scene));
+  const Output from_file =
+      run("drawio-export --name 'Hall & \"Yard\"' " + file("s.excalidraw", scene));
   EXPECT_EQ(from_file.status, 0);
-  EXPECT_THAT(from_file.out, StartsWith("<mxfile host=\"Vandrel\" type=\"device\"><diagram id=\"page-1\" "
-                                        "name=\"Hall &amp; &quot;Yard&quot;\">"));
+  EXPECT_THAT(from_file.out,
+              StartsWith("<mxfile host=\"Vandrel\" type=\"device\"><diagram id=\"page-1\" "
+                         "name=\"Hall &amp; &quot;Yard&quot;\">"));
   EXPECT_THAT(from_file.out, testing::EndsWith("</mxfile>\n"));
   EXPECT_EQ(from_file.out.find('\n'), from_file.out.size() - 1);
   EXPECT_EQ(from_file.err, "skipped: 1\n");
@@ -59,23 +61,30 @@ TEST_F(DiagramsCli, DrawioExportPrintsTheDocumentAndTheSkippedCount) {
 }
 
 TEST_F(DiagramsCli, ImportDiagramPrintsJsonOrTheMessage) {
-  const Output drawio = run("import-diagram " + file("plan.drawio",
-      R"(<mxfile><diagram><mxGraphModel><root><mxCell id="a" value="Gate" vertex="1"><mxGeometry width="4" height="2"/></mxCell></root></mxGraphModel></diagram><diagram/></mxfile>)"));
+  const Output drawio = run(
+      "import-diagram " +
+      file(
+          "plan.drawio",
+          R"(<mxfile><diagram><mxGraphModel><root><mxCell id="a" value="Gate" vertex="1"><mxGeometry width="4" height="2"/></mxCell></root></mxGraphModel></diagram><diagram/></mxfile>)"));
   EXPECT_EQ(drawio.status, 0);
-  EXPECT_EQ(drawio.out,
-            R"({"kind":"drawio","pages":2,"skippedPages":1,"descriptions":[{"type":"rectangle","id":"drawio-a",)"
-            R"("x":0,"y":0,"width":4,"height":2,"strokeColor":"#1e1e1e","backgroundColor":"transparent",)"
-            R"("fillStyle":"solid","strokeWidth":1,"strokeStyle":"solid","roughness":0,"roundness":null,)"
-            R"("label":{"text":"Gate","fontSize":12,"fontFamily":2,"strokeColor":"#1e1e1e"}}]})"
-            "\n");
-  EXPECT_EQ(run("import-diagram " + file("f.mmd", "graph TD\nA-->B")).out, "{\"kind\":\"mermaid\"}\n");
+  EXPECT_EQ(
+      drawio.out,
+      R"({"kind":"drawio","pages":2,"skippedPages":1,"descriptions":[{"type":"rectangle","id":"drawio-a",)"
+      R"("x":0,"y":0,"width":4,"height":2,"strokeColor":"#1e1e1e","backgroundColor":"transparent",)"
+      R"("fillStyle":"solid","strokeWidth":1,"strokeStyle":"solid","roughness":0,"roundness":null,)"
+      R"("label":{"text":"Gate","fontSize":12,"fontFamily":2,"strokeColor":"#1e1e1e"}}]})"
+      "\n");
+  EXPECT_EQ(run("import-diagram " + file("f.mmd", "graph TD\nA-->B")).out,
+            "{\"kind\":\"mermaid\"}\n");
 
-  const Output library = run("import-diagram " + file("lib.excalidraw", R"({"type":"excalidrawlib"})"));
+  const Output library =
+      run("import-diagram " + file("lib.excalidraw", R"({"type":"excalidrawlib"})"));
   EXPECT_EQ(library.status, 1);
   EXPECT_EQ(library.out, "");
-  EXPECT_EQ(library.err,
-            "That's an Excalidraw library, not a drawing. Open a diagram and add it from the library "
-            "panel instead.\n");
+  EXPECT_EQ(
+      library.err,
+      "That's an Excalidraw library, not a drawing. Open a diagram and add it from the library "
+      "panel instead.\n");
   const Output shot = run("import-diagram " + file("shot.png", "\x89PNG\r\n\x1a\n"));
   EXPECT_EQ(shot.status, 1);
   EXPECT_THAT(shot.err, StartsWith("That picture has no drawing saved inside it."));

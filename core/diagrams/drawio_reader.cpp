@@ -21,7 +21,9 @@ namespace {
 using json::ObjectBuilder;
 using json::Value;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -108,18 +110,21 @@ void append_text_of(const GumboNode* root, std::string& out) {
     switch (node->type) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
-      case GUMBO_NODE_CDATA: out += node->v.text.text; break;
+      case GUMBO_NODE_CDATA:
+        out += node->v.text.text;
+        break;
       case GUMBO_NODE_ELEMENT:
       case GUMBO_NODE_TEMPLATE:
       case GUMBO_NODE_DOCUMENT: {
-        const GumboVector& children =
-            node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+        const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children
+                                                                        : node->v.element.children;
         for (unsigned i = children.length; i-- > 0;) {
           stack.push_back(static_cast<const GumboNode*>(children.data[i]));
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -279,7 +284,8 @@ class Reader {
       if (cell.vertex && !cell.parent.empty()) children_of_[cell.parent].push_back(&cell);
     }
     for (const Cell& cell : cells_) {
-      if (cell.vertex && cell.geometry && std::string_view(cell.geometry.attribute("relative").value()) != "1") {
+      if (cell.vertex && cell.geometry &&
+          std::string_view(cell.geometry.attribute("relative").value()) != "1") {
         make_vertex(cell);
       }
     }
@@ -311,8 +317,8 @@ class Reader {
     cell.edge = std::string_view(n.attribute("edge").value()) == "1";
     cell.style = parse_style(n.attribute("style").value());
     cell.geometry = first_descendant(n, "mxGeometry");
-    cell.text = style_is(cell.style, "html", "1") ? html_text(raw_text)
-                                                   : std::string(trim(raw_text));
+    cell.text =
+        style_is(cell.style, "html", "1") ? html_text(raw_text) : std::string(trim(raw_text));
     auto [it, fresh] = index_.emplace(cell.id, cells_.size());
     if (fresh) {
       cells_.push_back(std::move(cell));
@@ -373,13 +379,13 @@ class Reader {
       if (cell.text.empty()) return;
       ObjectBuilder text;
       out_.push_back(std::move(text.add("type", "text")
-                         .add("id", id)
-                         .add("x", at.x)
-                         .add("y", at.y)
-                         .add("text", cell.text)
-                         .add("fontSize", font_size)
-                         .add("fontFamily", 2)
-                         .add("strokeColor", font_colour))
+                                   .add("id", id)
+                                   .add("x", at.x)
+                                   .add("y", at.y)
+                                   .add("text", cell.text)
+                                   .add("fontSize", font_size)
+                                   .add("fontFamily", 2)
+                                   .add("strokeColor", font_colour))
                          .build());
       return;
     }
@@ -404,9 +410,7 @@ class Reader {
         .add("strokeWidth", positive_or(s, "strokeWidth", 1))
         .add("strokeStyle", style_is(s, "dashed", "1") ? "dashed" : "solid")
         .add("roughness", 0)
-        .add("roundness", style_is(s, "rounded", "1")
-                              ? Value::object({{"type", 3}})
-                              : Value());
+        .add("roundness", style_is(s, "rounded", "1") ? Value::object({{"type", 3}}) : Value());
     if (!cell.text.empty()) {
       const bool top = s.contains("swimlane") || style_is(s, "container", "1");
       shape.add("label", label_value(cell.text, font_size, font_colour, top));

@@ -14,7 +14,7 @@ namespace {
 using json::ObjectBuilder;
 using json::Value;
 
-constexpr std::array<std::string_view, 7> kExtensions = {"excalidraw", "drawio", "xml", "svg",
+constexpr std::array<std::string_view, 7> kExtensions = {"excalidraw", "drawio", "xml",    "svg",
                                                          "png",        "mmd",    "mermaid"};
 
 std::string lowered(std::string_view s) {
@@ -25,7 +25,9 @@ std::string lowered(std::string_view s) {
   return out;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -241,14 +243,16 @@ Value import_file(std::string_view path, std::string_view bytes) {
   switch (kind_of(path)) {
     case Kind::Excalidraw:
       return Value::object({{"kind", "excalidraw"}, {"scene", read_excalidraw(bytes)}});
-    case Kind::Drawio: return drawio_result(read_drawio(bytes));
+    case Kind::Drawio:
+      return drawio_result(read_drawio(bytes));
     case Kind::Mermaid:
       if (trim(bytes).empty()) fail(message::kEmptyMermaid);
       return Value::object({{"kind", "mermaid"}});
     case Kind::Picture:
       if (lowered(last_component(path)).ends_with(".svg")) return look_inside_svg(bytes);
       return look_inside_png(bytes);
-    case Kind::None: break;
+    case Kind::None:
+      break;
   }
   fail(message::kNoKind);
 }

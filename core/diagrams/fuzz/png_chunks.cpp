@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
-    (void)vandrel::diagrams::import_file("picture.png",
-                                         std::string_view(reinterpret_cast<const char*>(data), size));
+    (void)vandrel::diagrams::import_file(
+        "picture.png", std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const vandrel::diagrams::ImportError&) {
   }
   return 0;

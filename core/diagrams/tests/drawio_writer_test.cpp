@@ -42,7 +42,8 @@ std::string cell_of(const std::string& xml, const std::string& id) {
 
 constexpr const char* kHead =
     "<mxfile host=\"Vandrel\" type=\"device\"><diagram id=\"page-1\" name=\"Page-1\">"
-    "<mxGraphModel grid=\"1\" gridSize=\"10\" guides=\"1\" tooltips=\"1\" connect=\"1\" arrows=\"1\" "
+    "<mxGraphModel grid=\"1\" gridSize=\"10\" guides=\"1\" tooltips=\"1\" connect=\"1\" "
+    "arrows=\"1\" "
     "fold=\"1\" page=\"0\" pageScale=\"1\" math=\"0\" shadow=\"0\"><root><mxCell id=\"0\"/>"
     "<mxCell id=\"1\" parent=\"0\"/>";
 constexpr const char* kTail = "</root></mxGraphModel></diagram></mxfile>";
@@ -69,7 +70,8 @@ TEST(DrawioWriter, StylesFollowTheFixedOrder) {
       {R"({"id":"x","type":"rectangle","roughness":1,"fillStyle":"solid","backgroundColor":"transparent",
            "strokeColor":"#1e1e1e","strokeWidth":2,"strokeStyle":"solid","opacity":100,"angle":0,
            "roundness":{"type":3}})",
-       "rounded=1;fillColor=none;strokeColor=#1e1e1e;strokeWidth=2;sketch=1;curveFitting=1;jiggle=2;"
+       "rounded=1;fillColor=none;strokeColor=#1e1e1e;strokeWidth=2;sketch=1;curveFitting=1;jiggle="
+       "2;"
        "whiteSpace=wrap;"},
       {R"({"id":"x","type":"ellipse","roughness":0,"fillStyle":"hachure","backgroundColor":"#a5d8ff",
            "strokeColor":"#1971c2","strokeWidth":1,"strokeStyle":"dotted","opacity":60,"angle":0})",
@@ -106,23 +108,26 @@ TEST(DrawioWriter, StylesFollowTheFixedOrder) {
     const std::string label =
         R"(,{"id":"t","type":"text","containerId":"x","text":"a","fontSize":20,"fontFamily":5,
              "strokeColor":"#1971c2","textAlign":"center","verticalAlign":"middle"})";
-    const std::string elements = std::string("[") + c.element +
-                                 (std::string(c.element).find("ellipse") != std::string::npos ? label : "") +
-                                 "]";
+    const std::string elements =
+        std::string("[") + c.element +
+        (std::string(c.element).find("ellipse") != std::string::npos ? label : "") + "]";
     EXPECT_EQ(style_of(write(elements).xml, "el-x"), c.style) << c.element;
   }
 }
 
 TEST(DrawioWriter, ArrowheadsMapToDrawioNames) {
   const std::vector<std::pair<const char*, const char*>> heads = {
-      {"null", "none"},     {"\"triangle\"", "block"}, {"\"triangle_outline\"", "block"},
-      {"\"dot\"", "oval"},  {"\"circle\"", "oval"},    {"\"circle_outline\"", "oval"},
-      {"\"bar\"", "dash"},  {"\"diamond\"", "diamond"}, {"\"diamond_outline\"", "diamond"},
+      {"null", "none"},         {"\"triangle\"", "block"},       {"\"triangle_outline\"", "block"},
+      {"\"dot\"", "oval"},      {"\"circle\"", "oval"},          {"\"circle_outline\"", "oval"},
+      {"\"bar\"", "dash"},      {"\"diamond\"", "diamond"},      {"\"diamond_outline\"", "diamond"},
       {"\"arrow\"", "classic"}, {"\"crowfoot_many\"", "classic"}};
   for (const auto& [head, name] : heads) {
-    const auto xml = write(std::string(R"([{"id":"x","type":"arrow","roughness":0,"points":[[0,0],[5,5]],"endArrowhead":)") +
-                           head + R"(,"startArrowhead":)" + head + "}]")
-                         .xml;
+    const auto xml =
+        write(
+            std::string(
+                R"([{"id":"x","type":"arrow","roughness":0,"points":[[0,0],[5,5]],"endArrowhead":)") +
+            head + R"(,"startArrowhead":)" + head + "}]")
+            .xml;
     EXPECT_THAT(style_of(xml, "el-x"),
                 HasSubstr(std::string("endArrow=") + name + ";startArrow=" + name + ";"))
         << head;
@@ -159,11 +164,14 @@ TEST(DrawioWriter, NestedGroupsAreWrittenOutsideInWithRelativeBoxes) {
   EXPECT_THAT(cell_of(x, "group-outer"),
               HasSubstr("style=\"group;\" vertex=\"1\" parent=\"1\"><mxGeometry x=\"100\" y=\"50\" "
                         "width=\"210\" height=\"160\""));
-  EXPECT_THAT(cell_of(x, "group-inner"),
-              HasSubstr("parent=\"group-outer\"><mxGeometry x=\"0\" y=\"0\" width=\"40\" height=\"30\""));
+  EXPECT_THAT(
+      cell_of(x, "group-inner"),
+      HasSubstr("parent=\"group-outer\"><mxGeometry x=\"0\" y=\"0\" width=\"40\" height=\"30\""));
   EXPECT_THAT(cell_of(x, "el-a"), HasSubstr("parent=\"group-inner\"><mxGeometry x=\"0\" y=\"0\""));
-  EXPECT_THAT(cell_of(x, "el-c"), HasSubstr("parent=\"group-inner\"><mxGeometry x=\"10\" y=\"20\""));
-  EXPECT_THAT(cell_of(x, "el-b"), HasSubstr("parent=\"group-outer\"><mxGeometry x=\"200\" y=\"150\""));
+  EXPECT_THAT(cell_of(x, "el-c"),
+              HasSubstr("parent=\"group-inner\"><mxGeometry x=\"10\" y=\"20\""));
+  EXPECT_THAT(cell_of(x, "el-b"),
+              HasSubstr("parent=\"group-outer\"><mxGeometry x=\"200\" y=\"150\""));
   EXPECT_EQ(count(x, "id=\"group-"), 2u);
 }
 
@@ -213,7 +221,9 @@ TEST(DrawioWriter, LongFreehandStrokeIsThinnedTo200Points) {
   EXPECT_THAT(cell, HasSubstr("<mxPoint x=\"0\" y=\"0\" as=\"sourcePoint\"/>"));
   EXPECT_THAT(cell, HasSubstr("<mxPoint x=\"999\" y=\"0\" as=\"targetPoint\"/>"));
   // Point 1 is index round(999 / 199) = 5, point 2 is round(1998 / 199) = 10.
-  EXPECT_THAT(cell, HasSubstr("<Array as=\"points\"><mxPoint x=\"5\" y=\"0\"/><mxPoint x=\"10\" y=\"0\"/>"));
+  EXPECT_THAT(
+      cell,
+      HasSubstr("<Array as=\"points\"><mxPoint x=\"5\" y=\"0\"/><mxPoint x=\"10\" y=\"0\"/>"));
   // Lines keep every point.
   const auto line = write(R"([{"id":"f","type":"line","x":0,"y":0,"points":[)" + points + "]}]");
   EXPECT_EQ(count(line.xml, "<mxPoint x=\""), 1000u);
@@ -221,9 +231,18 @@ TEST(DrawioWriter, LongFreehandStrokeIsThinnedTo200Points) {
 
 TEST(DrawioWriter, NumbersRoundToHundredthsHalvesUp) {
   const std::vector<std::pair<double, const char*>> cases = {
-      {10, "10"},      {10.5, "10.5"},    {-3.25, "-3.25"}, {0.125, "0.13"}, {-0.125, "-0.12"},
-      {-0.004, "0"},   {1e6, "1000000"},  {0.1 + 0.2, "0.3"}, {2.999, "3"},  {-7.005001, "-7.01"},
-      {std::numeric_limits<double>::infinity(), "0"}, {std::nan(""), "0"}};
+      {10, "10"},
+      {10.5, "10.5"},
+      {-3.25, "-3.25"},
+      {0.125, "0.13"},
+      {-0.125, "-0.12"},
+      {-0.004, "0"},
+      {1e6, "1000000"},
+      {0.1 + 0.2, "0.3"},
+      {2.999, "3"},
+      {-7.005001, "-7.01"},
+      {std::numeric_limits<double>::infinity(), "0"},
+      {std::nan(""), "0"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(drawio_number(value), text) << value;
 }
 

@@ -34,7 +34,8 @@ std::string base64(std::string_view bytes) {
   std::string out;
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+    const uint32_t n =
+        (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
     for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(n >> s) & 63];
   }
   if (i < bytes.size()) {
@@ -116,13 +117,16 @@ TEST(DiagramFiles, ExcalidrawFileKeepsOnlyTheSceneFields) {
   const Value result = import_file("a.excalidraw", R"({"type":"excalidraw","version":2,"source":"x",
       "elements":[{"id":"1"},{"id":"2","isDeleted":true},{"id":"3","isDeleted":false}],
       "appState":{"viewBackgroundColor":"#fff3bf","zoom":2},"files":{"f":{"dataURL":"data:,"}}})");
-  EXPECT_EQ(json::write(result),
-            R"({"kind":"excalidraw","scene":{"type":"excalidraw","version":2,"elements":[{"id":"1"},)"
-            R"({"id":"3","isDeleted":false}],"appState":{"viewBackgroundColor":"#fff3bf"},)"
-            R"("files":{"f":{"dataURL":"data:,"}}}})");
-  const Value bare = import_file("a.excalidraw", R"({"type":"excalidraw","elements":[],"files":[]})");
-  EXPECT_EQ(json::write(bare["scene"]),
-            R"({"type":"excalidraw","version":2,"elements":[],"appState":{"viewBackgroundColor":"#ffffff"},"files":{}})");
+  EXPECT_EQ(
+      json::write(result),
+      R"({"kind":"excalidraw","scene":{"type":"excalidraw","version":2,"elements":[{"id":"1"},)"
+      R"({"id":"3","isDeleted":false}],"appState":{"viewBackgroundColor":"#fff3bf"},)"
+      R"("files":{"f":{"dataURL":"data:,"}}}})");
+  const Value bare =
+      import_file("a.excalidraw", R"({"type":"excalidraw","elements":[],"files":[]})");
+  EXPECT_EQ(
+      json::write(bare["scene"]),
+      R"({"type":"excalidraw","version":2,"elements":[],"appState":{"viewBackgroundColor":"#ffffff"},"files":{}})");
 
   const std::vector<std::pair<std::string, std::string_view>> failures = {
       {"{\"type\":", message::kNotJson},
@@ -132,7 +136,8 @@ TEST(DiagramFiles, ExcalidrawFileKeepsOnlyTheSceneFields) {
       {R"([1,2])", message::kNotExcalidraw},
       {std::string(100000, '[') + std::string(100000, ']'), message::kNotJson},
   };
-  for (const auto& [text, msg] : failures) EXPECT_EQ(expect_failure("a.excalidraw", text), msg) << text.substr(0, 40);
+  for (const auto& [text, msg] : failures)
+    EXPECT_EQ(expect_failure("a.excalidraw", text), msg) << text.substr(0, 40);
 }
 
 TEST(DrawioRead, OnlyTheFirstOfSeveralPagesIsRead) {
@@ -151,11 +156,14 @@ TEST(DrawioRead, OnlyTheFirstOfSeveralPagesIsRead) {
 }
 
 TEST(DrawioRead, CompressedPageReadsLikeAPlainOne) {
-  const std::string xml = model(kBox + R"(<mxCell id="t" value="Zürich &amp; más" style="text;" vertex="1" parent="1"><mxGeometry x="5" y="6" as="geometry"/></mxCell>)");
+  const std::string xml = model(
+      kBox +
+      R"(<mxCell id="t" value="Zürich &amp; más" style="text;" vertex="1" parent="1"><mxGeometry x="5" y="6" as="geometry"/></mxCell>)");
   const std::string plain = "<mxfile><diagram>" + xml + "</diagram></mxfile>";
-  const std::string packed =
-      "<mxfile><diagram>\n  " + base64(deflate(percent_encode(xml), true)) + "\n</diagram></mxfile>";
-  EXPECT_EQ(json::write(import_file("c.drawio", packed)), json::write(import_file("p.drawio", plain)));
+  const std::string packed = "<mxfile><diagram>\n  " + base64(deflate(percent_encode(xml), true)) +
+                             "\n</diagram></mxfile>";
+  EXPECT_EQ(json::write(import_file("c.drawio", packed)),
+            json::write(import_file("p.drawio", plain)));
   // Not percent-encoded at all is read as it is.
   const std::string raw = "<mxfile><diagram>" + base64(deflate(xml, true)) + "</diagram></mxfile>";
   EXPECT_EQ(json::write(import_file("r.drawio", raw)), json::write(import_file("p.drawio", plain)));
@@ -170,12 +178,15 @@ TEST(DrawioRead, BrokenFilesGetTheirMessages) {
       {"<mxfile><diagram>  \n </diagram></mxfile>", message::kEmptyPage},
       {"<mxfile><diagram>!!not base64!!</diagram></mxfile>", message::kBadPage},
       {"<mxfile><diagram>" + base64("not deflate data") + "</diagram></mxfile>", message::kBadPage},
-      {"<mxfile><diagram>" + base64(deflate("<root/>", true)) + "</diagram></mxfile>", message::kBadPage},
-      {"<mxfile><diagram>" + base64(deflate(bomb, true)) + "</diagram></mxfile>", message::kBadPage},
+      {"<mxfile><diagram>" + base64(deflate("<root/>", true)) + "</diagram></mxfile>",
+       message::kBadPage},
+      {"<mxfile><diagram>" + base64(deflate(bomb, true)) + "</diagram></mxfile>",
+       message::kBadPage},
       {"<mxfile><diagram>" + model("") + "</diagram></mxfile>", message::kNothingOnPage},
       // Unknown entities are not expanded; a document type declaring some changes nothing.
       {"<!DOCTYPE m [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><mxGraphModel><root>"
-       "<mxCell id=\"t\" value=\"&e;\" style=\"text\" vertex=\"1\"><mxGeometry/></mxCell></root></mxGraphModel>",
+       "<mxCell id=\"t\" value=\"&e;\" style=\"text\" "
+       "vertex=\"1\"><mxGeometry/></mxCell></root></mxGraphModel>",
        "<read>"},
   };
   for (const auto& [text, msg] : cases) {
@@ -209,40 +220,47 @@ TEST(DrawioRead, ShapesTextsAndGroups) {
   EXPECT_EQ(e["x"].as_double(), 110);
   EXPECT_EQ(e["y"].as_double(), 220);
   const Value& d = page.descriptions[1];
-  EXPECT_EQ(json::write(d),
-            R"({"type":"diamond","id":"drawio-d","x":111,"y":222,"width":3,"height":4,)"
-            R"("strokeColor":"#1e1e1e","backgroundColor":"transparent","fillStyle":"solid",)"
-            R"("strokeWidth":2.5,"strokeStyle":"solid","roughness":0,"roundness":null,)"
-            R"("label":{"text":"Wrapped","fontSize":12,"fontFamily":2,"strokeColor":"#1e1e1e","verticalAlign":"top"}})");
-  EXPECT_EQ(json::write(page.descriptions[2]),
-            R"({"type":"text","id":"drawio-t1","x":1.5,"y":0,"text":"Hello","fontSize":12,"fontFamily":2,"strokeColor":"#1e1e1e"})");
+  EXPECT_EQ(
+      json::write(d),
+      R"({"type":"diamond","id":"drawio-d","x":111,"y":222,"width":3,"height":4,)"
+      R"("strokeColor":"#1e1e1e","backgroundColor":"transparent","fillStyle":"solid",)"
+      R"("strokeWidth":2.5,"strokeStyle":"solid","roughness":0,"roundness":null,)"
+      R"("label":{"text":"Wrapped","fontSize":12,"fontFamily":2,"strokeColor":"#1e1e1e","verticalAlign":"top"}})");
+  EXPECT_EQ(
+      json::write(page.descriptions[2]),
+      R"({"type":"text","id":"drawio-t1","x":1.5,"y":0,"text":"Hello","fontSize":12,"fontFamily":2,"strokeColor":"#1e1e1e"})");
 
   // The first version of "e", had it stayed, shows the style readings.
   const auto first = read_drawio(model(R"(
     <mxCell id="e" value="x" style="ellipse;dashed=1;strokeWidth=0;fillColor=none;fontSize=18;fontColor=#ff0000;container=1" vertex="1" parent="1"><mxGeometry width="30" height="40" as="geometry"/></mxCell>)"));
-  EXPECT_EQ(json::write(first.descriptions[0]),
-            R"({"type":"ellipse","id":"drawio-e","x":0,"y":0,"width":30,"height":40,)"
-            R"("strokeColor":"#1e1e1e","backgroundColor":"transparent","fillStyle":"solid",)"
-            R"("strokeWidth":1,"strokeStyle":"dashed","roughness":0,"roundness":null,)"
-            R"("label":{"text":"x","fontSize":18,"fontFamily":2,"strokeColor":"#ff0000","verticalAlign":"top"}})");
+  EXPECT_EQ(
+      json::write(first.descriptions[0]),
+      R"({"type":"ellipse","id":"drawio-e","x":0,"y":0,"width":30,"height":40,)"
+      R"("strokeColor":"#1e1e1e","backgroundColor":"transparent","fillStyle":"solid",)"
+      R"("strokeWidth":1,"strokeStyle":"dashed","roughness":0,"roundness":null,)"
+      R"("label":{"text":"x","fontSize":18,"fontFamily":2,"strokeColor":"#ff0000","verticalAlign":"top"}})");
 }
 
 TEST(DrawioRead, HtmlLabelsBecomeLines) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"One&lt;br&gt;Two", "One\nTwo"},
       {"One&lt;BR /&gt;Two", "One\nTwo"},
-      {"&lt;div&gt;One&lt;/div&gt;&lt;div&gt;&lt;br&gt;&lt;/div&gt;&lt;div&gt;Two&lt;/div&gt;", "One\nTwo"},
-      {"&lt;p&gt;&lt;b&gt;Bold&lt;/b&gt; &amp;amp; plain&lt;/p&gt;&lt;ul&gt;&lt;li&gt;a&lt;/li&gt;&lt;li&gt;b&lt;/LI&gt;&lt;/ul&gt;",
+      {"&lt;div&gt;One&lt;/div&gt;&lt;div&gt;&lt;br&gt;&lt;/div&gt;&lt;div&gt;Two&lt;/div&gt;",
+       "One\nTwo"},
+      {"&lt;p&gt;&lt;b&gt;Bold&lt;/b&gt; &amp;amp; "
+       "plain&lt;/p&gt;&lt;ul&gt;&lt;li&gt;a&lt;/li&gt;&lt;li&gt;b&lt;/LI&gt;&lt;/ul&gt;",
        "Bold & plain\na\nb"},
       {"&lt;span style=&quot;x&quot;&gt;a &amp;lt; b&lt;/span&gt;&lt;brx&gt;", "a < b"},
   };
   for (const auto& [value, text] : cases) {
-    const auto page = read_drawio(model(R"(<mxCell id="t" value=")" + value +
-                                        R"(" style="text;html=1;" vertex="1" parent="1"><mxGeometry as="geometry"/></mxCell>)"));
+    const auto page = read_drawio(model(
+        R"(<mxCell id="t" value=")" + value +
+        R"(" style="text;html=1;" vertex="1" parent="1"><mxGeometry as="geometry"/></mxCell>)"));
     EXPECT_EQ(page.descriptions[0]["text"].as_string(), text) << value;
   }
   // Without html=1 the markup is the text.
-  const auto plain = read_drawio(model(R"(<mxCell id="t" value=" a&lt;br&gt;b " style="text" vertex="1" parent="1"><mxGeometry as="geometry"/></mxCell>)"));
+  const auto plain = read_drawio(model(
+      R"(<mxCell id="t" value=" a&lt;br&gt;b " style="text" vertex="1" parent="1"><mxGeometry as="geometry"/></mxCell>)"));
   EXPECT_EQ(plain.descriptions[0]["text"].as_string(), "a<br>b");
 }
 
@@ -265,11 +283,12 @@ TEST(DrawioRead, ArrowsLeaveTheirShapesBoxes) {
   // the ellipse's at 250 - 54 = 196.
   const Value* e1 = find_id(all, "drawio-e1");
   ASSERT_TRUE(e1);
-  EXPECT_EQ(json::write(*e1),
-            R"({"type":"arrow","id":"drawio-e1","x":104,"y":25,"width":92,"height":0,)"
-            R"("points":[[0,0],[92,0]],"strokeColor":"#1e1e1e","strokeWidth":1,"strokeStyle":"solid",)"
-            R"("roughness":0,"startArrowhead":null,"endArrowhead":null,"start":{"id":"drawio-r"},)"
-            R"("end":{"id":"drawio-o"},"label":{"text":"a\nb\nmore","fontSize":12,"fontFamily":2}})");
+  EXPECT_EQ(
+      json::write(*e1),
+      R"({"type":"arrow","id":"drawio-e1","x":104,"y":25,"width":92,"height":0,)"
+      R"("points":[[0,0],[92,0]],"strokeColor":"#1e1e1e","strokeWidth":1,"strokeStyle":"solid",)"
+      R"("roughness":0,"startArrowhead":null,"endArrowhead":null,"start":{"id":"drawio-r"},)"
+      R"("end":{"id":"drawio-o"},"label":{"text":"a\nb\nmore","fontSize":12,"fontFamily":2}})");
   // e2 aims at its waypoints; both ends leave their boxes sideways.
   const Value* e2 = find_id(all, "drawio-e2");
   ASSERT_TRUE(e2);
@@ -318,10 +337,13 @@ TEST(DrawioRead, HostileShapesStayBounded) {
 
   std::string deep;
   for (int i = 0; i < 200000; ++i) deep += "<a>";
-  EXPECT_EQ(expect_failure("d.drawio", "<mxfile><diagram>" + deep + "</diagram></mxfile>"), message::kBadXml);
+  EXPECT_EQ(expect_failure("d.drawio", "<mxfile><diagram>" + deep + "</diagram></mxfile>"),
+            message::kBadXml);
   std::string html;
   for (int i = 0; i < 50000; ++i) html += "&lt;div&gt;";
-  const auto nested = read_drawio(model(R"(<mxCell id="t" value=")" + html + R"(x" style="text;html=1" vertex="1"><mxGeometry as="geometry"/></mxCell>)"));
+  const auto nested = read_drawio(
+      model(R"(<mxCell id="t" value=")" + html +
+            R"(x" style="text;html=1" vertex="1"><mxGeometry as="geometry"/></mxCell>)"));
   EXPECT_EQ(nested.descriptions[0]["text"].as_string(), "x");
 }
 
@@ -335,25 +357,26 @@ const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
 
 TEST(PngText, ReadsEveryKindOfTextChunkUpToTheEnd) {
   using namespace std::string_literals;
-  const std::string png = kSignature + png_chunk("IHDR", std::string(13, '\0')) +
-                          png_chunk("tEXt", "Title\0caf\xE9"s) +
-                          png_chunk("zTXt", "Comment\0\0"s + deflate("zipped \xE9", false)) +
-                          png_chunk("iTXt", "mxfile\0\1\0fr\0Titre\0"s + deflate("comprimé", false)) +
-                          png_chunk("iTXt", "plain\0\0\0\0\0texte"s) +
-                          png_chunk("tEXt", "no zero byte") +
-                          png_chunk("zTXt", "broken\0\0xx"s) +
-                          png_chunk("iTXt", "short\0\0"s) +
-                          png_chunk("IEND", "") + png_chunk("tEXt", "after\0end"s);
+  const std::string png =
+      kSignature + png_chunk("IHDR", std::string(13, '\0')) + png_chunk("tEXt", "Title\0caf\xE9"s) +
+      png_chunk("zTXt", "Comment\0\0"s + deflate("zipped \xE9", false)) +
+      png_chunk("iTXt", "mxfile\0\1\0fr\0Titre\0"s + deflate("comprimé", false)) +
+      png_chunk("iTXt", "plain\0\0\0\0\0texte"s) + png_chunk("tEXt", "no zero byte") +
+      png_chunk("zTXt", "broken\0\0xx"s) + png_chunk("iTXt", "short\0\0"s) + png_chunk("IEND", "") +
+      png_chunk("tEXt", "after\0end"s);
   const auto chunks = png_text_chunks(png);
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& c : chunks) got.emplace_back(c.keyword, c.text);
-  const std::vector<std::pair<std::string, std::string>> want = {
-      {"Title", "caf\xC3\xA9"}, {"Comment", "zipped \xC3\xA9"}, {"mxfile", "comprimé"}, {"plain", "texte"}};
+  const std::vector<std::pair<std::string, std::string>> want = {{"Title", "caf\xC3\xA9"},
+                                                                 {"Comment", "zipped \xC3\xA9"},
+                                                                 {"mxfile", "comprimé"},
+                                                                 {"plain", "texte"}};
   EXPECT_EQ(got, want);
 
   EXPECT_TRUE(png_text_chunks("GIF89a").empty());
   // A chunk whose length runs past the file is cut at the end of the file.
-  const auto cut = png_text_chunks(kSignature + png_chunk("tEXt", "k\0v"s, 0xFFFFFFF0).substr(0, 11));
+  const auto cut =
+      png_text_chunks(kSignature + png_chunk("tEXt", "k\0v"s, 0xFFFFFFF0).substr(0, 11));
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].text, "v");
 }
@@ -362,22 +385,30 @@ TEST(PictureImport, FindsTheDrawingInside) {
   using namespace std::string_literals;
   const std::string file = "<mxfile><diagram>" + model(kBox) + "</diagram><diagram/></mxfile>";
   const std::string png = kSignature + png_chunk("tEXt", "mxfile\0not xml"s) +
-                          png_chunk("tEXt", "mxfile\0"s + percent_encode(file)) + png_chunk("IEND", "");
+                          png_chunk("tEXt", "mxfile\0"s + percent_encode(file)) +
+                          png_chunk("IEND", "");
   const Value from_png = import_file("x.png", png);
   EXPECT_EQ(from_png["kind"].as_string(), "drawio");
   EXPECT_EQ(from_png["pages"].as_int(), 2);
-  EXPECT_EQ(json::write(import_file("x.png", kSignature + png_chunk("zTXt", "application/vnd.excalidraw+json\0\0"s + deflate("{}", false)))),
+  EXPECT_EQ(json::write(import_file(
+                "x.png", kSignature + png_chunk("zTXt", "application/vnd.excalidraw+json\0\0"s +
+                                                            deflate("{}", false)))),
             R"({"kind":"excalidraw-in-picture"})");
 
-  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" content=\"\n &lt;mxGraphModel&gt;&lt;root&gt;"
-                          "&lt;mxCell id=&quot;a&quot; vertex=&quot;1&quot;&gt;&lt;mxGeometry width=&quot;5&quot;/&gt;"
-                          "&lt;/mxCell&gt;&lt;/root&gt;&lt;/mxGraphModel&gt;\"/>";
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" content=\"\n &lt;mxGraphModel&gt;&lt;root&gt;"
+      "&lt;mxCell id=&quot;a&quot; vertex=&quot;1&quot;&gt;&lt;mxGeometry width=&quot;5&quot;/&gt;"
+      "&lt;/mxCell&gt;&lt;/root&gt;&lt;/mxGraphModel&gt;\"/>";
   EXPECT_EQ(import_file("chart.drawio.svg", svg)["descriptions"][0]["width"].as_double(), 5);
-  EXPECT_EQ(json::write(import_file("x.SVG", "<svg><metadata><!-- payload-type:application/vnd.excalidraw+json --></metadata></svg>")),
-            R"({"kind":"excalidraw-in-picture"})");
+  EXPECT_EQ(
+      json::write(import_file(
+          "x.SVG",
+          "<svg><metadata><!-- payload-type:application/vnd.excalidraw+json --></metadata></svg>")),
+      R"({"kind":"excalidraw-in-picture"})");
 
   for (const auto& [path, bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"shot.png", kSignature + png_chunk("IHDR", std::string(13, '\0')) + png_chunk("IEND", "")},
+           {"shot.png",
+            kSignature + png_chunk("IHDR", std::string(13, '\0')) + png_chunk("IEND", "")},
            {"shot.png", "not a png"},
            {"pic.svg", "<svg content=\"&lt;mxfileX&gt;\"/>"},
            {"pic.svg", "<svg"},
@@ -397,7 +428,8 @@ TEST(DrawioRoundTrip, WrittenShapesReadBackInPlace) {
     {"id":"t","type":"text","containerId":"r","text":"Gate","fontSize":20,"fontFamily":5,"strokeColor":"#1e1e1e","textAlign":"center","verticalAlign":"middle"},
     {"id":"o","type":"ellipse","x":300,"y":20,"width":60,"height":60,"roughness":1,"strokeStyle":"dashed","groupIds":["g"]},
     {"id":"a","type":"arrow","x":114,"y":45,"points":[[0,0],[182,0]],"roughness":0,"endArrowhead":"arrow","startBinding":{"elementId":"r"},"endBinding":{"elementId":"o"}}
-  ])"), json::parse("{}"), "Plan");
+  ])"),
+                                json::parse("{}"), "Plan");
   const auto page = read_drawio(doc.xml);
   ASSERT_EQ(page.descriptions.size(), 3u);
   const Value& r = page.descriptions[0];
