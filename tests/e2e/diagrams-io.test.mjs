@@ -1,0 +1,108 @@
+// Diagrams in and out through the real program's bridge: a draw.io file is read with its
+// shapes and labelled arrows, written back as draw.io, and read again unchanged in place.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startApp } from './harness.mjs';
+
+let app;
+let folder;
+before(async () => {
+  app = await startApp();
+  folder = mkdtempSync(join(tmpdir(), 'vandrel-diagrams-'));
+});
+after(async () => {
+  await app?.stop();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+const plan =
+  '<mxfile host="drawio"><diagram id="a" name="Site">' +
+  '<mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>' +
+  '<mxCell id="gate" value="Gate" style="rounded=1;whiteSpace=wrap;html=1;fillColor=#dae8fc;" vertex="1" parent="1">' +
+  '<mxGeometry x="40" y="40" width="120" height="60" as="geometry"/></mxCell>' +
+  '<mxCell id="stage" value="Main&lt;br&gt;stage" style="ellipse;html=1;" vertex="1" parent="1">' +
+  '<mxGeometry x="340" y="40" width="120" height="60" as="geometry"/></mxCell>' +
+  '<mxCell id="walk" value="walk" style="endArrow=classic;html=1;" edge="1" parent="1" source="gate" target="stage">' +
+  '<mxGeometry relative="1" as="geometry"/></mxCell>' +
+  '</root></mxGraphModel></diagram><diagram id="b" name="Power"/></mxfile>';
+
+test('a draw.io file comes in with its shapes and labelled arrows, and goes back out in place', async () => {
+  const path = join(folder, 'Site plan.drawio');
+  writeFileSync(path, plan);
+  const read = await app.call('main', 'diagrams.importFile', { path });
+  assert.ok(read.ok, JSON.stringify(read.value));
+  assert.equal(read.value.kind, 'drawio');
+  assert.equal(read.value.name, 'Site plan');
+  assert.equal(read.value.skippedPages, 1);
+  const [gate, stage, walk] = read.value.descriptions;
+  assert.deepEqual([gate.type, gate.x, gate.y, gate.label.text], ['rectangle', 40, 40, 'Gate']);
+  assert.deepEqual([stage.type, stage.label.text], ['ellipse', 'Main\nstage']);
+  assert.deepEqual(
+    [walk.type, walk.label.text, walk.start.id, walk.end.id],
+    ['arrow', 'walk', 'drawio-gate', 'drawio-stage'],
+  );
+
+  // The drawing as the editor would hold it, written as draw.io and read back.
+  const elements = [
+    {
+      id: 'g',
+      type: 'rectangle',
+      x: 40,
+      y: 40,
+      width: 120,
+      height: 60,
+      roughness: 0,
+      backgroundColor: '#dae8fc',
+    },
+    {
+      id: 'gl',
+      type: 'text',
+      containerId: 'g',
+      text: 'Gate',
+      originalText: 'Gate',
+      fontSize: 20,
+      fontFamily: 5,
+    },
+    { id: 's', type: 'ellipse', x: 340, y: 40, width: 120, height: 60, roughness: 0 },
+    { id: 'w', type: 'embeddable', x: 0, y: 0, width: 10, height: 10 },
+    {
+      id: 'a',
+      type: 'arrow',
+      x: 164,
+      y: 70,
+      points: [
+        [0, 0],
+        [172, 0],
+      ],
+      startBinding: { elementId: 'g' },
+      endBinding: { elementId: 's' },
+    },
+  ];
+  const written = await app.call('main', 'diagrams.exportDrawio', {
+    scene: { elements, files: {} },
+    name: 'Site plan',
+  });
+  assert.ok(written.ok, JSON.stringify(written.value));
+  assert.equal(written.value.skipped, 1);
+  const out = join(folder, 'back.drawio');
+  writeFileSync(out, written.value.text);
+  const again = await app.call('main', 'diagrams.importFile', { path: out });
+  assert.ok(again.ok, JSON.stringify(again.value));
+  const shapes = again.value.descriptions.map((d) => [d.type, d.x, d.y, d.width, d.height]);
+  assert.deepEqual(shapes.slice(0, 2), [
+    ['rectangle', 40, 40, 120, 60],
+    ['ellipse', 340, 40, 120, 60],
+  ]);
+  assert.equal(again.value.descriptions[2].type, 'arrow');
+
+  const refused = await app.call('main', 'diagrams.importFile', { path: join(folder, 'nothing.png') });
+  assert.equal(refused.ok, false);
+  const shot = join(folder, 'shot.png');
+  writeFileSync(shot, Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+  const plain = await app.call('main', 'diagrams.importFile', { path: shot });
+  assert.equal(plain.ok, false);
+  assert.match(JSON.stringify(plain.value), /That picture has no drawing saved inside it\./);
+});
