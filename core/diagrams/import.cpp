@@ -73,7 +73,8 @@ std::uint32_t big_endian(std::string_view b, std::size_t at) {
          std::uint32_t{static_cast<unsigned char>(b[at + 3])};
 }
 
-std::optional<PngText> decode_chunk(std::string_view type, std::string_view data) {
+std::optional<PngText> decode_chunk(std::string_view type, std::string_view data,
+                                    std::size_t limit) {
   const std::size_t zero = data.find('\0');
   if (zero == std::string_view::npos) return std::nullopt;
   PngText out{latin1_to_utf8(data.substr(0, zero)), {}};
@@ -81,7 +82,7 @@ std::optional<PngText> decode_chunk(std::string_view type, std::string_view data
     out.text = latin1_to_utf8(data.substr(zero + 1));
   } else if (type == "zTXt") {
     if (zero + 2 > data.size()) return std::nullopt;
-    auto text = inflate(data.substr(zero + 2), false, kMaxInflated);
+    auto text = inflate(data.substr(zero + 2), false, limit);
     if (!text) return std::nullopt;
     out.text = latin1_to_utf8(*text);
   } else {  // iTXt
@@ -93,7 +94,7 @@ std::optional<PngText> decode_chunk(std::string_view type, std::string_view data
     if (translated_end == std::string_view::npos) return std::nullopt;
     const std::string_view rest = data.substr(translated_end + 1);
     if (compressed) {
-      auto text = inflate(rest, false, kMaxInflated);
+      auto text = inflate(rest, false, limit);
       if (!text) return std::nullopt;
       out.text = std::move(*text);
     } else {
@@ -197,13 +198,20 @@ std::vector<PngText> png_text_chunks(std::string_view bytes) {
   std::vector<PngText> out;
   if (!bytes.starts_with(kSignature)) return out;
   std::size_t at = 8;
+  std::size_t total = 0;
   while (bytes.size() - at >= 8) {
     const std::uint32_t length = big_endian(bytes, at);
     const std::string_view type = bytes.substr(at + 4, 4);
     if (type == "IEND") break;
     const std::string_view data = bytes.substr(at + 8, length);  // cut at the end of the file
     if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-      if (auto chunk = decode_chunk(type, data)) out.push_back(std::move(*chunk));
+      // All texts together stay within one inflation limit, so a file of many small
+      // compressed chunks cannot add up to gigabytes.
+      if (auto chunk = decode_chunk(type, data, kMaxInflated - total)) {
+        total += chunk->text.size();
+        if (total > kMaxInflated) break;
+        out.push_back(std::move(*chunk));
+      }
     }
     if (std::uint64_t{length} + 12 > bytes.size() - at) break;
     at += std::size_t{length} + 12;

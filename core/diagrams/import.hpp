@@ -80,7 +80,8 @@ struct PngText {
 };
 
 // The text chunks (tEXt, zTXt, iTXt) of a PNG file, up to IEND; chunks that do not
-// decode are left out. None without the PNG signature.
+// decode, or that would take the texts together past kMaxInflated, are left out. None
+// without the PNG signature.
 std::vector<PngText> png_text_chunks(std::string_view bytes);
 
 // The result of importing a file, as vandrel-cli import-diagram prints it:

@@ -374,6 +374,17 @@ TEST(PngText, ReadsEveryKindOfTextChunkUpToTheEnd) {
   EXPECT_EQ(got, want);
 
   EXPECT_TRUE(png_text_chunks("GIF89a").empty());
+
+  // Many small compressed chunks cannot add up past the one limit; once it is spent,
+  // nothing more is read.
+  const std::string megabyte_chunk =
+      png_chunk("zTXt", "k\0\0"s + deflate(std::string(1 << 20, 'z'), false));
+  std::string many = kSignature;
+  for (int i = 0; i < 80; ++i) many += megabyte_chunk;
+  many += png_chunk("tEXt", "last\0small"s);
+  const auto bounded = png_text_chunks(many);
+  EXPECT_EQ(bounded.size(), kMaxInflated / (1 << 20));
+  EXPECT_EQ(bounded.back().keyword, "k");
   // A chunk whose length runs past the file is cut at the end of the file.
   const auto cut =
       png_text_chunks(kSignature + png_chunk("tEXt", "k\0v"s, 0xFFFFFFF0).substr(0, 11));
