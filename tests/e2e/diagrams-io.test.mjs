@@ -1,11 +1,12 @@
 // Diagrams in and out through the real program's bridge: a draw.io file is read with its
 // shapes and labelled arrows, written back as draw.io, and read again unchanged in place.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startApp } from './harness.mjs';
+import { root, startApp } from './harness.mjs';
 
 let app;
 let folder;
@@ -105,4 +106,76 @@ test('a draw.io file comes in with its shapes and labelled arrows, and goes back
   const plain = await app.call('main', 'diagrams.importFile', { path: shot });
   assert.equal(plain.ok, false);
   assert.match(JSON.stringify(plain.value), /That picture has no drawing saved inside it\./);
+});
+
+// Until the editor offers "Import a diagram", the interface's import functions are
+// bundled on their own and run in the main window, against the real bridge and the
+// drawing component on this web engine.
+test('draw.io and Mermaid files become drawing elements in the web engine', async () => {
+  const entry = join(folder, 'entry.mjs');
+  writeFileSync(
+    entry,
+    `import { sceneFromImport } from ${JSON.stringify(join(root, 'ui/src/diagrams/import/importDiagram.ts'))};\n` +
+      `import { diagrams } from ${JSON.stringify(join(root, 'ui/src/host/diagrams.ts'))};\n` +
+      'window.__diagramImport = { sceneFromImport, diagrams };\n',
+  );
+  const bundle = join(folder, 'bundle.js');
+  execFileSync(join(root, 'node_modules/.bin/esbuild'), [
+    entry,
+    '--bundle',
+    '--format=iife',
+    '--target=chrome102',
+    `--outfile=${bundle}`,
+    '--define:process.env.NODE_ENV="production"',
+    '--loader:.woff2=empty',
+    '--loader:.ttf=empty',
+    '--log-level=error',
+  ]);
+  const page = await app.page('main');
+  await page.evaluate(readFileSync(bundle, 'utf8') + ';0');
+
+  const drawio = join(folder, 'Site plan.drawio');
+  writeFileSync(drawio, plan);
+  const mermaid = join(folder, 'flow.mmd');
+  writeFileSync(mermaid, 'flowchart LR\n  A[Gate] -->|walk| B(Stage)\n');
+  const broken = join(folder, 'broken.mmd');
+  writeFileSync(broken, 'flowchart LR\n  A[[[ -->\n');
+  const result = await page.evaluate(
+    async ([drawio, mermaid, broken]) => {
+      const { sceneFromImport, diagrams } = window.__diagramImport;
+      const summary = (scene) =>
+        scene.elements.map((e) =>
+          [e.type, e.type === 'text' ? e.text : '', e.containerId ? 'bound' : ''].join(':'),
+        );
+      const fromDrawio = await sceneFromImport(await diagrams.importFile(drawio));
+      const fromMermaid = await sceneFromImport(await diagrams.importFile(mermaid));
+      let failure = '';
+      await sceneFromImport(await diagrams.importFile(broken)).catch((e) => (failure = e.message));
+      return {
+        drawio: summary(fromDrawio.scene),
+        skippedPages: fromDrawio.skippedPages,
+        background: fromDrawio.scene.appState.viewBackgroundColor,
+        mermaid: summary(fromMermaid.scene),
+        failure,
+      };
+    },
+    [drawio, mermaid, broken],
+  );
+  assert.deepEqual(result.drawio, [
+    'rectangle::',
+    'ellipse::',
+    'arrow::',
+    'text:Gate:bound',
+    'text:Main\nstage:bound',
+    'text:walk:bound',
+  ]);
+  assert.equal(result.skippedPages, 1);
+  assert.equal(result.background, '#ffffff');
+  assert.deepEqual(result.mermaid.filter((t) => !t.startsWith('text')).sort(), [
+    'arrow::',
+    'rectangle::',
+    'rectangle::',
+  ]);
+  assert.ok(result.mermaid.includes('text:walk:bound'), result.mermaid.join(' '));
+  assert.match(result.failure, /^That Mermaid chart couldn't be read\. Parse error on line 2:$/);
 });
