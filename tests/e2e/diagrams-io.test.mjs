@@ -111,28 +111,38 @@ test('a draw.io file comes in with its shapes and labelled arrows, and goes back
 // Until the editor offers "Import a diagram", the interface's import functions are
 // bundled on their own and run in the main window, against the real bridge and the
 // drawing component on this web engine.
-test('draw.io and Mermaid files become drawing elements in the web engine', async () => {
-  const entry = join(folder, 'entry.mjs');
-  writeFileSync(
-    entry,
-    `import { sceneFromImport } from ${JSON.stringify(join(root, 'ui/src/diagrams/import/importDiagram.ts'))};\n` +
-      `import { diagrams } from ${JSON.stringify(join(root, 'ui/src/host/diagrams.ts'))};\n` +
-      'window.__diagramImport = { sceneFromImport, diagrams };\n',
-  );
-  const bundle = join(folder, 'bundle.js');
-  execFileSync(join(root, 'node_modules/.bin/esbuild'), [
-    entry,
-    '--bundle',
-    '--format=iife',
-    '--target=chrome102',
-    `--outfile=${bundle}`,
-    '--define:process.env.NODE_ENV="production"',
-    '--loader:.woff2=empty',
-    '--loader:.ttf=empty',
-    '--log-level=error',
-  ]);
+let bundled;
+async function interfacePage() {
   const page = await app.page('main');
+  if (bundled) return page;
+  // The entry comes on standard input, so that packages resolve from the repository.
+  const entry =
+    `import { sceneFromImport } from ${JSON.stringify(join(root, 'ui/src/diagrams/import/importDiagram.ts'))};\n` +
+    `import { diagrams } from ${JSON.stringify(join(root, 'ui/src/host/diagrams.ts'))};\n` +
+    `import { exportToBlob, exportToSvg } from '@excalidraw/excalidraw';\n` +
+    'window.__diagramImport = { sceneFromImport, diagrams, exportToBlob, exportToSvg };\n';
+  const bundle = join(folder, 'bundle.js');
+  execFileSync(
+    join(root, 'node_modules/.bin/esbuild'),
+    [
+      '--bundle',
+      '--format=iife',
+      '--target=chrome102',
+      `--outfile=${bundle}`,
+      '--define:process.env.NODE_ENV="production"',
+      '--loader:.woff2=empty',
+      '--loader:.ttf=empty',
+      '--log-level=error',
+    ],
+    { cwd: root, input: entry },
+  );
   await page.evaluate(readFileSync(bundle, 'utf8') + ';0');
+  bundled = true;
+  return page;
+}
+
+test('draw.io and Mermaid files become drawing elements in the web engine', async () => {
+  const page = await interfacePage();
 
   const drawio = join(folder, 'Site plan.drawio');
   writeFileSync(drawio, plan);
@@ -178,4 +188,92 @@ test('draw.io and Mermaid files become drawing elements in the web engine', asyn
   ]);
   assert.ok(result.mermaid.includes('text:walk:bound'), result.mermaid.join(' '));
   assert.match(result.failure, /^That Mermaid chart couldn't be read\. Parse error on line 2:$/);
+});
+
+test('a PNG or SVG saved with the scene inside comes back with its pictures', async () => {
+  const page = await interfacePage();
+  const saved = await page.evaluate(async () => {
+    const { exportToBlob, exportToSvg } = window.__diagramImport;
+    const base = {
+      angle: 0,
+      strokeColor: '#1e1e1e',
+      backgroundColor: 'transparent',
+      fillStyle: 'solid',
+      strokeWidth: 1,
+      strokeStyle: 'solid',
+      roughness: 0,
+      opacity: 100,
+      groupIds: [],
+      frameId: null,
+      roundness: null,
+      seed: 1,
+      version: 1,
+      versionNonce: 1,
+      isDeleted: false,
+      boundElements: null,
+      updated: 1,
+      link: null,
+      locked: false,
+    };
+    const dot =
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+    const elements = [
+      { ...base, id: 'r', type: 'rectangle', x: 10, y: 20, width: 50, height: 30, index: 'a0' },
+      {
+        ...base,
+        id: 'p',
+        type: 'image',
+        x: 100,
+        y: 20,
+        width: 40,
+        height: 40,
+        fileId: 'dot',
+        status: 'saved',
+        scale: [1, 1],
+        index: 'a1',
+      },
+      { ...base, id: 'gone', type: 'ellipse', x: 0, y: 0, width: 5, height: 5, isDeleted: true, index: 'a2' },
+    ];
+    const files = { dot: { id: 'dot', mimeType: 'image/png', dataURL: dot, created: 1 } };
+    const appState = { exportEmbedScene: true, viewBackgroundColor: '#fff9db' };
+    const svg = await exportToSvg({ elements, appState, files });
+    const png = new Uint8Array(
+      await (await exportToBlob({ elements, appState, files, mimeType: 'image/png' })).arrayBuffer(),
+    );
+    let binary = '';
+    for (const b of png) binary += String.fromCharCode(b);
+    return { svg: svg.outerHTML, png: btoa(binary) };
+  });
+  const svgPath = join(folder, 'plan.excalidraw.svg');
+  const pngPath = join(folder, 'plan.excalidraw.png');
+  writeFileSync(svgPath, saved.svg);
+  writeFileSync(pngPath, Buffer.from(saved.png, 'base64'));
+  for (const path of [svgPath, pngPath]) {
+    const result = await page.evaluate(async (path) => {
+      const { sceneFromImport, diagrams } = window.__diagramImport;
+      const read = await diagrams.importFile(path);
+      const { scene, skippedPages } = await sceneFromImport(read);
+      return {
+        kind: read.kind,
+        name: read.name,
+        skippedPages,
+        elements: scene.elements.map((e) => [e.type, e.x, e.y]),
+        files: Object.keys(scene.files),
+      };
+    }, path);
+    assert.deepEqual(
+      result,
+      {
+        kind: 'excalidraw-in-picture',
+        name: 'plan',
+        skippedPages: 0,
+        elements: [
+          ['rectangle', 10, 20],
+          ['image', 100, 20],
+        ],
+        files: ['dot'],
+      },
+      path,
+    );
+  }
 });
