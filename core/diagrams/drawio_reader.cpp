@@ -169,15 +169,15 @@ std::string html_text(std::string_view html) {
     }
     marked += html[i];
   }
+  // Without markup, entities or characters the parser rewrites, the text is the markup.
+  if (marked.find_first_of(std::string_view("<&\r\0", 4)) == std::string::npos) {
+    return collapse_line_breaks(marked);
+  }
   // The HTML parser takes time growing with the square of the nesting depth, so a label
   // of thousands of nested tags would hang the import. Long markup is parsed in pieces of
   // at most kTagsPerPiece tags, cut only before a "<" (never inside a tag or an entity);
   // real labels hold far fewer tags and are parsed whole.
   constexpr std::size_t kTagsPerPiece = 512;
-  // Without markup, entities or characters the parser rewrites, the text is the markup.
-  if (marked.find_first_of(std::string_view("<&\r\0", 4)) == std::string::npos) {
-    return collapse_line_breaks(marked);
-  }
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;
   std::string text;
