@@ -1,10 +1,12 @@
 // Diagrams in and out: the engine's draw.io writer and diagram import readers for the
 // interface. The interface converts what these answer (element skeletons, Mermaid text,
 // a picture's embedded scene) with the drawing component; the decisions stay here.
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include "core/diagrams/drawio_writer.hpp"
 #include "core/diagrams/import.hpp"
@@ -23,6 +25,40 @@ QByteArray bytes_of(const std::string& text) {
 
 // Larger files are no drawings anyone would import; reading them would only stall.
 constexpr qint64 kMaxImportBytes = 256LL << 20;
+
+struct Imported {
+  bool ok = false;
+  QByteArray json;
+  QString message;
+};
+
+Imported import_path(const QString& path) {
+  QFile file(path);
+  if (QFileInfo(path).size() > kMaxImportBytes) {
+    return {false, {}, QStringLiteral("That file is too large to be a drawing.")};
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {false, {}, QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString())};
+  }
+  const QByteArray bytes = file.readAll();
+  const std::string p = path.toStdString();
+  try {
+    json::Value result =
+        diagrams::import_file(p, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    result = result.with("name", diagrams::name_from_path(p));
+    const std::string& kind = result["kind"].as_string();
+    if (kind == "mermaid") {
+      result = result.with("text", std::string(bytes.constData(), std::size_t(bytes.size())));
+    } else if (kind == "excalidraw-in-picture") {
+      const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+      result = result.with("mimeType", svg ? "image/svg+xml" : "image/png")
+                   .with("data", bytes.toBase64().toStdString());
+    }
+    return {true, bytes_of(json::write(result)), {}};
+  } catch (const diagrams::ImportError& e) {
+    return {false, {}, qs(e.what())};
+  }
+}
 
 }  // namespace
 
@@ -43,34 +79,20 @@ void register_diagrams_service(Host& host) {
   ops.add(QStringLiteral("diagrams.importFile"), Who::Main,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             const QString path = args[QLatin1String("path")].toString();
-            QFile file(path);
-            if (QFileInfo(path).size() > kMaxImportBytes) {
-              reply.fail(QStringLiteral("That file is too large to be a drawing."));
-              return;
-            }
-            if (!file.open(QIODevice::ReadOnly)) {
-              reply.fail(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
-              return;
-            }
-            const QByteArray bytes = file.readAll();
-            const std::string p = path.toStdString();
-            try {
-              json::Value result = diagrams::import_file(
-                  p, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-              result = result.with("name", diagrams::name_from_path(p));
-              const std::string& kind = result["kind"].as_string();
-              if (kind == "mermaid") {
-                result =
-                    result.with("text", std::string(bytes.constData(), std::size_t(bytes.size())));
-              } else if (kind == "excalidraw-in-picture") {
-                const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-                result = result.with("mimeType", svg ? "image/svg+xml" : "image/png")
-                             .with("data", bytes.toBase64().toStdString());
-              }
-              reply.okJson(bytes_of(json::write(result)));
-            } catch (const diagrams::ImportError& e) {
-              reply.fail(qs(e.what()));
-            }
+            // A large drawing takes a moment to read: off the main thread, answered on it.
+            QThreadPool::globalInstance()->start([path, reply]() mutable {
+              const Imported imported = import_path(path);
+              QMetaObject::invokeMethod(
+                  QCoreApplication::instance(),
+                  [reply, imported]() mutable {
+                    if (imported.ok) {
+                      reply.okJson(imported.json);
+                    } else {
+                      reply.fail(imported.message);
+                    }
+                  },
+                  Qt::QueuedConnection);
+            });
           });
 
   // {scene: {elements, files}, name} → {text, skipped}: the draw.io document of
