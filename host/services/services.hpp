@@ -24,5 +24,7 @@ void register_library_service(Host& host);
 void register_markdown_service(Host& host);
 // Exported web pages of the live library.
 void register_export_service(Host& host);
+// draw.io export and diagram import.
+void register_diagrams_service(Host& host);
 
 }  // namespace vandrel::host

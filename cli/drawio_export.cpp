@@ -1,0 +1,51 @@
+// vandrel-cli drawio-export: writes an Excalidraw scene as a draw.io document, the way
+// "Save to your computer" does, and reports how many elements draw.io could not hold.
+#include <ostream>
+#include <string>
+
+#include "cli/command.hpp"
+#include "core/diagrams/drawio_writer.hpp"
+#include "core/json/value.hpp"
+
+namespace vandrel::cli {
+namespace {
+
+constexpr std::string_view kUsageText =
+    "Usage: vandrel-cli drawio-export [--name NAME] SCENE_FILE|-\n"
+    "  --name NAME  the page name (default \"Page-1\")\n"
+    "Prints the draw.io document on standard output and \"skipped: N\" (the elements left\n"
+    "out) on standard error. - reads the scene from standard input.";
+
+int run(std::span<const std::string> args, Io io) {
+  auto parsed = parse_args(args, {}, {"--name"});
+  if (!parsed) return usage_error(io, "drawio-export", kUsageText, parsed.error());
+  if (parsed->rest.size() != 1) {
+    return usage_error(io, "drawio-export", kUsageText,
+                       parsed->rest.empty() ? "SCENE_FILE is missing (use - for standard input)"
+                                            : "only one SCENE_FILE may be given");
+  }
+  const std::string text = read_input(parsed->rest[0], io.in);
+  json::Value scene;
+  try {
+    scene = json::parse(text);
+  } catch (const json::ParseError& e) {
+    io.err << "vandrel-cli drawio-export: the scene isn't readable JSON (line " << e.line
+           << ", column " << e.column << ": " << e.reason << ")\n";
+    return kFailed;
+  }
+  if (!scene["elements"].is_array()) {
+    io.err << "vandrel-cli drawio-export: the scene has no elements list\n";
+    return kFailed;
+  }
+  const auto document = diagrams::write_drawio(scene["elements"], scene["files"],
+                                               parsed->value("--name").value_or(""));
+  io.out << document.xml << "\n";
+  io.err << "skipped: " << document.skipped << "\n";
+  return kOk;
+}
+
+VANDREL_CLI_COMMAND({"drawio-export", "Write an Excalidraw scene as a draw.io document", kUsageText,
+                     &run});
+
+}  // namespace
+}  // namespace vandrel::cli

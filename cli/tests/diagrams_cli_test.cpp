@@ -1,0 +1,94 @@
+// vandrel-cli drawio-export and import-diagram, run as a program on real files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cli/tests/cli_run.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Output {
+  int status;
+  std::string out, err;
+};
+
+class DiagramsCli : public cli_test::FolderTest {
+ protected:
+  Output run(const std::string& args, const std::string& input = "") {
+    const std::string in = file("stdin", input);
+    const std::string out = (dir_ / "out").string(), err = (dir_ / "err").string();
+    const std::string command =
+        std::string(VANDREL_CLI) + " " + args + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    auto slurp = [](const std::string& path) {
+      std::ifstream f(path, std::ios::binary);
+      std::stringstream s;
+      s << f.rdbuf();
+      return s.str();
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  }
+};
+
+TEST_F(DiagramsCli, DrawioExportPrintsTheDocumentAndTheSkippedCount) {
+  const std::string scene = R"({"type":"excalidraw","elements":[
+      {"id":"r","type":"rectangle","x":0,"y":0,"width":10,"height":10,"roughness":0},
+      {"id":"w","type":"embeddable","x":0,"y":0,"width":10,"height":10}],"files":{}})";
+  const Output from_file =
+      run("drawio-export --name 'Hall & \"Yard\"' " + file("s.excalidraw", scene));
+  EXPECT_EQ(from_file.status, 0);
+  EXPECT_THAT(from_file.out,
+              StartsWith("<mxfile host=\"Vandrel\" type=\"device\"><diagram id=\"page-1\" "
+                         "name=\"Hall &amp; &quot;Yard&quot;\">"));
+  EXPECT_THAT(from_file.out, testing::EndsWith("</mxfile>\n"));
+  EXPECT_EQ(from_file.out.find('\n'), from_file.out.size() - 1);
+  EXPECT_EQ(from_file.err, "skipped: 1\n");
+
+  const Output from_stdin = run("drawio-export -", R"({"elements":[]})");
+  EXPECT_EQ(from_stdin.status, 0);
+  EXPECT_THAT(from_stdin.out, HasSubstr("name=\"Page-1\""));
+  EXPECT_EQ(from_stdin.err, "skipped: 0\n");
+
+  EXPECT_EQ(run("drawio-export -", "{oops").status, 1);
+  EXPECT_EQ(run("drawio-export -", R"({"elements":{}})").status, 1);
+  EXPECT_EQ(run("drawio-export").status, 2);
+}
+
+TEST_F(DiagramsCli, ImportDiagramPrintsJsonOrTheMessage) {
+  const Output drawio = run(
+      "import-diagram " +
+      file(
+          "plan.drawio",
+          R"(<mxfile><diagram><mxGraphModel><root><mxCell id="a" value="Gate" vertex="1"><mxGeometry width="4" height="2"/></mxCell></root></mxGraphModel></diagram><diagram/></mxfile>)"));
+  EXPECT_EQ(drawio.status, 0);
+  EXPECT_EQ(
+      drawio.out,
+      R"({"kind":"drawio","pages":2,"skippedPages":1,"descriptions":[{"type":"rectangle","id":"drawio-a",)"
+      R"("x":0,"y":0,"width":4,"height":2,"strokeColor":"#1e1e1e","backgroundColor":"transparent",)"
+      R"("fillStyle":"solid","strokeWidth":1,"strokeStyle":"solid","roughness":0,"roundness":null,)"
+      R"("label":{"text":"Gate","fontSize":12,"fontFamily":2,"strokeColor":"#1e1e1e"}}]})"
+      "\n");
+  EXPECT_EQ(run("import-diagram " + file("f.mmd", "graph TD\nA-->B")).out,
+            "{\"kind\":\"mermaid\"}\n");
+
+  const Output library =
+      run("import-diagram " + file("lib.excalidraw", R"({"type":"excalidrawlib"})"));
+  EXPECT_EQ(library.status, 1);
+  EXPECT_EQ(library.out, "");
+  EXPECT_EQ(
+      library.err,
+      "That's an Excalidraw library, not a drawing. Open a diagram and add it from the library "
+      "panel instead.\n");
+  const Output shot = run("import-diagram " + file("shot.png", "\x89PNG\r\n\x1a\n"));
+  EXPECT_EQ(shot.status, 1);
+  EXPECT_THAT(shot.err, StartsWith("That picture has no drawing saved inside it."));
+  EXPECT_EQ(run("import-diagram " + (dir_ / "missing.drawio").string()).status, 1);
+}
+
+}  // namespace

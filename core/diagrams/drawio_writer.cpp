@@ -1,0 +1,492 @@
+#include "core/diagrams/drawio_writer.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vandrel::diagrams {
+namespace {
+
+using json::Value;
+
+struct Box {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+// JavaScript's Math.round: the nearest integer, halves towards +infinity.
+double round_half_up(double v) {
+  const double r = std::floor(v);
+  return (v - r >= 0.5) ? r + 1 : r;
+}
+
+bool has_points_kind(std::string_view type) {
+  return type == "arrow" || type == "line" || type == "freedraw";
+}
+
+// "none" stands for a colour that is missing or transparent.
+std::string colour_or_none(const Value& v) {
+  const std::string& s = v.as_string();
+  if (!v.is_string() || s == "transparent") return "none";
+  return s;
+}
+
+std::string_view font_name(const Value& family) {
+  if (!family.is_number()) return "Helvetica";
+  const double f = family.as_double();
+  if (f == 3 || f == 8) return "Courier New";
+  if (f == 1 || f == 5) return "Architects Daughter";
+  return "Helvetica";
+}
+
+std::string_view arrowhead(const Value& head) {
+  if (!head.is_string()) return "none";
+  const std::string& h = head.as_string();
+  if (h == "none") return "none";
+  if (h == "triangle" || h == "triangle_outline") return "block";
+  if (h == "dot" || h == "circle" || h == "circle_outline") return "oval";
+  if (h == "bar") return "dash";
+  if (h == "diamond" || h == "diamond_outline") return "diamond";
+  return "classic";
+}
+
+// Style entries in the order given; every entry ends in ";", an empty style is ";".
+class Style {
+ public:
+  void flag(std::string_view key) {
+    out_ += key;
+    out_ += ';';
+  }
+  void set(std::string_view key, std::string_view value) {
+    out_ += key;
+    out_ += '=';
+    out_ += value;
+    out_ += ';';
+  }
+  std::string str() const { return out_.empty() ? std::string(";") : out_; }
+
+ private:
+  std::string out_;
+};
+
+bool is_rough(const Value& el) {
+  const Value* r = el.find("roughness");
+  return !(r && r->is_number() && r->as_double() == 0);
+}
+
+void fill_entries(Style& s, const Value& el) {
+  s.set("fillColor", colour_or_none(el["backgroundColor"]));
+  const Value& fill = el["fillStyle"];
+  if (is_rough(el) && fill.is_string() && fill.as_string() != "solid") {
+    s.set("fillStyle", fill.as_string());
+  }
+}
+
+void stroke_entries(Style& s, const Value& el, bool with_rotation) {
+  s.set("strokeColor", colour_or_none(el["strokeColor"]));
+  const Value& width = el["strokeWidth"];
+  s.set("strokeWidth", width.is_number() ? drawio_number(width.as_double()) : "1");
+  const std::string& stroke = el["strokeStyle"].as_string();
+  if (stroke == "dashed" || stroke == "dotted") s.set("dashed", "1");
+  if (stroke == "dotted") s.set("dashPattern", "1 4");
+  const Value& opacity = el["opacity"];
+  if (opacity.is_number() && opacity.as_double() < 100) {
+    s.set("opacity", drawio_number(opacity.as_double()));
+  }
+  const double angle = el["angle"].as_double();
+  if (with_rotation && angle != 0) s.set("rotation", drawio_number(angle * 180 / std::numbers::pi));
+  if (is_rough(el)) {
+    s.set("sketch", "1");
+    s.set("curveFitting", "1");
+    s.set("jiggle", "2");
+  }
+}
+
+// The text entries of a label (or of a text element, without whiteSpace).
+void text_entries(Style& s, const Value* text, bool white_space) {
+  if (white_space) s.set("whiteSpace", "wrap");
+  if (!text) return;
+  const Value& size = (*text)["fontSize"];
+  if (size.is_number()) s.set("fontSize", drawio_number(round_half_up(size.as_double())));
+  s.set("fontFamily", font_name((*text)["fontFamily"]));
+  s.set("fontColor", colour_or_none((*text)["strokeColor"]));
+  const Value& align = (*text)["textAlign"];
+  if (align.is_string()) s.set("align", align.as_string());
+  const Value& valign = (*text)["verticalAlign"];
+  if (valign.is_string()) s.set("verticalAlign", valign.as_string());
+}
+
+// A text element's words: its originalText, else its text.
+const std::string& words_of(const Value* text) {
+  static const std::string none;
+  if (!text) return none;
+  const Value& original = (*text)["originalText"];
+  return original.is_string() ? original.as_string() : (*text)["text"].as_string();
+}
+
+Box box_of(const Value& el) {
+  const Value& points = el["points"];
+  if (has_points_kind(el["type"].as_string()) && !points.empty()) {
+    const double x = el["x"].as_double(), y = el["y"].as_double();
+    double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
+    double max_x = -min_x, max_y = -min_x;
+    for (const Value& p : points.items()) {
+      const double px = x + p[0].as_double(), py = y + p[1].as_double();
+      min_x = std::min(min_x, px);
+      min_y = std::min(min_y, py);
+      max_x = std::max(max_x, px);
+      max_y = std::max(max_y, py);
+    }
+    return {min_x, min_y, max_x - min_x, max_y - min_y};
+  }
+  return {el["x"].as_double(), el["y"].as_double(), el["width"].as_double(),
+          el["height"].as_double()};
+}
+
+Box unite(const Box& a, const Box& b) {
+  const double x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.width, b.x + b.width) - x,
+          std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+struct Group {
+  Box box;
+  bool has_box = false;
+  std::optional<std::string> parent;
+  bool parent_known = false;
+  bool written = false;
+};
+
+class Writer {
+ public:
+  Writer(const Value& elements, const Value& files) : files_(files) {
+    for (const Value& el : elements.items()) {
+      if (el["isDeleted"].as_bool()) continue;
+      live_.push_back(&el);
+    }
+    for (const Value* el : live_) {
+      const Value& id = (*el)["id"];
+      if (id.is_string()) by_id_.emplace(id.as_string(), el);
+    }
+    for (const Value* el : live_) {
+      const Value& container = (*el)["containerId"];
+      if ((*el)["type"].as_string() == "text" && container.is_string() &&
+          by_id_.contains(container.as_string())) {
+        labels_[container.as_string()] = el;  // the last one wins
+        bound_texts_.insert(el);
+      }
+    }
+    collect_groups();
+  }
+
+  DrawioDocument write(std::string_view page_name) {
+    out_ += "<mxfile host=\"Vandrel\" type=\"device\"><diagram id=\"page-1\" name=\"";
+    out_ += drawio_escape(page_name.empty() ? std::string_view("Page-1") : page_name);
+    out_ +=
+        "\"><mxGraphModel grid=\"1\" gridSize=\"10\" guides=\"1\" tooltips=\"1\" connect=\"1\" "
+        "arrows=\"1\" fold=\"1\" page=\"0\" pageScale=\"1\" math=\"0\" shadow=\"0\"><root>"
+        "<mxCell id=\"0\"/><mxCell id=\"1\" parent=\"0\"/>";
+    for (const Value* el : live_) write_element(*el);
+    out_ += "</root></mxGraphModel></diagram></mxfile>";
+    return {std::move(out_), skipped_};
+  }
+
+ private:
+  void collect_groups() {
+    for (const Value* el : live_) {
+      const Value& ids = (*el)["groupIds"];
+      const Box box = box_of(*el);
+      const auto n = ids.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!ids[i].is_string()) continue;
+        Group& g = groups_[ids[i].as_string()];
+        g.box = g.has_box ? unite(g.box, box) : box;
+        g.has_box = true;
+        // The parent comes from the first member that lists a group outside this one.
+        if (!g.parent_known && i + 1 < n) {
+          g.parent_known = true;
+          if (ids[i + 1].is_string()) g.parent = ids[i + 1].as_string();
+        }
+      }
+    }
+  }
+
+  const Group* group(const std::string& id) const {
+    auto it = groups_.find(id);
+    return it == groups_.end() ? nullptr : &it->second;
+  }
+
+  // Writes the group and the groups around it that are not written yet, outermost first.
+  void ensure_group(const std::string& id) {
+    std::vector<const std::string*> chain;
+    const std::string* current = &id;
+    while (current) {
+      auto it = groups_.find(*current);
+      if (it == groups_.end() || it->second.written) break;
+      it->second.written = true;  // also guards against groups that contain each other
+      chain.push_back(&it->first);
+      current = it->second.parent ? &*it->second.parent : nullptr;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const Group& g = groups_.at(**it);
+      const Group* parent = g.parent ? group(*g.parent) : nullptr;
+      vertex("group-" + **it, "", "group;", parent ? "group-" + *g.parent : "1",
+             relative(g.box, parent));
+    }
+  }
+
+  static Box relative(const Box& box, const Group* to) {
+    if (!to) return box;
+    return {box.x - to->box.x, box.y - to->box.y, box.width, box.height};
+  }
+
+  void vertex(const std::string& id, std::string_view value, const std::string& style,
+              const std::string& parent, const Box& box) {
+    out_ += "<mxCell id=\"";
+    out_ += drawio_escape(id);
+    out_ += "\" value=\"";
+    out_ += drawio_escape(value);
+    out_ += "\" style=\"";
+    out_ += drawio_escape(style);
+    out_ += "\" vertex=\"1\" parent=\"";
+    out_ += drawio_escape(parent);
+    out_ += "\"><mxGeometry x=\"";
+    out_ += drawio_number(box.x);
+    out_ += "\" y=\"";
+    out_ += drawio_number(box.y);
+    out_ += "\" width=\"";
+    out_ += drawio_number(box.width);
+    out_ += "\" height=\"";
+    out_ += drawio_number(box.height);
+    out_ += "\" as=\"geometry\"/></mxCell>";
+  }
+
+  void point(double x, double y, std::string_view as) {
+    out_ += "<mxPoint x=\"";
+    out_ += drawio_number(x);
+    out_ += "\" y=\"";
+    out_ += drawio_number(y);
+    out_ += '"';
+    if (!as.empty()) {
+      out_ += " as=\"";
+      out_ += as;
+      out_ += '"';
+    }
+    out_ += "/>";
+  }
+
+  // The "el-" cell of a bound element, when it is in the drawing.
+  std::optional<std::string> bound_cell(const Value& binding) const {
+    const Value& id = binding["elementId"];
+    if (!id.is_string() || !by_id_.contains(id.as_string())) return std::nullopt;
+    return "el-" + id.as_string();
+  }
+
+  const Value* label_of(const Value& el) const {
+    auto it = labels_.find(el["id"].as_string());
+    return it == labels_.end() ? nullptr : it->second;
+  }
+
+  void write_element(const Value& el) {
+    const Value& ids = el["groupIds"];
+    for (std::size_t i = ids.size(); i-- > 0;) {
+      if (ids[i].is_string()) ensure_group(ids[i].as_string());
+    }
+    const std::string& type = el["type"].as_string();
+    const std::string id = "el-" + el["id"].as_string();
+    const Group* inner = ids[0].is_string() ? group(ids[0].as_string()) : nullptr;
+    const std::string parent = inner ? "group-" + ids[0].as_string() : "1";
+    const Box box = relative(box_of(el), inner);
+
+    if (type == "rectangle" || type == "ellipse" || type == "diamond") {
+      const Value* label = label_of(el);
+      Style s;
+      if (type == "ellipse") s.flag("ellipse");
+      if (type == "diamond") s.flag("rhombus");
+      if (type == "rectangle" && el["roundness"].is_object()) s.set("rounded", "1");
+      fill_entries(s, el);
+      stroke_entries(s, el, true);
+      text_entries(s, label, true);
+      vertex(id, words_of(label), s.str(), parent, box);
+    } else if (type == "text") {
+      if (bound_texts_.contains(&el)) return;
+      Style s;
+      s.flag("text");
+      s.set("strokeColor", "none");
+      s.set("fillColor", "none");
+      text_entries(s, &el, false);
+      const double angle = el["angle"].as_double();
+      if (angle != 0) s.set("rotation", drawio_number(angle * 180 / std::numbers::pi));
+      const Value& opacity = el["opacity"];
+      if (opacity.is_number() && opacity.as_double() < 100) {
+        s.set("opacity", drawio_number(opacity.as_double()));
+      }
+      vertex(id, words_of(&el), s.str(), parent, box);
+    } else if (type == "frame" || type == "magicframe") {
+      const Value& name = el["name"];
+      vertex(id, name.is_string() ? name.as_string() : "",
+             "rounded=0;fillColor=none;strokeColor=#bbbbbb;verticalAlign=top;align=left;"
+             "container=1;",
+             parent, box);
+    } else if (type == "image") {
+      const Value& file = files_[el["fileId"].as_string()];
+      const Value& url = file["dataURL"];
+      if (!el["fileId"].is_string() || !url.is_string() || url.as_string().empty()) {
+        ++skipped_;
+        return;
+      }
+      std::string address = url.as_string();
+      if (auto at = address.find(";base64"); at != std::string::npos) address.erase(at, 7);
+      Style s;
+      s.set("shape", "image");
+      s.set("imageAspect", "0");
+      s.set("aspect", "fixed");
+      s.set("image", address);
+      const double angle = el["angle"].as_double();
+      if (angle != 0) s.set("rotation", drawio_number(angle * 180 / std::numbers::pi));
+      vertex(id, "", s.str(), parent, box);
+    } else if (has_points_kind(type)) {
+      write_edge(el, type, id);
+    } else {
+      ++skipped_;
+    }
+  }
+
+  void write_edge(const Value& el, const std::string& type, const std::string& id) {
+    const auto all = el["points"].items();
+    if (all.size() < 2) {
+      ++skipped_;
+      return;
+    }
+    // A long freehand stroke is thinned to 200 points, keeping the first and the last.
+    std::vector<const Value*> points;
+    constexpr std::size_t kMaxStroke = 200;
+    if (type == "freedraw" && all.size() > kMaxStroke) {
+      const double n = static_cast<double>(all.size());
+      for (std::size_t k = 0; k < kMaxStroke; ++k) {
+        const auto index =
+            static_cast<std::size_t>(round_half_up(static_cast<double>(k) * (n - 1) / 199));
+        points.push_back(&all[std::min(index, all.size() - 1)]);
+      }
+    } else {
+      for (const Value& p : all) points.push_back(&p);
+    }
+
+    const Value* label = label_of(el);
+    const bool elbow = type == "arrow" && el["elbowed"].as_bool();
+    Style s;
+    if (elbow) s.set("edgeStyle", "orthogonalEdgeStyle");
+    if (type == "freedraw" || (!elbow && el["roundness"].is_object())) s.set("curved", "1");
+    if (type == "arrow") {
+      s.set("endArrow", arrowhead(el["endArrowhead"]));
+      s.set("startArrow", arrowhead(el["startArrowhead"]));
+    } else {
+      s.set("endArrow", "none");
+      s.set("startArrow", "none");
+    }
+    stroke_entries(s, el, false);
+    text_entries(s, label, true);
+
+    out_ += "<mxCell id=\"";
+    out_ += drawio_escape(id);
+    out_ += "\" value=\"";
+    out_ += drawio_escape(words_of(label));
+    out_ += "\" style=\"";
+    out_ += drawio_escape(s.str());
+    out_ += "\" edge=\"1\" parent=\"1\"";
+    if (auto source = bound_cell(el["startBinding"])) {
+      out_ += " source=\"";
+      out_ += drawio_escape(*source);
+      out_ += '"';
+    }
+    if (auto target = bound_cell(el["endBinding"])) {
+      out_ += " target=\"";
+      out_ += drawio_escape(*target);
+      out_ += '"';
+    }
+    out_ += "><mxGeometry relative=\"1\" as=\"geometry\">";
+    const double x = el["x"].as_double(), y = el["y"].as_double();
+    auto absolute = [&](const Value* p, std::string_view as) {
+      point(x + (*p)[0].as_double(), y + (*p)[1].as_double(), as);
+    };
+    absolute(points.front(), "sourcePoint");
+    absolute(points.back(), "targetPoint");
+    if (points.size() > 2) {
+      out_ += "<Array as=\"points\">";
+      for (std::size_t i = 1; i + 1 < points.size(); ++i) absolute(points[i], "");
+      out_ += "</Array>";
+    }
+    out_ += "</mxGeometry></mxCell>";
+  }
+
+  const Value& files_;
+  std::vector<const Value*> live_;
+  std::unordered_map<std::string, const Value*> by_id_;
+  std::unordered_map<std::string, const Value*> labels_;
+  std::unordered_set<const Value*> bound_texts_;
+  std::unordered_map<std::string, Group> groups_;
+  std::string out_;
+  int skipped_ = 0;
+};
+
+}  // namespace
+
+std::string drawio_number(double value) {
+  if (!std::isfinite(value)) return "0";
+  double rounded = std::isfinite(value * 100) ? round_half_up(value * 100) / 100 : value;
+  if (rounded == 0) rounded = 0;  // no "-0"
+  char buf[400];
+  const auto result = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+  return std::string(buf, result.ptr);
+}
+
+std::string drawio_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      case '\r':
+        if (i + 1 < text.size() && text[i + 1] == '\n') {
+          out += "&#10;";
+          ++i;
+        } else {
+          out += c;
+        }
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+DrawioDocument write_drawio(const json::Value& elements, const json::Value& files,
+                            std::string_view page_name) {
+  return Writer(elements, files).write(page_name);
+}
+
+}  // namespace vandrel::diagrams

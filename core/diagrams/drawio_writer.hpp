@@ -1,0 +1,28 @@
+#pragma once
+// Writes a drawing (Excalidraw elements and their binary files) as one uncompressed
+// draw.io document with a single page, and counts the elements draw.io cannot hold.
+#include <string>
+#include <string_view>
+
+#include "core/json/value.hpp"
+
+namespace vandrel::diagrams {
+
+struct DrawioDocument {
+  std::string xml;  // no line breaks or indentation
+  int skipped = 0;  // elements left out (unknown kinds, pictures without data, …)
+};
+
+// `elements` in stacking order (an array; deleted ones are ignored), `files` the binary
+// files by file id (an object of {dataURL: …}). An empty page name becomes "Page-1".
+DrawioDocument write_drawio(const json::Value& elements, const json::Value& files,
+                            std::string_view page_name);
+
+// A coordinate as draw.io gets it: rounded to hundredths (halves up) in its shortest
+// decimal form, so 10, 10.5, -3.25. Non-finite values are written as 0.
+std::string drawio_number(double value);
+
+// An attribute value escaped the way draw.io writes it (line breaks as "&#10;").
+std::string drawio_escape(std::string_view text);
+
+}  // namespace vandrel::diagrams

@@ -1,0 +1,268 @@
+#include "core/diagrams/import.hpp"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <pugixml.hpp>
+
+#include "core/library/links.hpp"
+
+namespace vandrel::diagrams {
+namespace {
+
+using json::ObjectBuilder;
+using json::Value;
+
+constexpr std::array<std::string_view, 7> kExtensions = {"excalidraw", "drawio", "xml",    "svg",
+                                                         "png",        "mmd",    "mermaid"};
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view last_component(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Removes one trailing ".ext" for the first extension that matches, without regard to case.
+std::string_view without_extension(std::string_view name,
+                                   std::initializer_list<std::string_view> extensions) {
+  const std::string low = lowered(name);
+  for (std::string_view ext : extensions) {
+    const std::string suffix = "." + std::string(ext);
+    if (low.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
+  }
+  return name;
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::uint32_t big_endian(std::string_view b, std::size_t at) {
+  return (std::uint32_t{static_cast<unsigned char>(b[at])} << 24) |
+         (std::uint32_t{static_cast<unsigned char>(b[at + 1])} << 16) |
+         (std::uint32_t{static_cast<unsigned char>(b[at + 2])} << 8) |
+         std::uint32_t{static_cast<unsigned char>(b[at + 3])};
+}
+
+std::optional<PngText> decode_chunk(std::string_view type, std::string_view data,
+                                    std::size_t limit) {
+  const std::size_t zero = data.find('\0');
+  if (zero == std::string_view::npos) return std::nullopt;
+  PngText out{latin1_to_utf8(data.substr(0, zero)), {}};
+  if (type == "tEXt") {
+    out.text = latin1_to_utf8(data.substr(zero + 1));
+  } else if (type == "zTXt") {
+    if (zero + 2 > data.size()) return std::nullopt;
+    auto text = inflate(data.substr(zero + 2), false, limit);
+    if (!text) return std::nullopt;
+    out.text = latin1_to_utf8(*text);
+  } else {  // iTXt
+    if (zero + 3 > data.size()) return std::nullopt;
+    const bool compressed = data[zero + 1] == 1;
+    const std::size_t language_end = data.find('\0', zero + 3);
+    if (language_end == std::string_view::npos) return std::nullopt;
+    const std::size_t translated_end = data.find('\0', language_end + 1);
+    if (translated_end == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = data.substr(translated_end + 1);
+    if (compressed) {
+      auto text = inflate(rest, false, limit);
+      if (!text) return std::nullopt;
+      out.text = std::move(*text);
+    } else {
+      out.text = std::string(rest);
+    }
+  }
+  return out;
+}
+
+[[noreturn]] void fail(std::string_view message) { throw ImportError(std::string(message)); }
+
+Value drawio_result(const DrawioPage& page) {
+  ObjectBuilder out;
+  out.add("kind", "drawio")
+      .add("pages", page.pages)
+      .add("skippedPages", page.pages - 1)
+      .add("descriptions", Value::array(page.descriptions));
+  return std::move(out).build();
+}
+
+Value in_picture() { return Value::object({{"kind", "excalidraw-in-picture"}}); }
+
+constexpr std::string_view kSceneType = "application/vnd.excalidraw+json";
+
+Value look_inside_svg(std::string_view text) {
+  if (text.find("payload-type:application/vnd.excalidraw+json") != std::string_view::npos) {
+    return in_picture();
+  }
+  pugi::xml_document doc;
+  if (doc.load_buffer(text.data(), text.size(), pugi::parse_default & ~pugi::parse_doctype,
+                      pugi::encoding_utf8)) {
+    const std::string_view content = doc.document_element().attribute("content").value();
+    if (looks_like_drawio(content)) return drawio_result(read_drawio(content));
+  }
+  fail(message::kNoDrawingInside);
+}
+
+Value look_inside_png(std::string_view bytes) {
+  for (const PngText& chunk : png_text_chunks(bytes)) {
+    if (chunk.keyword == kSceneType) return in_picture();
+    if (chunk.keyword == "mxfile" || chunk.keyword == "mxGraphModel") {
+      const std::string xml = library::percent_decode(chunk.text).value_or(chunk.text);
+      if (looks_like_drawio(xml)) return drawio_result(read_drawio(xml));
+    }
+  }
+  fail(message::kNoDrawingInside);
+}
+
+}  // namespace
+
+std::span<const std::string_view> accepted_extensions() { return kExtensions; }
+
+Kind kind_of(std::string_view path) {
+  const std::string_view name = last_component(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return Kind::None;
+  const std::string ext = lowered(name.substr(dot + 1));
+  if (ext == "excalidraw") return Kind::Excalidraw;
+  if (ext == "drawio" || ext == "xml") return Kind::Drawio;
+  if (ext == "svg" || ext == "png") return Kind::Picture;
+  if (ext == "mmd" || ext == "mermaid") return Kind::Mermaid;
+  return Kind::None;
+}
+
+std::string name_from_path(std::string_view path) {
+  std::string_view name = last_component(path);
+  name = without_extension(name, {"svg", "png"});
+  name = without_extension(name, {"excalidraw", "drawio", "xml", "mmd", "mermaid"});
+  return std::string(trim(name));
+}
+
+std::optional<std::string> inflate(std::string_view data, bool raw, std::size_t limit) {
+  z_stream z{};
+  if (inflateInit2(&z, raw ? -MAX_WBITS : MAX_WBITS) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT32_MAX));
+  std::string out;
+  std::array<char, 64 * 1024> buffer;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    z.avail_out = static_cast<uInt>(buffer.size());
+    status = ::inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    const std::size_t produced = buffer.size() - z.avail_out;
+    if (out.size() + produced > limit) {
+      status = Z_MEM_ERROR;
+      break;
+    }
+    out.append(buffer.data(), produced);
+    // Input used up without the end of the stream: the data is cut short.
+    if (status == Z_OK && z.avail_in == 0 && produced == 0) status = Z_BUF_ERROR;
+  }
+  inflateEnd(&z);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+std::vector<PngText> png_text_chunks(std::string_view bytes) {
+  static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  std::vector<PngText> out;
+  if (!bytes.starts_with(kSignature)) return out;
+  std::size_t at = 8;
+  std::size_t total = 0;
+  while (bytes.size() - at >= 8) {
+    const std::uint32_t length = big_endian(bytes, at);
+    const std::string_view type = bytes.substr(at + 4, 4);
+    if (type == "IEND") break;
+    const std::string_view data = bytes.substr(at + 8, length);  // cut at the end of the file
+    if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+      // All texts together stay within one inflation limit, so a file of many small
+      // compressed chunks cannot add up to gigabytes.
+      if (auto chunk = decode_chunk(type, data, kMaxInflated - total)) {
+        total += chunk->text.size();
+        if (total > kMaxInflated) break;
+        out.push_back(std::move(*chunk));
+      }
+    }
+    if (std::uint64_t{length} + 12 > bytes.size() - at) break;
+    at += std::size_t{length} + 12;
+  }
+  return out;
+}
+
+Value read_excalidraw(std::string_view text) {
+  Value file;
+  try {
+    file = json::parse(text);
+  } catch (const json::ParseError&) {
+    fail(message::kNotJson);
+  }
+  const Value& type = file["type"];
+  if (type.is_string() && type.as_string() == "excalidrawlib") fail(message::kLibrary);
+  if (!type.is_string() || type.as_string() != "excalidraw" || !file["elements"].is_array()) {
+    fail(message::kNotExcalidraw);
+  }
+  json::ArrayBuilder elements;
+  for (const Value& el : file["elements"].items()) {
+    if (!el["isDeleted"].as_bool()) elements.add(el);
+  }
+  const Value& background = file["appState"]["viewBackgroundColor"];
+  const Value& files = file["files"];
+  ObjectBuilder scene;
+  scene.add("type", "excalidraw")
+      .add("version", 2)
+      .add("elements", std::move(elements).build())
+      .add("appState", Value::object({{"viewBackgroundColor",
+                                       background.is_string() ? background : Value("#ffffff")}}))
+      .add("files", files.is_object() ? files : Value::object({}));
+  return std::move(scene).build();
+}
+
+Value import_file(std::string_view path, std::string_view bytes) {
+  switch (kind_of(path)) {
+    case Kind::Excalidraw:
+      return Value::object({{"kind", "excalidraw"}, {"scene", read_excalidraw(bytes)}});
+    case Kind::Drawio:
+      return drawio_result(read_drawio(bytes));
+    case Kind::Mermaid:
+      if (trim(bytes).empty()) fail(message::kEmptyMermaid);
+      return Value::object({{"kind", "mermaid"}});
+    case Kind::Picture:
+      if (lowered(last_component(path)).ends_with(".svg")) return look_inside_svg(bytes);
+      return look_inside_png(bytes);
+    case Kind::None:
+      break;
+  }
+  fail(message::kNoKind);
+}
+
+}  // namespace vandrel::diagrams

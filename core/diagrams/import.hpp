@@ -1,0 +1,100 @@
+#pragma once
+// Reading diagrams made elsewhere: Excalidraw files, draw.io files (first page only),
+// Mermaid text (converted by the interface) and PNG or SVG pictures that carry one of
+// them. Every reader takes outside bytes: it fails with ImportError and a message meant
+// for the user, never crashes, and bounds what it inflates.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json/value.hpp"
+
+namespace vandrel::diagrams {
+
+// The messages the user sees.
+namespace message {
+inline constexpr std::string_view kNoKind =
+    "Pick an Excalidraw, draw.io or Mermaid file, or a PNG or SVG saved from draw.io or "
+    "Excalidraw.";
+inline constexpr std::string_view kNotJson =
+    "That file isn't an Excalidraw drawing — it isn't readable JSON.";
+inline constexpr std::string_view kLibrary =
+    "That's an Excalidraw library, not a drawing. Open a diagram and add it from the library "
+    "panel instead.";
+inline constexpr std::string_view kNotExcalidraw = "That file isn't an Excalidraw drawing.";
+inline constexpr std::string_view kBadXml =
+    "That file isn't a draw.io drawing — its XML couldn't be read.";
+inline constexpr std::string_view kNotDrawio = "That file isn't a draw.io drawing.";
+inline constexpr std::string_view kEmptyPage = "The first page of that drawing is empty.";
+inline constexpr std::string_view kBadPage = "The first page of that drawing couldn't be read.";
+inline constexpr std::string_view kNothingOnPage =
+    "There's nothing on the first page of that drawing.";
+inline constexpr std::string_view kEmptyMermaid = "That Mermaid file is empty.";
+inline constexpr std::string_view kNoDrawingInside =
+    "That picture has no drawing saved inside it. Only a PNG or SVG saved from draw.io or "
+    "Excalidraw with the drawing included can be opened for editing. To show a plain picture, "
+    "add it to a doc instead.";
+}  // namespace message
+
+struct ImportError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class Kind { None, Excalidraw, Drawio, Picture, Mermaid };
+
+// The accepted extensions, in the order of the open dialog's filter.
+std::span<const std::string_view> accepted_extensions();
+
+// By the text after the last dot of the file name, without regard to case.
+Kind kind_of(std::string_view path);
+
+// The drawing's name: the last path component without ".svg"/".png" and then without
+// ".excalidraw", ".drawio", ".xml", ".mmd" or ".mermaid", trimmed (plan.excalidraw.png
+// gives "plan").
+std::string name_from_path(std::string_view path);
+
+// An Excalidraw file as a scene: type, version 2, the live elements, appState with
+// viewBackgroundColor, files. Throws ImportError.
+json::Value read_excalidraw(std::string_view text);
+
+struct DrawioPage {
+  int pages = 0;                          // pages in the file
+  std::vector<json::Value> descriptions;  // element skeletons of the first page
+};
+
+// draw.io XML (a whole mxfile or a bare mxGraphModel), first page only. Throws
+// ImportError.
+DrawioPage read_drawio(std::string_view xml);
+
+// True when the text is draw.io XML by its start: optional white space, then "<mxfile"
+// or "<mxGraphModel" followed by white space or ">".
+bool looks_like_drawio(std::string_view text);
+
+struct PngText {
+  std::string keyword;  // Latin-1 turned into UTF-8
+  std::string text;     // UTF-8
+};
+
+// The text chunks (tEXt, zTXt, iTXt) of a PNG file, up to IEND; chunks that do not
+// decode, or that would take the texts together past kMaxInflated, are left out. None
+// without the PNG signature.
+std::vector<PngText> png_text_chunks(std::string_view bytes);
+
+// The result of importing a file, as vandrel-cli import-diagram prints it:
+// {"kind":"drawio","pages":P,"skippedPages":S,"descriptions":[…]},
+// {"kind":"excalidraw","scene":{…}}, {"kind":"excalidraw-in-picture"} or
+// {"kind":"mermaid"}. Throws ImportError.
+json::Value import_file(std::string_view path, std::string_view bytes);
+
+// Inflates raw deflate (raw = true) or zlib data; none when it is broken or would grow
+// past `limit` bytes.
+std::optional<std::string> inflate(std::string_view data, bool raw, std::size_t limit);
+
+// The most a compressed page or text chunk may inflate to.
+inline constexpr std::size_t kMaxInflated = 64u << 20;
+
+}  // namespace vandrel::diagrams
