@@ -309,7 +309,7 @@ export function linkBoxTarget(state: EditorState): { from: number; to: number; t
 }
 
 /** Writes "[text](address)" over the range (the address already normalised); the cursor goes after it. */
-export function setLink(state: EditorState, from: number, to: number, text: string, address: string): TransactionSpec | null {
+export function setLink(_state: EditorState, from: number, to: number, text: string, address: string): TransactionSpec | null {
   if (address.trim() === '') return null;
   const label = text.trim() || address;
   const insert = `[${label}](${address})`;
