@@ -189,7 +189,7 @@ void register_markdown_service(Host& host) {
             try {
               const std::string target = library::store_picture(
                   library::path_from_utf8(host.config().dataDir.toStdString()),
-                  std::string_view(bytes->constData(), std::size_t(bytes->size())), text_arg(args, "name"));
+                  std::string_view((*bytes).constData(), std::size_t((*bytes).size())), text_arg(args, "name"));
               reply.ok(qs(target));
             } catch (const std::exception& e) {
               reply.fail(QString::fromUtf8(e.what()));
