@@ -35,6 +35,7 @@ import {
   toggleInline,
   type LinkAt,
 } from './commands';
+import { Echoes } from './echoes';
 import { markdownSupport } from './language';
 import { richMode } from './rich';
 
@@ -119,7 +120,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
   const [menu, setMenu] = useState<null | { kind: 'items' | 'diagram'; anchor: HTMLElement }>(null);
   const [bar, setBar] = useState<null | { link: LinkAt; left: number; top: number }>(null);
   // Texts handed to the owner that may still come back as `value`: those are echoes, not outside changes.
-  const sent = useRef<string[]>([]);
+  const sent = useRef(new Echoes());
   const replacing = useRef(false);
 
   const dispatch = (spec: TransactionSpec | null) => {
@@ -265,8 +266,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
           EditorView.updateListener.of((u) => {
             if (u.docChanged && !replacing.current) {
               const text = u.state.doc.toString();
-              sent.current.push(text);
-              if (sent.current.length > 64) sent.current.shift();
+              sent.current.sent(text);
               latest.current.onChange(text);
             }
             if (u.docChanged || u.selectionSet || u.focusChanged || u.viewportChanged || u.geometryChanged) updateBar(u.view);
@@ -357,13 +357,9 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
     const view = viewRef.current;
     if (!view) return;
     const value = props.value;
-    const echo = sent.current.lastIndexOf(value);
-    if (echo >= 0) {
-      sent.current.splice(0, echo + 1);
-      return;
-    }
+    if (sent.current.take(value)) return;
     if (value === view.state.doc.toString()) return;
-    sent.current = [];
+    sent.current.clear();
     const main = view.state.selection.main;
     const clamp = (p: number) => Math.min(p, value.length);
     // The replacement is not the user's change: it is not handed back.

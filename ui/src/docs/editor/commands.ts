@@ -11,10 +11,17 @@ import {
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
 import type { SyntaxNode, Tree } from '@lezer/common';
 
-/** The whole syntax tree (parsed to the end when that is quick, else as far as it is). */
-export function fullTree(state: EditorState): Tree {
-  return ensureSyntaxTree(state, state.doc.length, 200) ?? syntaxTree(state);
+/**
+ * The syntax tree, parsed at least a little past `upto` (the end by default) when
+ * that is quick, else as far as it is. Commands near the cursor parse only that far,
+ * so a long text does not delay a keystroke.
+ */
+export function fullTree(state: EditorState, upto = state.doc.length): Tree {
+  const to = Math.min(state.doc.length, upto + 2000);
+  return ensureSyntaxTree(state, to, 200) ?? syntaxTree(state);
 }
+
+const selectionEnd = (state: EditorState) => Math.max(...state.selection.ranges.map((r) => r.to));
 
 // ---------------------------------------------------------------- inline toggles
 
@@ -47,7 +54,7 @@ export function toggleInline(state: EditorState, kind: InlineKind): TransactionS
   const { marker: m, node: kindNode, mark } = INLINE[kind];
   const n = m.length;
   const doc = state.doc;
-  const tree = fullTree(state);
+  const tree = fullTree(state, selectionEnd(state));
   const changes: ChangeSpec[] = [];
   const plans: ({ removal: Removal } | { insert: 'empty' | 'around' })[] = [];
   for (const r of state.selection.ranges) {
@@ -286,7 +293,7 @@ function linkOf(state: EditorState, node: SyntaxNode): LinkAt | null {
 
 /** The link (with two link marks and an address) around a position, if any. */
 export function linkAt(state: EditorState, pos: number): LinkAt | null {
-  const tree = fullTree(state);
+  const tree = fullTree(state, pos);
   for (const side of [1, -1] as const) {
     for (let n: SyntaxNode | null = tree.resolveInner(pos, side); n; n = n.parent) {
       if (n.name === 'Link') {
@@ -345,7 +352,7 @@ export function pasteAddress(state: EditorState, pasted: string): TransactionSpe
   const address = text.startsWith('www.') ? `https://${text}` : text;
   const { from, to } = sel;
   let fits = true;
-  fullTree(state).iterate({
+  fullTree(state, to).iterate({
     from,
     to,
     enter: (n) => {
@@ -389,7 +396,7 @@ function spanContent(node: SyntaxNode): [number, number] | null {
 /** A range widened over every span whose whole content it covers (markers included). */
 export function widenRange(state: EditorState, from: number, to: number): [number, number] {
   if (from >= to) return [from, to];
-  const tree = fullTree(state);
+  const tree = fullTree(state, to);
   for (;;) {
     let changed = false;
     tree.iterate({
@@ -461,7 +468,7 @@ function pastClosingMarkup(state: EditorState, tree: Tree, pos: number): number 
 
 /** Moves each empty cursor past closing markup it stands at; null when none moves. */
 export function moveOverClosingMarkup(state: EditorState): TransactionSpec | null {
-  const tree = fullTree(state);
+  const tree = fullTree(state, selectionEnd(state));
   let any = false;
   const ranges = state.selection.ranges.map((r: SelectionRange) => {
     if (!r.empty) return r;
