@@ -37,7 +37,7 @@ import {
 } from './commands';
 import { Echoes } from './echoes';
 import { markdownSupport } from './language';
-import { richMode } from './rich';
+import { listMarks, richMode } from './rich';
 
 export interface MarkdownEditorProps {
   value: string;
@@ -63,7 +63,6 @@ const highlight = HighlightStyle.define([
   { tag: tags.processingInstruction, color: 'var(--faint)' },
   { tag: tags.contentSeparator, color: 'var(--faint)' },
   { tag: tags.quote, color: 'var(--muted)' },
-  { tag: tags.list, color: 'var(--amber)' },
 ]);
 
 /** Files a paste or drop carries, or none when it carries plain text that is not blank. */
@@ -259,6 +258,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
           keys,
           markdownSupport,
           syntaxHighlighting(highlight),
+          listMarks,
           EditorView.lineWrapping,
           placeholderExt(latest.current.placeholder ?? ''),
           EditorView.contentAttributes.of({ 'aria-label': latest.current.ariaLabel ?? 'Markdown text', 'aria-multiline': 'true' }),

@@ -1,7 +1,7 @@
 // Rich mode: the text drawn as it will read. Markup is hidden in atomic ranges,
 // headings are sized, pictures are shown in place with a resize handle, and edits
 // that would cut a span's markers off are widened to the whole span.
-import { EditorState, RangeSetBuilder, type Extension, type Range } from '@codemirror/state';
+import { EditorState, RangeSetBuilder, Transaction, type Extension, type Range } from '@codemirror/state';
 import {
   Decoration,
   EditorView,
@@ -195,10 +195,6 @@ function build(view: EditorView, callbacks: PictureCallbacks): { decorations: De
           hideRange(n.from, end);
           return undefined;
         }
-        if (name === 'ListMark') {
-          decos.push(Decoration.mark({ class: 'cm-rich-listmark' }).range(n.from, n.to));
-          return undefined;
-        }
         if (name === 'Link') {
           const marks: { from: number; to: number }[] = [];
           for (let c = n.node.firstChild; c; c = c.nextSibling) if (c.name === 'LinkMark') marks.push({ from: c.from, to: c.to });
@@ -226,6 +222,36 @@ function build(view: EditorView, callbacks: PictureCallbacks): { decorations: De
   }
   return { decorations: Decoration.set(decos, true), atomic: Decoration.set(atomic, true) };
 }
+
+/** List markers in the accent colour, in both modes (the highlighter cannot tell them from other marks). */
+export const listMarks: Extension = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+    constructor(view: EditorView) {
+      this.decorations = this.build(view);
+    }
+    update(u: ViewUpdate) {
+      if (u.docChanged || u.viewportChanged || syntaxTree(u.startState) !== syntaxTree(u.state)) {
+        this.decorations = this.build(u.view);
+      }
+    }
+    build(view: EditorView): DecorationSet {
+      const b = new RangeSetBuilder<Decoration>();
+      const mark = Decoration.mark({ class: 'cm-listmark' });
+      for (const { from, to } of view.visibleRanges) {
+        syntaxTree(view.state).iterate({
+          from,
+          to,
+          enter: (n) => {
+            if (n.name === 'ListMark') b.add(n.from, n.to, mark);
+          },
+        });
+      }
+      return b.finish();
+    }
+  },
+  { decorations: (v) => v.decorations },
+);
 
 export function richMode(callbacks: PictureCallbacks): Extension {
   const plugin = ViewPlugin.fromClass(
@@ -266,7 +292,6 @@ export function richMode(callbacks: PictureCallbacks): Extension {
   ];
 }
 
-import { Transaction } from '@codemirror/state';
 const userEventOf = Transaction.userEvent;
 
 function copyOrCut(e: ClipboardEvent, view: EditorView, cut: boolean): boolean {
@@ -281,4 +306,3 @@ function copyOrCut(e: ClipboardEvent, view: EditorView, cut: boolean): boolean {
   return true;
 }
 
-export { RangeSetBuilder };
