@@ -177,46 +177,136 @@ test('renaming the doc to spaces names it "Untitled doc"', async () => {
   assert.equal(await page.locator('[data-vdl="title"]').textContent(), 'Untitled doc');
 });
 
-test('figures: bytes over the bridge and keystroke-to-paint latency in a 10,000-line doc', async () => {
-  const lines = Array.from({ length: 10000 }, (_, i) => (i % 400 === 0 ? `# Part ${i / 400 + 1}` : `Line ${i + 1} of the long doc, with **some** words.`));
-  await setBody(lines.join('\n'));
+test('the link box makes a web link over a selected word, the link bar edits it, and the items menu links a checklist', async () => {
+  await setBody('Call the caretaker first.');
   await page.getByRole('button', { name: 'Edit this page' }).click();
   await editor().click();
+  await page.keyboard.press('Control+Home');
+  for (let i = 0; i < 'Call the '.length; i++) await page.keyboard.press('ArrowRight');
+  for (let i = 0; i < 'caretaker'.length; i++) await page.keyboard.press('Shift+ArrowRight');
+  await page.getByRole('button', { name: 'Web link' }).click();
+  const box = page.locator('.vdl-linkbox');
+  assert.equal(await box.locator('input').first().inputValue(), 'caretaker');
+  assert.equal(await box.getByRole('button', { name: 'Add link' }).isDisabled(), true);
+  await page.keyboard.type('example.org/caretaker');
+  await page.keyboard.press('Enter');
+  await waitFor(
+    async () => (await currentDoc()).body === 'Call the [caretaker](https://example.org/caretaker) first.',
+    'the link in the body',
+  );
+  // The cursor inside the link's text shows the link bar (rich mode).
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await page.locator('.vdl-editor-linkbar').waitFor();
+  await app.screenshot(page, 'editor-link-bar');
+  await page.locator('.vdl-editor-linkbar').getByRole('button', { name: 'Edit' }).click();
+  assert.equal(await box.locator('input').nth(1).inputValue(), 'https://example.org/caretaker');
+  await box.getByRole('button', { name: 'Remove link' }).click();
+  await waitFor(async () => (await currentDoc()).body === 'Call the caretaker first.', 'the link removed');
+  // The items menu lists the project's checklists and docs, not this doc.
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(' See ');
+  await page.getByRole('button', { name: 'Link to a checklist or doc' }).click();
+  const entries = await page.locator('.vdl-popover .vdl-menu-row').allTextContents();
+  assert.ok(entries.some((e) => e.startsWith('List') && e.includes('Sunday Service Setup')), entries.join(' | '));
+  assert.ok(!entries.some((e) => e.includes('Untitled doc')), entries.join(' | '));
+  await page.locator('.vdl-popover .vdl-menu-row', { hasText: 'Sunday Service Setup' }).click();
+  const lib = await library();
+  const checklist = lib.projects.find((p) => p.id === projectId).checklists.find((c) => c.name === 'Sunday Service Setup');
+  await waitFor(
+    async () => (await currentDoc()).body === `Call the caretaker first. See [Sunday Service Setup](vdl:checklist/${checklist.id})`,
+    'the internal link',
+  );
+  await page.getByRole('button', { name: 'Done editing' }).click();
+});
+
+/** Types into the open editor and reports bridge bytes and keystroke-to-paint times. */
+async function typeAndMeasure(expectedLength) {
   await page.evaluate(async () => {
     const b = await window.__vandrel.bridge;
     const stats = { sent: 0, received: 0, calls: 0, latencies: [] };
     window.__editorStats = stats;
-    const call = b.call.bind(b);
-    b.call = (id, op, args) => {
-      stats.calls += 1;
-      stats.sent += args.length;
-      return call(id, op, args);
-    };
-    b.reply.connect((_id, _ok, payload) => {
-      stats.received += payload.length;
-    });
-    document.addEventListener(
-      'keydown',
-      (e) => {
-        const t0 = performance.now();
-        requestAnimationFrame(() => setTimeout(() => stats.latencies.push(performance.now() - t0), 0));
-      },
-      true,
-    );
+    if (!window.__editorStatsHooked) {
+      window.__editorStatsHooked = true;
+      const call = b.call.bind(b);
+      b.call = (id, op, args) => {
+        window.__editorStats.calls += 1;
+        window.__editorStats.sent += args.length;
+        return call(id, op, args);
+      };
+      b.reply.connect((_id, _ok, payload) => {
+        window.__editorStats.received += payload.length;
+      });
+      document.addEventListener(
+        'keydown',
+        () => {
+          const t0 = performance.now();
+          requestAnimationFrame(() => setTimeout(() => window.__editorStats.latencies.push(performance.now() - t0), 0));
+        },
+        true,
+      );
+    }
   });
   const typed = 'quick brown fox jumps';
   for (const ch of typed) await page.keyboard.type(ch, { delay: 0 });
-  await waitFor(async () => (await currentDoc()).body.length === lines.join('\n').length + typed.length, 'all keystrokes');
+  await waitFor(async () => (await currentDoc()).body.length === expectedLength + typed.length, 'all keystrokes');
   const stats = await page.evaluate(() => window.__editorStats);
   const sorted = [...stats.latencies].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  const p95 = sorted[Math.floor(sorted.length * 0.95)];
-  console.log(
-    `[figures] 10,000-line doc (${lines.join('\n').length} chars): ${typed.length} keystrokes, ` +
-      `${stats.calls} bridge calls, ${Math.round(stats.sent / typed.length)} bytes sent and ` +
-      `${Math.round(stats.received / typed.length)} received per keystroke; keystroke-to-paint median ` +
-      `${median.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms`,
-  );
-  assert.equal(stats.latencies.length, typed.length);
+  return {
+    keys: typed.length,
+    calls: stats.calls,
+    sent: Math.round(stats.sent / typed.length),
+    received: Math.round(stats.received / typed.length),
+    median: sorted[Math.floor(sorted.length / 2)],
+    p95: sorted[Math.floor(sorted.length * 0.95)],
+    count: stats.latencies.length,
+  };
+}
+
+test('figures: bytes over the bridge and keystroke-to-paint latency in a 10,000-line doc, against a short one', async () => {
+  const short = '# Short\n\nA few words.';
+  await setBody(short);
+  await page.getByRole('button', { name: 'Edit this page' }).click();
+  await editor().click();
+  await page.keyboard.press('Control+End');
+  const reference = await typeAndMeasure(short.length);
+  await page.getByRole('button', { name: 'Done editing' }).click();
+
+  const lines = Array.from({ length: 10000 }, (_, i) => (i % 400 === 0 ? `# Part ${i / 400 + 1}` : `Line ${i + 1} of the long doc, with **some** words.`));
+  const long = lines.join('\n');
+  await setBody(long);
+  await page.getByRole('button', { name: 'Edit this page' }).click();
+  await editor().click();
+  const measured = await typeAndMeasure(long.length);
+  const line = (name, m) =>
+    `${name}: ${m.keys} keystrokes, ${m.calls} bridge calls, ${m.sent} bytes sent and ${m.received} received per keystroke, ` +
+    `keystroke-to-paint median ${m.median.toFixed(1)} ms, p95 ${m.p95.toFixed(1)} ms`;
+  console.log(`[figures] ${line(`short doc (${short.length} chars)`, reference)}`);
+  console.log(`[figures] ${line(`10,000-line doc (${long.length} chars)`, measured)}`);
+  console.log(`[figures] long/short latency ratio (median) ${(measured.median / reference.median).toFixed(2)}`);
+  assert.equal(measured.count, measured.keys);
+
+  // Pasting 5 MB of text: time from the paste to the next paint, then typing after it.
+  const pasted = await editor().evaluate((el) => {
+    const text = 'Pasted line of text, long enough to matter.\nAnd a second line of the same paragraph.\n\n'.repeat(60000);
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    const t0 = performance.now();
+    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    const sync = performance.now() - t0;
+    return new Promise((resolve) =>
+      requestAnimationFrame(() => setTimeout(() => resolve({ chars: text.length, sync, ms: performance.now() - t0 }), 0)),
+    );
+  });
+  console.log(`[figures] pasting ${(pasted.chars / 1e6).toFixed(1)} MB of text: ${pasted.ms.toFixed(0)} ms to the next paint (${pasted.sync.toFixed(0)} ms in the paste itself)`);
+  await page.getByRole('button', { name: 'Done editing' }).click();
+
+  // A line of 100,000 characters.
+  const longLine = 'word '.repeat(20000);
+  await setBody(longLine);
+  await page.getByRole('button', { name: 'Edit this page' }).click();
+  await editor().click();
+  const line100k = await typeAndMeasure(longLine.length);
+  console.log(`[figures] ${line('one line of 100,000 characters', line100k)}`);
   await page.getByRole('button', { name: 'Done editing' }).click();
 });

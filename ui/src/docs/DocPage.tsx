@@ -88,16 +88,20 @@ export function DocPage(props: DocPageProps) {
   const afterRender = useCallback(() => {
     const root = body.current;
     if (!root) return;
-    const memory = new Set(loadFolds(localStorage, latest.current.doc.id));
-    applying.current = true;
-    for (const d of folds()) {
-      if (memory.has(foldHeading(d))) d.open = false;
+    const all = folds();
+    // Until the body has been drawn there are no folds, and nothing to remember yet.
+    if (all.length > 0) {
+      const memory = new Set(loadFolds(localStorage, latest.current.doc.id));
+      applying.current = true;
+      for (const d of all) {
+        if (memory.has(foldHeading(d))) d.open = false;
+      }
+      // "toggle" events of these changes arrive later; they must not rewrite the memory.
+      setTimeout(() => {
+        applying.current = false;
+        remember();
+      }, 0);
     }
-    // "toggle" events of these changes arrive later; they must not rewrite the memory.
-    setTimeout(() => {
-      applying.current = false;
-      remember();
-    }, 0);
     const headings = Array.from(root.querySelectorAll<HTMLElement>('h1[id],h2[id],h3[id],h4[id],h5[id],h6[id]')).map(
       (h) => ({ id: h.id, level: Number(h.tagName.slice(1)), text: h.textContent ?? '' }),
     );

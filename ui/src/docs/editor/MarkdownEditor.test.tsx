@@ -123,4 +123,16 @@ describe('MarkdownEditor', () => {
     act(() => bold.click());
     expect(sent.at(-1)).toBe('one **two**');
   });
+
+  it('in rich mode, deleting the visible text of a link removes the whole link; source mode deletes only the text', () => {
+    const sent: string[] = [];
+    show('see [docs](https://x.y) now', (t) => sent.push(t));
+    act(() => view().dispatch({ changes: { from: 5, to: 9 }, userEvent: 'delete.backward' }));
+    expect(view().state.doc.toString()).toBe('see  now');
+    const markdown = container.querySelector('[title="See the Markdown that is really written"]') as HTMLButtonElement;
+    act(() => markdown.click());
+    act(() => view().dispatch({ changes: { from: 0, to: 8, insert: 'a [b](c)' } }));
+    act(() => view().dispatch({ changes: { from: 3, to: 4 }, userEvent: 'delete.backward' }));
+    expect(view().state.doc.toString()).toBe('a [](c)');
+  });
 });

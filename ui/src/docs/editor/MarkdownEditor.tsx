@@ -4,7 +4,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type 
 import { Compartment, EditorSelection, EditorState, type TransactionSpec } from '@codemirror/state';
 import { EditorView, keymap, placeholder as placeholderExt, drawSelection } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, insertNewlineAndIndent } from '@codemirror/commands';
-import { HighlightStyle, syntaxHighlighting, indentUnit } from '@codemirror/language';
+import { HighlightStyle, syntaxHighlighting, syntaxTree, indentUnit } from '@codemirror/language';
 import { deleteMarkupBackward, insertNewlineContinueMarkup } from '@codemirror/lang-markdown';
 import { tags } from '@lezer/highlight';
 import '../../../../assets/css/editor.css';
@@ -333,7 +333,8 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       setBar((b) => (b ? null : b));
       return;
     }
-    const link = linkAt(view.state, sel.main.head);
+    // Only what is parsed already: the bar must never make a keystroke wait for the parser.
+    const link = linkAt(view.state, sel.main.head, syntaxTree(view.state));
     if (!link || sel.main.head < link.textFrom || sel.main.head > link.textTo) {
       setBar((b) => (b ? null : b));
       return;

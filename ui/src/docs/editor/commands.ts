@@ -18,7 +18,7 @@ import type { SyntaxNode, Tree } from '@lezer/common';
  */
 export function fullTree(state: EditorState, upto = state.doc.length): Tree {
   const to = Math.min(state.doc.length, upto + 2000);
-  return ensureSyntaxTree(state, to, 200) ?? syntaxTree(state);
+  return ensureSyntaxTree(state, to, 50) ?? syntaxTree(state);
 }
 
 const selectionEnd = (state: EditorState) => Math.max(...state.selection.ranges.map((r) => r.to));
@@ -292,8 +292,7 @@ function linkOf(state: EditorState, node: SyntaxNode): LinkAt | null {
 }
 
 /** The link (with two link marks and an address) around a position, if any. */
-export function linkAt(state: EditorState, pos: number): LinkAt | null {
-  const tree = fullTree(state, pos);
+export function linkAt(state: EditorState, pos: number, tree: Tree = fullTree(state, pos)): LinkAt | null {
   for (const side of [1, -1] as const) {
     for (let n: SyntaxNode | null = tree.resolveInner(pos, side); n; n = n.parent) {
       if (n.name === 'Link') {
