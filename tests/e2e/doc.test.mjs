@@ -95,6 +95,7 @@ test('an empty doc is written from nothing with the keyboard, every keystroke re
   assert.equal((await currentDoc()).body, expected);
   assert.deepEqual(await page.locator('[data-vdl="contents"] a').allTextContents(), ['Arrival', 'Sound', 'Close']);
   assert.equal(await page.locator('[data-vdl="fold-toggle"]').textContent(), 'Fold all');
+  await app.screenshot(page, 'doc-page');
 });
 
 test('two folded sections stay folded after a restart', async () => {

@@ -48,11 +48,16 @@ export function DocPage(props: DocPageProps) {
     return () => clearTimeout(t);
   }, [notice]);
 
-  // Every edit hands the whole doc, as it is now, to updateDoc at once.
-  const update = useCallback((change: Partial<Doc>) => {
-    const next = { ...latest.current.doc, ...change };
-    latest.current = { ...latest.current, doc: next };
-    latest.current.updateDoc(next);
+  // Every edit hands the whole doc, as it is now, to updateDoc at once. Fields changed
+  // here stay as changed until the library hands them back, so an edit made while an
+  // earlier one is still on its way (a rename, then typing) does not undo it.
+  const local = useRef<Partial<Pick<Doc, 'name' | 'body'>>>({});
+  for (const field of ['name', 'body'] as const) {
+    if (local.current[field] !== undefined && props.doc[field] === local.current[field]) delete local.current[field];
+  }
+  const update = useCallback((change: Partial<Pick<Doc, 'name' | 'body'>>) => {
+    local.current = { ...local.current, ...change };
+    latest.current.updateDoc({ ...latest.current.doc, ...local.current });
   }, []);
 
   // The head's height is the pinned height: headings scrolled into view stop below it.

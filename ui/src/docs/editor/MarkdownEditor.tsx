@@ -238,7 +238,6 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       { key: 'Mod-b', run: (v) => (v.dispatch(toggleInline(v.state, 'bold')), true) },
       { key: 'Mod-i', run: (v) => (v.dispatch(toggleInline(v.state, 'italic')), true) },
       { key: 'Mod-e', run: (v) => (v.dispatch(toggleInline(v.state, 'code')), true) },
-      { key: 'Mod-y', run: (v) => (historyKeymap.find((k) => k.key === 'Mod-y')?.run?.(v) ?? false), preventDefault: true },
       ...historyKeymap,
       ...defaultKeymap,
     ]);
