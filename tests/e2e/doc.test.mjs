@@ -98,19 +98,33 @@ test('an empty doc is written from nothing with the keyboard, every keystroke re
   await app.screenshot(page, 'doc-page');
 });
 
-test('two folded sections stay folded after a restart', async () => {
+test('two folded sections stay folded, and what was typed just before quitting is kept, after a restart', async () => {
   await page.locator('details[data-fold] > summary', { hasText: 'Arrival' }).click();
   await page.locator('details[data-fold] > summary', { hasText: 'Close' }).click();
   await waitFor(
     () => page.evaluate((id) => localStorage.getItem(`vandrel:folds:${id}`), docId),
     'the fold memory',
   );
+  // Alt-click opens the editor at the clicked place in the text.
+  await page.getByText('speakers').click({ modifiers: ['Alt'], position: { x: 1, y: 5 } });
+  await editor().waitFor();
+  await page.keyboard.type('big ');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(' Bye');
+  // Quit at once: the quit protocol saves what the host holds.
   const dataHome = app.dataHome;
   await app.stop({ keepData: true });
   app = await startApp({ dataHome });
   page = await app.page('main');
   await page.setViewportSize?.({ width: 1100, height: 760 }).catch(() => {});
   await page.locator('[data-vdl="doc-card"] details[data-fold]').first().waitFor();
+  // "big " went where the Alt-click put the cursor, in the speakers item.
+  const body = (await currentDoc()).body;
+  assert.match(body, /\n(- big speakers|big - speakers)\n/);
+  assert.equal(
+    body.replace('big ', ''),
+    '# Arrival\n\nUnlock the **side door**\n\n# Sound\n\n- mics\n- speakers\n\n# Close\n\nLock up. Bye',
+  );
   await waitFor(
     async () =>
       JSON.stringify(await page.locator('details[data-fold]').evaluateAll((ds) => ds.map((d) => d.open))) ===
