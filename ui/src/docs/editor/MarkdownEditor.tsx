@@ -8,6 +8,7 @@ import { HighlightStyle, syntaxHighlighting, syntaxTree, indentUnit } from '@cod
 import { deleteMarkupBackward, insertNewlineContinueMarkup } from '@codemirror/lang-markdown';
 import { tags } from '@lezer/highlight';
 import '../../../../assets/css/editor.css';
+import { Icon } from '../../app/icons';
 import { Popover, placeBelow } from '../../app/Popover';
 import { apple as isMac } from '../../app/platform';
 import { dialog } from '../../host/dialog';
@@ -512,7 +513,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       {bar && (
         <div className="vdl-editor-linkbar" style={{ left: bar.left, top: bar.top - 30 }} onMouseDown={(e) => e.preventDefault()}>
           <button type="button" title="Edit" onClick={(e) => openLinkBox(e.currentTarget, bar.link)}>
-            ✎ Edit
+            <Icon name="pencil" size={12} /> Edit
           </button>
           <button
             type="button"
@@ -524,7 +525,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
               );
             }}
           >
-            → Go to
+            <Icon name="chevron-right" size={12} /> Go to
           </button>
         </div>
       )}
