@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include "core/library/data_folder.hpp"
 #include "core/library/links.hpp"
+#include "core/library/names.hpp"
 #include "core/library/pictures.hpp"
 #include "core/markdown/render.hpp"
 #include "host/app/host.hpp"
@@ -148,6 +150,61 @@ void register_markdown_service(Host& host) {
   ops.add(QStringLiteral("markdown.removePicture"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             reply.ok(qs(library::remove_picture(text_arg(args, "text"), text_arg(args, "target"))));
+          });
+
+  // The editor's Markdown for links and pictures, by the engine's one link grammar.
+  ops.add(QStringLiteral("markdown.normalizeAddress"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            reply.ok(qs(library::normalize_address(text_arg(args, "text"))));
+          });
+  ops.add(QStringLiteral("markdown.internalLinkMarkdown"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            reply.ok(qs(library::internal_link_markdown(text_arg(args, "name"), text_arg(args, "kind"),
+                                                        text_arg(args, "id"))));
+          });
+  ops.add(QStringLiteral("markdown.fileLinkMarkdown"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            reply.ok(qs(library::file_link_markdown(text_arg(args, "label"), text_arg(args, "target"))));
+          });
+  ops.add(QStringLiteral("markdown.pictureMarkdown"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            reply.ok(qs(library::picture_markdown(text_arg(args, "alt"), text_arg(args, "target"))));
+          });
+  ops.add(QStringLiteral("markdown.pastedPictureName"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            reply.ok(qs(library::pasted_picture_name(text_arg(args, "name"), text_arg(args, "mime"))));
+          });
+
+  // Pictures pasted, dropped or chosen in an editor: stored in the pictures folder
+  // under their content name; the answer is the target pages use ("images/…").
+  ops.add(QStringLiteral("pictures.store"), Who::Both,
+          [&host](const CallContext&, const QJsonValue& args, Reply reply) {
+            const QJsonValue data = args[QLatin1String("data")];
+            auto bytes = QByteArray::fromBase64Encoding(data.toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+            if (!data.isString() || !bytes) {
+              reply.fail(QStringLiteral("The picture's data is not base64"));
+              return;
+            }
+            try {
+              const std::string target = library::store_picture(
+                  library::path_from_utf8(host.config().dataDir.toStdString()),
+                  std::string_view((*bytes).constData(), std::size_t((*bytes).size())), text_arg(args, "name"));
+              reply.ok(qs(target));
+            } catch (const std::exception& e) {
+              reply.fail(QString::fromUtf8(e.what()));
+            }
+          });
+  ops.add(QStringLiteral("pictures.storeFromFile"), Who::Both,
+          [&host](const CallContext&, const QJsonValue& args, Reply reply) {
+            try {
+              const std::string target = library::store_picture_from_file(
+                  library::path_from_utf8(host.config().dataDir.toStdString()),
+                  library::path_from_utf8(text_arg(args, "path")), text_arg(args, "name"));
+              reply.ok(qs(target));
+            } catch (const std::exception& e) {
+              reply.fail(QString::fromUtf8(e.what()));
+            }
           });
 
   // What opening a link means: {target} for a link clicked in rendered Markdown, or

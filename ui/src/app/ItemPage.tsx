@@ -1,5 +1,6 @@
 // The page of the active checklist or doc.
 import { ChecklistPage } from '../checklists/ChecklistPage';
+import { DocPage } from '../docs/DocPage';
 import { exportItem } from '../exchange/exportItem';
 import { useLibrary } from '../library/context';
 import type { LibraryOps } from '../library/ops';
@@ -34,13 +35,16 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
       </div>
     );
   }
-  // The doc page arrives with the Markdown editor; until then the doc's text is shown.
   const doc = item as Doc;
   return (
-    <article className="vdl-item vdl-item-page" data-kind={kind} data-id={doc.id}>
-      <p className="vdl-kicker">Doc</p>
-      <h1 className="vdl-item-title">{doc.name || 'Untitled'}</h1>
-      <pre className="vdl-doc-source">{doc.body}</pre>
-    </article>
+    <div className="vdl-item" data-kind={kind} data-id={doc.id}>
+      <DocPage
+        doc={doc}
+        updateDoc={(next) => ops.updateDoc(project.id, next)}
+        pictures={settings.pictures}
+        readingWidth={settings.readingWidth}
+        exportDoc={() => exportItem('doc', doc.id)}
+      />
+    </div>
   );
 }

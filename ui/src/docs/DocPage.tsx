@@ -1,0 +1,338 @@
+// The doc page: a pinned head with the name, actions and contents row, then the
+// rendered body with its folds, or the Markdown editor in its place.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import '../../../assets/css/checklist.css';
+import '../../../assets/css/doc.css';
+import { Icon } from '../app/icons';
+import { apple } from '../app/platform';
+import { PopInIcon, PopOutIcon } from '../checklists/icons';
+import { useLibrary } from '../library/context';
+import type { Doc } from '../library/types';
+import { MarkdownEditor } from './editor';
+import { contentsEntries, foldHeading, foldSwitch, loadFolds, saveFolds, type ContentsEntry } from './folds';
+import { openMarkdownLink, pictureText, type LinkOpeners } from './prose/links';
+import { PictureIcon } from './prose/Picture';
+import { ProseView } from './prose/ProseView';
+
+export interface DocPageProps {
+  doc: Doc;
+  updateDoc: (doc: Doc) => unknown;
+  /** Whether pictures start shown (the `pictures` setting). */
+  pictures: boolean;
+  readingWidth?: number;
+  /** Opens the export panel for this doc; answers the path written, if any. */
+  exportDoc?: () => Promise<string | null | undefined>;
+  openViewer?: LinkOpeners['openViewer'];
+}
+
+const isBlank = (text: string) => text.trim() === '';
+
+export function DocPage(props: DocPageProps) {
+  const { doc } = props;
+  const context = useLibrary();
+  const latest = useRef(props);
+  latest.current = props;
+  const ctx = useRef(context);
+  ctx.current = context;
+
+  const [editing, setEditing] = useState<{ cursor?: number } | null>(null);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [pictures, setPictures] = useState(props.pictures);
+  const [entries, setEntries] = useState<ContentsEntry[]>([]);
+  const [allClosed, setAllClosed] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!notice) return;
+    const t = setTimeout(() => setNotice(null), 4000);
+    return () => clearTimeout(t);
+  }, [notice]);
+
+  // Every edit hands the whole doc, as it is now, to updateDoc at once. Fields changed
+  // here stay as changed until the library hands them back, so an edit made while an
+  // earlier one is still on its way (a rename, then typing) does not undo it.
+  const local = useRef<Partial<Pick<Doc, 'name' | 'body'>>>({});
+  for (const field of ['name', 'body'] as const) {
+    if (local.current[field] !== undefined && props.doc[field] === local.current[field]) delete local.current[field];
+  }
+  const update = useCallback((change: Partial<Pick<Doc, 'name' | 'body'>>) => {
+    local.current = { ...local.current, ...change };
+    latest.current.updateDoc({ ...latest.current.doc, ...local.current });
+  }, []);
+
+  // The head's height is the pinned height: headings scrolled into view stop below it.
+  const page = useRef<HTMLDivElement>(null);
+  const head = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    const h = head.current;
+    const p = page.current;
+    if (!h || !p) return;
+    const publish = () => p.style.setProperty('--vdl-pinned', `${Math.ceil(h.getBoundingClientRect().height)}px`);
+    publish();
+    const observer = new ResizeObserver(publish);
+    observer.observe(h);
+    return () => observer.disconnect();
+  }, []);
+
+  // ------------------------------------------------------------ folds and contents
+  const body = useRef<HTMLDivElement>(null);
+  const folds = () => Array.from(body.current?.querySelectorAll<HTMLDetailsElement>('details[data-fold]') ?? []);
+  const applying = useRef(false);
+  const remember = useCallback(() => {
+    if (applying.current) return;
+    const all = folds();
+    setAllClosed(foldSwitch(all).allClosed);
+    saveFolds(
+      localStorage,
+      latest.current.doc.id,
+      all.filter((d) => !d.open).map(foldHeading),
+    );
+  }, []);
+
+  // After each render of the body: close the remembered folds, list the headings.
+  const afterRender = useCallback(() => {
+    const root = body.current;
+    if (!root) return;
+    const all = folds();
+    // Until the body has been drawn there are no folds, and nothing to remember yet.
+    if (all.length > 0) {
+      const memory = new Set(loadFolds(localStorage, latest.current.doc.id));
+      applying.current = true;
+      for (const d of all) {
+        if (memory.has(foldHeading(d))) d.open = false;
+      }
+      // "toggle" events of these changes arrive later; they must not rewrite the memory.
+      setTimeout(() => {
+        applying.current = false;
+        remember();
+      }, 0);
+    }
+    const headings = Array.from(root.querySelectorAll<HTMLElement>('h1[id],h2[id],h3[id],h4[id],h5[id],h6[id]')).map(
+      (h) => ({ id: h.id, level: Number(h.tagName.slice(1)), text: h.textContent ?? '' }),
+    );
+    setEntries(contentsEntries(headings));
+  }, [remember]);
+
+  useEffect(() => {
+    const root = body.current;
+    if (editing || !root) return;
+    afterRender();
+    const observer = new MutationObserver(() => afterRender());
+    observer.observe(root, { childList: true, subtree: true });
+    const onToggle = (e: Event) => {
+      if ((e.target as HTMLElement).matches?.('details[data-fold]')) remember();
+    };
+    root.addEventListener('toggle', onToggle, true);
+    return () => {
+      observer.disconnect();
+      root.removeEventListener('toggle', onToggle, true);
+    };
+  }, [editing, doc.id, afterRender, remember]);
+
+  const foldAll = () => {
+    const all = folds();
+    const open = foldSwitch(all).allClosed;
+    for (const d of all) d.open = open;
+    remember();
+  };
+
+  const jump = (id: string) => {
+    const target = body.current?.querySelector<HTMLElement>(`[id="${CSS.escape(id)}"]`);
+    if (!target) return;
+    for (let d = target.closest('details'); d; d = d.parentElement?.closest('details') ?? null) d.open = true;
+    requestAnimationFrame(() => target.scrollIntoView({ behavior: 'smooth', block: 'start' }));
+  };
+
+  // ------------------------------------------------------------ links and pictures
+  const openers: LinkOpeners = useMemo(
+    () => ({
+      navigate: (item) => ctx.current.navigate(item),
+      openViewer: (...a) => latest.current.openViewer?.(...a),
+    }),
+    [],
+  );
+  const onLinkClick = useCallback(
+    (href: string) => openMarkdownLink(href, openers).catch((e) => console.error('Failed to open link', href, e)),
+    [openers],
+  );
+  const rewrite = (change: (text: string) => Promise<string>) =>
+    change(latest.current.doc.body).then(
+      (text) => update({ body: text }),
+      (e) => console.error('Could not change the picture', e),
+    );
+
+  // ------------------------------------------------------------ title
+  const commitName = () => {
+    if (renaming === null) return;
+    const name = renaming.trim() || 'Untitled doc';
+    setRenaming(null);
+    if (name !== latest.current.doc.name) update({ name });
+  };
+
+  const exportNow = async () => {
+    const path = await latest.current.exportDoc?.();
+    if (path) setNotice(`Exported to ${path}`);
+  };
+
+  const closeOnModEnter = (e: KeyboardEvent) => {
+    if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+      e.preventDefault();
+      setEditing(null);
+    }
+  };
+
+  const sw = foldSwitch(allClosed ? [{ open: false }] : []);
+  const popIn = context.popIn;
+
+  return (
+    <div
+      className="vdl-doc-page"
+      ref={page}
+      data-doc={doc.id}
+      style={props.readingWidth ? { maxWidth: props.readingWidth } : undefined}
+    >
+      <header className="vdl-page-head" data-vdl="page-head" ref={head}>
+        <div className="vdl-head-row">
+          <h1 className="vdl-title" data-vdl="title">
+            {renaming !== null ? (
+              <input
+                className="vdl-title-input"
+                aria-label="Name"
+                value={renaming}
+                autoFocus
+                onChange={(e) => setRenaming(e.target.value)}
+                onBlur={commitName}
+                onKeyDown={(e) => {
+                  if (e.key === 'Enter') commitName();
+                  else if (e.key === 'Escape') setRenaming(null);
+                }}
+              />
+            ) : (
+              <button type="button" className="vdl-title-button" title="Click to rename" onClick={() => setRenaming(doc.name)}>
+                {doc.name}
+                <span className="vdl-title-pencil">
+                  <Icon name="pencil" size={16} />
+                </span>
+              </button>
+            )}
+          </h1>
+          <div className="vdl-actions">
+            {context.popOut && (
+              <button
+                type="button"
+                className="vdl-icon-button"
+                title={`Open in a new window (${apple ? '⌘⇧N' : 'Ctrl+Shift+N'})`}
+                aria-label="Open in new window"
+                onClick={context.popOut}
+              >
+                <PopOutIcon />
+              </button>
+            )}
+            {popIn && (
+              <button
+                type="button"
+                className="vdl-icon-button"
+                title="Back to the main window"
+                aria-label="Back to the main window"
+                onClick={popIn}
+              >
+                <PopInIcon />
+              </button>
+            )}
+            <button type="button" className="vdl-small-button" title="Export as a web page or Markdown" onClick={exportNow}>
+              Export
+            </button>
+          </div>
+        </div>
+        {!editing && entries.length >= 2 && (
+          <nav className="vdl-contents" data-vdl="contents" aria-label="Contents">
+            {entries.map((e) => (
+              <a
+                key={e.id}
+                href={`#${e.id}`}
+                onClick={(ev) => {
+                  ev.preventDefault();
+                  jump(e.id);
+                }}
+              >
+                {e.text}
+              </a>
+            ))}
+            <button
+              type="button"
+              className="vdl-small-button"
+              data-vdl="fold-toggle"
+              title={sw.title}
+              aria-pressed={sw.allClosed ? 'true' : 'false'}
+              onClick={foldAll}
+            >
+              {sw.label}
+            </button>
+          </nav>
+        )}
+      </header>
+
+      {editing ? (
+        <div className="vdl-doc-editor" onKeyDown={closeOnModEnter}>
+          <MarkdownEditor
+            tall
+            value={doc.body}
+            onChange={(body) => update({ body })}
+            placeholder="Explain how it works… (Markdown: headings, bullets, images, links)"
+            onDone={() => setEditing(null)}
+            initialCursor={editing.cursor}
+            autoFocus
+          />
+        </div>
+      ) : (
+        <div className="vdl-doc-card" data-vdl="doc-card">
+          <div className="vdl-doc-tools">
+            <button
+              type="button"
+              className="vdl-icon-button"
+              title={pictures ? 'Hide the pictures' : 'Show the pictures'}
+              aria-label={pictures ? 'Hide the pictures' : 'Show the pictures'}
+              aria-pressed={pictures ? 'false' : 'true'}
+              onClick={() => setPictures((p) => !p)}
+            >
+              <PictureIcon slashed={!pictures} />
+            </button>
+            <button
+              type="button"
+              className="vdl-icon-button"
+              title="Edit this page"
+              aria-label="Edit this page"
+              onClick={() => setEditing({})}
+            >
+              <Icon name="pencil" />
+            </button>
+          </div>
+          <div ref={body}>
+            {isBlank(doc.body) ? (
+              <button type="button" className="vdl-doc-empty" onClick={() => setEditing({})}>
+                Nothing written yet — click to start.
+              </button>
+            ) : (
+              <ProseView
+                content={doc.body}
+                foldable
+                resolveImage="host"
+                pictures={pictures}
+                onLinkClick={onLinkClick}
+                onSourceClick={(offset) => setEditing({ cursor: offset })}
+                onImageResize={(target, width) => void rewrite((t) => pictureText.resize(t, target, width))}
+                onImageRemove={(target) => void rewrite((t) => pictureText.remove(t, target))}
+                onDiagramEdit={(target) => ctx.current.openDiagram(target.replace(/^images\//, '').replace(/\.svg$/, ''))}
+              />
+            )}
+          </div>
+        </div>
+      )}
+      {notice && (
+        <div className="vdl-notice" role="status">
+          {notice}
+        </div>
+      )}
+    </div>
+  );
+}
