@@ -150,6 +150,12 @@ void register_markdown_service(Host& host) {
             reply.ok(qs(library::remove_picture(text_arg(args, "text"), text_arg(args, "target"))));
           });
 
+  // An address as a web resource keeps it: trimmed, and "https://" before a bare host name.
+  ops.add(QStringLiteral("markdown.normalizeAddress"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            reply.ok(qs(library::normalize_address(text_arg(args, "text"))));
+          });
+
   // What opening a link means: {target} for a link clicked in rendered Markdown, or
   // {target, kind, label} for a resource. The interface carries the answer out.
   ops.add(QStringLiteral("markdown.linkAction"), Who::Both,

@@ -73,3 +73,6 @@ export const pictureText = {
     host.call<string>('markdown.resizePicture', { text, target, width }),
   remove: (text: string, target: string) => host.call<string>('markdown.removePicture', { text, target }),
 };
+
+/** The engine's address rule: trimmed, and "https://" before a bare host name with a path. */
+export const normalizeAddress = (text: string) => host.call<string>('markdown.normalizeAddress', { text });
