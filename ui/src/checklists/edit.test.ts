@@ -27,7 +27,13 @@ import {
 import { isHeaded } from './logic';
 import type { Checklist, Resource, Section, Step } from './types';
 
-const step = (id: string, extra: Partial<Step> = {}): Step => ({ id, title: id, details: '', resources: [], ...extra });
+const step = (id: string, extra: Partial<Step> = {}): Step => ({
+  id,
+  title: id,
+  details: '',
+  resources: [],
+  ...extra,
+});
 const section = (id: string, tasks: string[], name = id): Section => ({
   id,
   name,
@@ -41,7 +47,8 @@ const checklist = (...sections: Section[]): Checklist => ({
   resources: [],
   sections,
 });
-const layout = (c: Checklist) => c.sections.map((s) => `${s.id}:${s.tasks.map((t) => t.id).join(',')}`).join(' ');
+const layout = (c: Checklist) =>
+  c.sections.map((s) => `${s.id}:${s.tasks.map((t) => t.id).join(',')}`).join(' ');
 
 describe('names', () => {
   const c = checklist(section('A', ['a1']));
@@ -84,7 +91,12 @@ describe('sections', () => {
     [section('Sound', ['x']), 'Delete “Sound” and the 1 step in it?', 'Delete 1 step', '“Sound”'],
     [section('Sound', ['x', 'y']), 'Delete “Sound” and the 2 steps in it?', 'Delete 2 steps', '“Sound”'],
     [section('Sound', []), 'Delete “Sound”?', 'Delete', '“Sound”'],
-    [section('s', ['x'], '  '), 'Delete “this section” and the 1 step in it?', 'Delete 1 step', 'that section'],
+    [
+      section('s', ['x'], '  '),
+      'Delete “this section” and the 1 step in it?',
+      'Delete 1 step',
+      'that section',
+    ],
   ])('the question before deleting %#', (s, message, ok, words) => {
     expect(deleteSectionQuestion(s)).toEqual({ message, title: 'Delete section', ok, cancel: 'Keep' });
     expect(deletedSectionWords(s)).toBe(words);
@@ -108,7 +120,13 @@ describe('steps', () => {
   ])('deleting a step with %j asks first: %s', (extra, asks) => {
     const q = deleteStepQuestion(step('Mic', extra));
     expect(q !== null).toBe(asks);
-    if (q) expect(q).toEqual({ message: 'Delete “Mic” and its details?', title: 'Delete step', ok: 'Delete', cancel: 'Cancel' });
+    if (q)
+      expect(q).toEqual({
+        message: 'Delete “Mic” and its details?',
+        title: 'Delete step',
+        ok: 'Delete',
+        cancel: 'Cancel',
+      });
   });
   test('undo words name the step, or "that step" for a blank title', () => {
     expect(deletedStepWords(step('Mic'))).toBe('“Mic”');
@@ -120,12 +138,27 @@ describe('steps', () => {
 describe('moving steps', () => {
   const c = checklist(section('A', ['a1', 'a2', 'a3']), section('B', ['b1']), section('E', []));
   test.each([
-    ['onto another section’s head: first there', 'a2', { sectionId: 'B', beforeId: 'b1' }, 'A:a1,a3 B:a2,b1 E:'],
+    [
+      'onto another section’s head: first there',
+      'a2',
+      { sectionId: 'B', beforeId: 'b1' },
+      'A:a1,a3 B:a2,b1 E:',
+    ],
     ['to the end of a section', 'a1', { sectionId: 'A', beforeId: null }, 'A:a2,a3,a1 B:b1 E:'],
     ['into an empty section', 'b1', { sectionId: 'E', beforeId: null }, 'A:a1,a2,a3 B: E:b1'],
     ['up within its section', 'a3', { sectionId: 'A', beforeId: 'a1' }, 'A:a3,a1,a2 B:b1 E:'],
-    ['before a step that is gone: the end of that section', 'a1', { sectionId: 'B', beforeId: 'zz' }, 'A:a2,a3 B:b1,a1 E:'],
-    ['into a section that is gone: the end of the last', 'a1', { sectionId: 'zz', beforeId: null }, 'A:a2,a3 B:b1 E:a1'],
+    [
+      'before a step that is gone: the end of that section',
+      'a1',
+      { sectionId: 'B', beforeId: 'zz' },
+      'A:a2,a3 B:b1,a1 E:',
+    ],
+    [
+      'into a section that is gone: the end of the last',
+      'a1',
+      { sectionId: 'zz', beforeId: null },
+      'A:a2,a3 B:b1 E:a1',
+    ],
   ])('%s', (_, id, target, expected) => {
     expect(layout(moveStep(c, id, target))).toBe(expected);
   });
@@ -156,7 +189,11 @@ describe('moving sections', () => {
     ['A', 'C', 'B A C'],
     ['B', 'gone', 'A C B'],
   ])('%s before %s', (id, before, expected) => {
-    expect(moveSection(c, id, before).sections.map((s) => s.id).join(' ')).toBe(expected);
+    expect(
+      moveSection(c, id, before)
+        .sections.map((s) => s.id)
+        .join(' '),
+    ).toBe(expected);
   });
   test('before itself or its follower changes nothing', () => {
     expect(sectionDropChangesNothing(c, 'A', 'A')).toBe(true);
@@ -195,7 +232,10 @@ describe('resources', () => {
   const web = (id: string, target: string): Resource => ({ id, kind: 'web', label: '', target });
   test('leaving an address field keeps the normalised address, or drops a duplicate', () => {
     const list = [web('a', 'https://x.org'), web('b', 'x.org')];
-    expect(settleAddress(list, 'b', 'https://y.org').map((r) => r.target)).toEqual(['https://x.org', 'https://y.org']);
+    expect(settleAddress(list, 'b', 'https://y.org').map((r) => r.target)).toEqual([
+      'https://x.org',
+      'https://y.org',
+    ]);
     expect(settleAddress(list, 'b', 'https://x.org').map((r) => r.id)).toEqual(['a']);
     // Two blank links are not duplicates of each other.
     expect(settleAddress([web('a', ''), web('b', ' ')], 'b', '')).toHaveLength(2);
@@ -204,7 +244,11 @@ describe('resources', () => {
     expect(settleAddress([file, web('b', '')], 'b', 'https://x.org')).toHaveLength(2);
   });
   test('leaving edit mode drops links without an address only', () => {
-    const list = [web('a', '  '), web('b', 'https://x.org'), { id: 'f', kind: 'file', label: '', target: '' }];
+    const list = [
+      web('a', '  '),
+      web('b', 'https://x.org'),
+      { id: 'f', kind: 'file', label: '', target: '' },
+    ];
     expect(dropBlankLinks(list).map((r) => r.id)).toEqual(['b', 'f']);
   });
   test('the same file is the same target, or the same non-empty hash', () => {

@@ -54,12 +54,20 @@ export const setStepDetails = (c: Checklist, stepId: string, details: string): C
 export const setStepResources = (c: Checklist, stepId: string, resources: Resource[]): Checklist =>
   mapStep(c, stepId, (t) => ({ ...t, resources }));
 
-export const setChecklistResources = (c: Checklist, resources: Resource[]): Checklist => ({ ...c, resources });
+export const setChecklistResources = (c: Checklist, resources: Resource[]): Checklist => ({
+  ...c,
+  resources,
+});
 
 // ---- Sections ----
 
 export function addSection(c: Checklist): Checklist {
-  const section: Section = { id: newId(), name: `Section ${c.sections.length + 1}`, collapsed: false, tasks: [] };
+  const section: Section = {
+    id: newId(),
+    name: `Section ${c.sections.length + 1}`,
+    collapsed: false,
+    tasks: [],
+  };
   return { ...c, sections: [...c.sections, section] };
 }
 
@@ -120,7 +128,12 @@ export function deleteStep(c: Checklist, stepId: string): Checklist {
 /** The question asked before deleting a step, or null when it has nothing to lose. */
 export function deleteStepQuestion(step: Step): Question | null {
   if (isBlank(step.details) && (step.resources?.length ?? 0) === 0) return null;
-  return { message: `Delete “${step.title}” and its details?`, title: 'Delete step', ok: 'Delete', cancel: 'Cancel' };
+  return {
+    message: `Delete “${step.title}” and its details?`,
+    title: 'Delete step',
+    ok: 'Delete',
+    cancel: 'Cancel',
+  };
 }
 
 export const deletedStepWords = (step: Step): string => (step.title.trim() ? `“${step.title}”` : 'that step');
@@ -187,7 +200,10 @@ export function sectionDropChangesNothing(c: Checklist, sectionId: string, befor
 }
 
 /** Over a list of step rows: the first row (top down) whose vertical middle is below the pointer. */
-export function stepBeforePointer(rows: { id: string; top: number; bottom: number }[], y: number): string | null {
+export function stepBeforePointer(
+  rows: { id: string; top: number; bottom: number }[],
+  y: number,
+): string | null {
   for (const r of rows) if ((r.top + r.bottom) / 2 > y) return r.id;
   return null;
 }
@@ -213,7 +229,12 @@ export const groupOf = (r: Resource): ResourceGroup =>
 
 export const newWebResource = (): Resource => ({ id: newId(), label: '', kind: 'web', target: '' });
 
-export const newDocLink = (docId: string): Resource => ({ id: newId(), label: '', kind: 'doc', target: docId });
+export const newDocLink = (docId: string): Resource => ({
+  id: newId(),
+  label: '',
+  kind: 'doc',
+  target: docId,
+});
 
 /** The last part of a path, after "/" or "\". */
 export const lastSegment = (path: string): string => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
@@ -251,6 +272,10 @@ export const dropBlankLinks = (list: Resource[]): Resource[] =>
   list.filter((r) => r.kind !== 'web' || r.target.trim() !== '');
 
 /** Docs the picker offers: not the page's own item, not already linked from this list. */
-export function linkableDocs<D extends { id: string }>(docs: D[], currentId: string | null, list: Resource[]): D[] {
+export function linkableDocs<D extends { id: string }>(
+  docs: D[],
+  currentId: string | null,
+  list: Resource[],
+): D[] {
   return docs.filter((d) => d.id !== currentId && !list.some((r) => r.kind === 'doc' && r.target === d.id));
 }
