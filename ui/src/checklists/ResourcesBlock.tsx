@@ -20,7 +20,7 @@ import {
 } from './edit';
 import { KindIcon } from './icons';
 import { resourceLabel, resourceTooltip } from './logic';
-import { isDoneChord } from './parts';
+import { isDoneChord, LiveInput } from './parts';
 import type { Checklist, Doc, Resource, ResourceKind } from './types';
 
 export type ResourcesUpdate = (change: (list: Resource[]) => Resource[]) => void;
@@ -284,26 +284,20 @@ function EditRow({
   const placeholder = internal ? (linked?.name ?? `(missing ${r.kind})`) : 'Label';
   return (
     <div className="vdl-resource-edit" data-kind={r.kind}>
-      <input
+      <LiveInput
         className="vdl-field"
         value={r.label}
         placeholder={placeholder}
         aria-label="Label"
-        onChange={(e) => {
-          const label = e.target.value;
-          update((l) => updateResource(l, r.id, { label }));
-        }}
+        onChange={(label) => update((l) => updateResource(l, r.id, { label }))}
       />
       {r.kind === 'web' ? (
-        <input
+        <LiveInput
           className="vdl-field vdl-address"
           value={r.target}
           placeholder="https://…"
           aria-label="Address"
-          onChange={(e) => {
-            const target = e.target.value;
-            update((l) => updateResource(l, r.id, { target }));
-          }}
+          onChange={(target) => update((l) => updateResource(l, r.id, { target }))}
           onBlur={(e) => {
             const typed = e.target.value;
             normalizeAddress(typed)

@@ -1,6 +1,14 @@
 // Small editing controls of the checklist page: the rename-in-place button, the
 // explanation editor seam and the key tests they share.
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type InputHTMLAttributes,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react';
 
 export const isMac = typeof navigator !== 'undefined' && /Mac|iPhone|iPad/.test(navigator.userAgent);
 
@@ -110,28 +118,66 @@ export interface ExplanationEditorProps {
 }
 
 /**
- * The Markdown editor used for the description and step explanations. It keeps its
- * own text so typing never waits for the library; a text that comes back from
- * elsewhere (another window) replaces it, the cursor kept where it was.
+ * A text that the user types and the library keeps: the field shows what was typed at
+ * once, and adopts a value from the library only when it is not one of its own
+ * (a change from elsewhere), calling `adopted` so the caller can keep the cursor.
  */
-export function ExplanationEditor({ value, onChange, placeholder, initialCursor }: ExplanationEditorProps) {
+export function useLiveText(value: string, adopted?: (next: string) => void) {
   const [text, setText] = useState(value);
   const mine = useRef(new Set<string>([value]));
-  const area = useRef<HTMLTextAreaElement>(null);
   useEffect(() => {
     if (mine.current.has(value)) {
       // Our own change came back; older ones can be forgotten.
       if (value === text) mine.current = new Set([value]);
       return;
     }
-    const el = area.current;
-    const [a, b] = el ? [el.selectionStart, el.selectionEnd] : [0, 0];
     setText(value);
     mine.current = new Set([value]);
-    requestAnimationFrame(() => {
-      if (el) el.setSelectionRange(Math.min(a, value.length), Math.min(b, value.length));
-    });
+    adopted?.(value);
   }, [value]); // eslint-disable-line react-hooks/exhaustive-deps
+  const typed = (next: string) => {
+    setText(next);
+    mine.current.add(next);
+  };
+  return [text, typed] as const;
+}
+
+/** A one-line field over a text the library keeps (see useLiveText). */
+export function LiveInput({
+  value,
+  onChange,
+  ...rest
+}: { value: string; onChange: (text: string) => void } & Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  'value' | 'onChange'
+>) {
+  const [text, typed] = useLiveText(value);
+  return (
+    <input
+      {...rest}
+      value={text}
+      onChange={(e) => {
+        typed(e.target.value);
+        onChange(e.target.value);
+      }}
+    />
+  );
+}
+
+/**
+ * The Markdown editor used for the description and step explanations. It keeps its
+ * own text so typing never waits for the library; a text that comes back from
+ * elsewhere (another window) replaces it, the cursor kept where it was.
+ */
+export function ExplanationEditor({ value, onChange, placeholder, initialCursor }: ExplanationEditorProps) {
+  const area = useRef<HTMLTextAreaElement>(null);
+  const [text, typed] = useLiveText(value, (next) => {
+    // A change from elsewhere replaces the text; the cursor stays where it was, clamped.
+    const el = area.current;
+    if (!el) return;
+    const [a, b] = [el.selectionStart, el.selectionEnd];
+    requestAnimationFrame(() => el.setSelectionRange(Math.min(a, next.length), Math.min(b, next.length)));
+  });
   useLayoutEffect(() => {
     const el = area.current;
     if (!el) return;
@@ -153,10 +199,8 @@ export function ExplanationEditor({ value, onChange, placeholder, initialCursor 
       value={text}
       placeholder={placeholder}
       onChange={(e) => {
-        const next = e.target.value;
-        setText(next);
-        mine.current.add(next);
-        onChange(next);
+        typed(e.target.value);
+        onChange(e.target.value);
       }}
     />
   );
