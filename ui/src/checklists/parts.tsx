@@ -124,20 +124,23 @@ export interface ExplanationEditorProps {
  */
 export function useLiveText(value: string, adopted?: (next: string) => void) {
   const [text, setText] = useState(value);
-  const mine = useRef(new Set<string>([value]));
+  // Texts typed here that the library has not answered yet, oldest first (the first
+  // is the last one it did answer).
+  const mine = useRef<string[]>([value]);
   useEffect(() => {
-    if (mine.current.has(value)) {
-      // Our own change came back; older ones can be forgotten.
-      if (value === text) mine.current = new Set([value]);
+    const i = mine.current.indexOf(value);
+    if (i >= 0) {
+      // Our own change came back: the ones before it are answered too.
+      mine.current = mine.current.slice(i);
       return;
     }
+    mine.current = [value];
     setText(value);
-    mine.current = new Set([value]);
     adopted?.(value);
   }, [value]); // eslint-disable-line react-hooks/exhaustive-deps
   const typed = (next: string) => {
     setText(next);
-    mine.current.add(next);
+    mine.current.push(next);
   };
   return [text, typed] as const;
 }
