@@ -320,11 +320,11 @@ test('a step dragged onto another section’s head goes first there; sections re
   // Dragging a step just below itself shows no line.
   await drag(stepRow('Van').locator('.vdl-grip'), stepRow('Trolley'), {
     at: 0.1,
-    hold: async () => assert.equal(await page.locator('.vdl-drop-line, .vdl-drop-after').count(), 0),
+    hold: async () => assert.equal(await page.locator('.vdl-drop-before, .vdl-drop-after').count(), 0),
   });
   await drag(stepRow('Trolley').locator('.vdl-grip'), sectionOf('Set').locator('.vdl-section-head'), {
     hold: async () => {
-      assert.equal(await stepRow('Stage').evaluate((e) => e.classList.contains('vdl-drop-line')), true);
+      assert.equal(await stepRow('Stage').evaluate((e) => e.classList.contains('vdl-drop-before')), true);
       assert.equal(await stepRow('Trolley').evaluate((e) => getComputedStyle(e).opacity), '0.45');
       await app.screenshot(page, 'checklist-edit-drag');
     },

@@ -564,7 +564,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
 
       {drag?.kind === 'section' && (
         <div
-          className={`vdl-section-strip vdl-strip-first${sectionTarget?.before === checklist.sections[0]?.id ? ' vdl-drop-line' : ''}`}
+          className={`vdl-section-strip vdl-strip-first${sectionTarget?.before === checklist.sections[0]?.id ? ' vdl-drop-before' : ''}`}
           onDragOver={(e) => overStrip(e, checklist.sections[0]?.id ?? null)}
           onDrop={drop}
         />
@@ -610,7 +610,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
         </SectionBlock>
       ))}
       <div
-        className={`vdl-section-strip vdl-strip-last${sectionTarget && sectionTarget.before === null ? ' vdl-drop-line' : ''}`}
+        className={`vdl-section-strip vdl-strip-last${sectionTarget && sectionTarget.before === null ? ' vdl-drop-before' : ''}`}
         onDragOver={(e) => overStrip(e, null)}
         onDrop={drop}
       />
@@ -732,7 +732,7 @@ function SectionBlock({
       </div>
     </>
   );
-  const cls = `vdl-section${dragging ? ' vdl-dragging' : ''}${dropBefore ? ' vdl-drop-line' : ''}`;
+  const cls = `vdl-section${dragging ? ' vdl-dragging' : ''}${dropBefore ? ' vdl-drop-before' : ''}`;
   if (!headed) {
     return (
       <section
@@ -905,7 +905,7 @@ const StepRow = memo(function StepRow(props: StepRowProps) {
   };
   const title = step.title;
   const footer = !editorOpen && step.resources && step.resources.length > 0;
-  const cls = `vdl-step${props.dragging ? ' vdl-dragging' : ''}${props.dropBefore ? ' vdl-drop-line' : ''}${props.dropAfter ? ' vdl-drop-after' : ''}`;
+  const cls = `vdl-step${props.dragging ? ' vdl-dragging' : ''}${props.dropBefore ? ' vdl-drop-before' : ''}${props.dropAfter ? ' vdl-drop-after' : ''}`;
   return (
     <li
       ref={row}

@@ -70,7 +70,7 @@ export function RenameField({
     return (
       <input
         ref={field}
-        className={`vdl-rename-field ${className ?? ''}`}
+        className={`vdl-name-field ${className ?? ''}`}
         value={draft}
         aria-label={title}
         onChange={(e) => setDraft(e.target.value)}
@@ -93,7 +93,7 @@ export function RenameField({
   return (
     <button
       type="button"
-      className={`vdl-rename ${className ?? ''}`}
+      className={`vdl-name-button ${className ?? ''}`}
       title={title}
       onClick={(e) => {
         e.preventDefault();
