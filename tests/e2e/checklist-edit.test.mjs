@@ -2,7 +2,7 @@
 // description, sections, steps, explanations, resources, deleting with Undo, and
 // reordering by drag and drop.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -367,4 +367,52 @@ test('E over a row opens its editor, but an "e" typed in the add field is only t
   await page.keyboard.type('ee');
   assert.equal(await field.inputValue(), 'ee');
   assert.equal(await page.locator('.vdl-step-editor').count(), 0);
+});
+
+test('resources: a file is added once however it is named, a doc comes from the picker, a blank link goes', async () => {
+  await fresh([['', [['Read']]]]);
+  mkdirSync(join(scratch, 'copy'), { recursive: true });
+  writeFileSync(join(scratch, 'plan.txt'), 'the same bytes');
+  writeFileSync(join(scratch, 'copy', 'plan-copy.txt'), 'the same bytes');
+  const block = page.locator('.vdl-resources-block').first();
+  await block.getByRole('button', { name: '+ Resources' }).click();
+  answer(join(scratch, 'plan.txt'), join(scratch, 'copy', 'plan-copy.txt'));
+  await block.getByRole('button', { name: '+ File' }).click();
+  await block.locator('.vdl-resource-edit[data-kind="file"]').waitFor();
+  await block.getByRole('button', { name: '+ File' }).click();
+  await block.getByText('That file is already here').waitFor();
+  assert.equal(await block.locator('.vdl-resource-edit[data-kind="file"]').count(), 1);
+  assert.deepEqual(
+    asked()
+      .slice(-2)
+      .map((q) => q.title),
+    ['Choose a file', 'Choose a file'],
+  );
+
+  await block.getByRole('button', { name: '+ Doc' }).click();
+  const picker = page.getByRole('menu', { name: 'Link a doc' });
+  await picker.getByRole('menuitem', { name: /^How the sound system/ }).click();
+  await block.locator('.vdl-resource-edit[data-kind="doc"]').waitFor();
+  await block.getByRole('button', { name: '+ Doc' }).click();
+  await page.getByRole('menu', { name: 'Link a doc' }).getByText('No docs to link').waitFor();
+  await page.keyboard.press('Escape');
+
+  await block.getByRole('button', { name: '+ Link' }).click();
+  await block.getByPlaceholder('https://…').waitFor();
+  await block.getByRole('button', { name: 'Done editing' }).click();
+  await block.getByRole('button', { name: 'Edit resources' }).waitFor();
+  assert.deepEqual(await block.locator('.vdl-chip').allTextContents(), [
+    'plan.txt',
+    'How the sound system is wired',
+  ]);
+  const c = await waitFor(async () => {
+    const c = await shownChecklist();
+    return c.resources.length === 2 && c;
+  }, 'the blank link to go');
+  assert.deepEqual(
+    c.resources.map((r) => r.kind),
+    ['file', 'doc'],
+  );
+  assert.match(c.resources[0].hash, /^[0-9a-f]{16}$/);
+  assert.equal(c.resources[0].label, 'plan.txt');
 });
