@@ -205,3 +205,25 @@ describe('deleting and undo', () => {
     expect(container.querySelector('.vdl-undo-bar')).toBeNull();
   });
 });
+
+describe('sections', () => {
+  it('Unpack is offered for the only section and takes its heading off', () => {
+    show();
+    expect(byText('Unpack')).toBeUndefined();
+    const one = { ...checklist, sections: [checklist.sections[0]] };
+    show(one);
+    act(() => byText('Unpack').click());
+    expect(sent[0].sections).toEqual([{ ...checklist.sections[0], name: '', collapsed: false }]);
+    show(sent[0]);
+    expect(container.querySelector('.vdl-section-head')).toBeNull();
+    expect(container.querySelector('input[placeholder="Add a step…"]')).not.toBeNull();
+  });
+
+  it('an unnamed section of a headed checklist offers to be named', () => {
+    show({ ...checklist, sections: [{ ...checklist.sections[0], name: '' }, checklist.sections[1]] });
+    const name = byText('Name this section');
+    expect(name.title).toBe('Click to name this section');
+    expect(name.className).toContain('vdl-placeholder');
+    expect(container.querySelector('input[placeholder="Add a step to …"]')).not.toBeNull();
+  });
+});
