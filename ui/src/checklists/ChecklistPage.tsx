@@ -10,6 +10,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type ComponentType,
   type DragEvent as ReactDragEvent,
   type MouseEvent as ReactMouseEvent,
 } from 'react';
@@ -41,6 +42,7 @@ import {
   stepBeforePointer,
   stepDropChangesNothing,
   unpack,
+  withAttached,
   type Question,
   type StepTarget,
 } from './edit';
@@ -95,6 +97,18 @@ export interface ChecklistPageProps {
   openDiagram?: (drawingId: string) => void;
   /** The project's files with their place labels, offered by "+ File". */
   projectFiles?: ProjectFile[];
+  /** A file is being dragged over the window (or a file row of the sidebar). */
+  fileDrag?: boolean;
+  /** The shared attach zone, shown over blocks and rows while a file is dragged. */
+  AttachZone?: ComponentType<AttachZoneProps>;
+}
+
+/** What the page asks of the attach zone: its label, and where accepted files go. */
+export interface AttachZoneProps {
+  label: string;
+  /** The files already here, which the zone leaves out. */
+  held: Resource[];
+  onAttach: (files: Resource[]) => void;
 }
 
 /** Seconds the undo offer stays after the last deletion. */
@@ -137,6 +151,7 @@ interface PageActions {
   pictureHandlers: (place: string) => PictureHandlers;
   resourceEntries: (resources: Resource[]) => ResourceEntry[];
   resourcesBlock: (resources: Resource[], update: ResourcesUpdate) => JSX.Element;
+  attachZone: (label: string, held: Resource[], onAttach: (files: Resource[]) => void) => JSX.Element | null;
   hover: (stepId: string | null) => void;
   startDrag: (e: ReactDragEvent, drag: Drag, row: Element | null) => void;
   endDrag: () => void;
@@ -323,15 +338,24 @@ export function ChecklistPage(props: ChecklistPageProps) {
         title: resourceTooltip(r),
         onClick: () => openOne(r),
       })),
+    attachZone: (label: string, held: Resource[], onAttach: (files: Resource[]) => void) => {
+      const Zone = latest.current.AttachZone;
+      return latest.current.fileDrag && Zone ? <Zone label={label} held={held} onAttach={onAttach} /> : null;
+    },
     resourcesBlock: (resources: Resource[], update: ResourcesUpdate) => (
-      <ResourcesBlock
-        resources={resources}
-        update={update}
-        items={latest.current.project}
-        currentId={latest.current.checklist.id}
-        projectFiles={latest.current.projectFiles ?? defaultProjectFiles(latest.current.project)}
-        open={openOne}
-      />
+      <div className="vdl-attach-host">
+        {actionsRef.current.attachZone('Drop to attach here', resources, (files) =>
+          update((l) => withAttached(l, files)),
+        )}
+        <ResourcesBlock
+          resources={resources}
+          update={update}
+          items={latest.current.project}
+          currentId={latest.current.checklist.id}
+          projectFiles={latest.current.projectFiles ?? defaultProjectFiles(latest.current.project)}
+          open={openOne}
+        />
+      </div>
     ),
     hover: (id: string | null) => {
       hovered.current = id;
@@ -604,6 +628,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
                 j === section.tasks.length - 1
               }
               itemNames={itemNames}
+              fileDrag={!!props.fileDrag}
               act={act}
             />
           ))}
@@ -872,6 +897,7 @@ interface StepRowProps {
   dropAfter: boolean;
   /** Changes when an item a resource may name is renamed. */
   itemNames: string;
+  fileDrag: boolean;
   act: PageActions;
 }
 
@@ -1014,6 +1040,14 @@ const StepRow = memo(function StepRow(props: StepRowProps) {
           <ResourcesList entries={act.resourceEntries(step.resources)} />
         </div>
       )}
+      {props.fileDrag &&
+        !editorOpen &&
+        act.attachZone('Drop to attach to this step', step.resources ?? [], (files) =>
+          act.edit((c) => {
+            const now = allSteps(c).find((t) => t.id === step.id);
+            return now ? setStepResources(c, step.id, withAttached(now.resources ?? [], files)) : c;
+          }),
+        )}
     </li>
   );
 });

@@ -23,6 +23,7 @@ import {
   stepBeforePointer,
   stepDropChangesNothing,
   unpack,
+  withAttached,
 } from './edit';
 import { isHeaded } from './logic';
 import type { Checklist, Resource, Section, Step } from './types';
@@ -259,6 +260,15 @@ describe('resources', () => {
     expect(holdsFile(held, { target: '/b/copy.pdf', hash: '' })).toBe(false);
     expect(holdsFile([newFileResource('C:\\x\\y.txt')], { target: '/b/y.txt' })).toBe(false);
     expect(newFileResource('C:\\x\\y.txt')).not.toHaveProperty('hash');
+  });
+  test('dropped files join the list unless it holds them already', () => {
+    const held = [newFileResource('/a/plan.pdf', 'aaaaaaaaaaaaaaaa')];
+    const dropped = [
+      newFileResource('/b/plan.pdf', 'aaaaaaaaaaaaaaaa'),
+      newFileResource('/b/map.png'),
+      newFileResource('/b/map.png'),
+    ];
+    expect(withAttached(held, dropped).map((r) => r.target)).toEqual(['/a/plan.pdf', '/b/map.png']);
   });
   test('the doc picker leaves out the page’s item and docs already linked', () => {
     const docs = [{ id: 'd1' }, { id: 'd2' }, { id: 'd3' }];

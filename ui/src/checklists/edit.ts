@@ -253,6 +253,10 @@ export function holdsFile(resources: Resource[], file: { target: string; hash?: 
   );
 }
 
+/** Appends the dropped files the list does not hold yet (nor twice among themselves). */
+export const withAttached = (list: Resource[], files: Resource[]): Resource[] =>
+  files.reduce((out, f) => (holdsFile(out, f) ? out : [...out, f]), list);
+
 export const updateResource = (list: Resource[], id: string, change: Partial<Resource>): Resource[] =>
   list.map((r) => (r.id === id ? { ...r, ...change } : r));
 
