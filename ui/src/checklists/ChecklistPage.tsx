@@ -401,6 +401,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
     if (drag.kind === 'section') {
       if (!headEl || drag.id === section.id) {
         // Sections cannot land among another section's steps.
+        if (!headEl) showTarget(null);
         if (drag.id === section.id && headEl) {
           e.preventDefault();
           showTarget(null);
@@ -1000,7 +1001,7 @@ const StepRow = memo(function StepRow(props: StepRowProps) {
             <span className="vdl-spacer" />
             <button
               type="button"
-              className={`vdl-icon-button vdl-step-edit${editorOpen ? '' : ' vdl-hover-tool'}`}
+              className="vdl-icon-button vdl-step-edit"
               title={editorOpen ? 'Close the editor' : 'Edit step'}
               aria-label={editorOpen ? 'Close the editor' : 'Edit step'}
               aria-pressed={editorOpen}

@@ -125,7 +125,7 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
           <span>Resources</span>
           <button
             type="button"
-            className="vdl-icon-button vdl-hover-tool"
+            className="vdl-icon-button"
             title="Edit resources"
             aria-label="Edit resources"
             onClick={() => setEditing(true)}
