@@ -399,6 +399,7 @@ test('resources: a file is added once however it is named, a doc comes from the 
 
   await block.getByRole('button', { name: '+ Link' }).click();
   await block.getByPlaceholder('https://…').waitFor();
+  await app.screenshot(page, 'checklist-edit-resources-block');
   await block.getByRole('button', { name: 'Done editing' }).click();
   await block.getByRole('button', { name: 'Edit resources' }).waitFor();
   assert.deepEqual(await block.locator('.vdl-chip').allTextContents(), [
