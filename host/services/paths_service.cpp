@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "core/library/data_folder.hpp"
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/paths.hpp"
@@ -41,21 +40,6 @@ void register_paths_service(Host& host) {
             auto parent = parent_path(*path);
             if (!parent) return reply.fail(QStringLiteral("The path %1 has no parent").arg(*path));
             reply.ok(*parent);
-          });
-
-  // The content digest of a file's bytes: what a file resource keeps as its `hash`.
-  ops.add(QStringLiteral("paths.contentDigest"), Who::Both,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            QString error;
-            auto path = string_arg(args, QStringLiteral("path"), &error);
-            if (!path) return reply.fail(error);
-            try {
-              const std::string digest =
-                  library::content_digest_of_file(library::path_from_utf8(path->toStdString()));
-              reply.ok(QString::fromStdString(digest));
-            } catch (const std::exception& e) {
-              reply.fail(QString::fromUtf8(e.what()));
-            }
           });
 
   ops.add(QStringLiteral("paths.baseName"), Who::Both,

@@ -5,7 +5,7 @@ import { Popover, placeBelow } from '../app/Popover';
 import { Icon } from '../app/icons';
 import { normalizeAddress } from '../docs/prose/links';
 import { dialog } from '../host/dialog';
-import { paths } from '../host/paths';
+import { fs } from '../host/fs';
 import {
   dropBlankLinks,
   groupOf,
@@ -75,7 +75,7 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
     setAdding(true);
     let hash: string | undefined;
     try {
-      hash = await paths.contentDigest(path);
+      hash = await fs.contentDigest(path);
     } catch (e) {
       console.error('Could not read the chosen file', e);
     } finally {

@@ -10,6 +10,4 @@ export const paths = {
   parent: (path: string) => host.call<string>('paths.parent', { path }),
   /** The last component; fails for a root. */
   baseName: (path: string) => host.call<string>('paths.baseName', { path }),
-  /** 16 lower-case hex digits of SHA-256 over the file's bytes (a file resource's `hash`). */
-  contentDigest: (path: string) => host.call<string>('paths.contentDigest', { path }),
 };
