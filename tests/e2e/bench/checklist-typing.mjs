@@ -7,6 +7,8 @@ import { startApp } from '../harness.mjs';
 
 const STEPS = Number(process.argv[2] ?? 200);
 const KEYS = Number(process.argv[3] ?? 60);
+// Optional style sheet put into the page first, to try what a rule costs.
+const EXTRA_CSS = process.env.BENCH_CSS ?? '';
 
 const app = await startApp();
 try {
