@@ -417,3 +417,29 @@ test('resources: a file is added once however it is named, a doc comes from the 
   assert.match(c.resources[0].hash, /^[0-9a-f]{16}$/);
   assert.equal(c.resources[0].label, 'plan.txt');
 });
+
+test('a step renamed in place: spaces type into the field, a blank name keeps the old title', async () => {
+  await fresh([['', [['Tape', 'Gaffer **only**']]]]);
+  const id = await stepRow('Tape').getAttribute('data-id');
+  const row = page.locator(`[data-vdl="step"][data-id="${id}"]`);
+  const fold = row.locator('[data-vdl="step-fold"]');
+  const open = await fold.evaluate((e) => e.open);
+  await row.getByRole('button', { name: 'Tape', exact: true }).click();
+  const field = row.locator('.vdl-name-field');
+  await field.waitFor();
+  assert.equal(await row.locator('summary').getAttribute('title'), null, 'a row being renamed does not fold');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('Tape the cables down');
+  await page.keyboard.press('Enter');
+  await stepRow('Tape the cables down').waitFor();
+  assert.equal(await fold.evaluate((e) => e.open), open, 'typing spaces did not fold or open the row');
+
+  await row.getByRole('button', { name: 'Tape the cables down' }).click();
+  await row.locator('.vdl-name-field').waitFor();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('   ');
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(200);
+  const c = await shownChecklist();
+  assert.equal(c.sections[0].tasks[0].title, 'Tape the cables down');
+});
