@@ -107,7 +107,7 @@ export interface ChecklistPageProps {
 export interface AttachZoneProps {
   label: string;
   /** The files already here, which the zone leaves out. */
-  held: Resource[];
+  attached: Resource[];
   onAttach: (files: Resource[]) => void;
 }
 
@@ -340,7 +340,9 @@ export function ChecklistPage(props: ChecklistPageProps) {
       })),
     attachZone: (label: string, held: Resource[], onAttach: (files: Resource[]) => void) => {
       const Zone = latest.current.AttachZone;
-      return latest.current.fileDrag && Zone ? <Zone label={label} held={held} onAttach={onAttach} /> : null;
+      return latest.current.fileDrag && Zone ? (
+        <Zone label={label} attached={held} onAttach={onAttach} />
+      ) : null;
     },
     resourcesBlock: (resources: Resource[], update: ResourcesUpdate) => (
       <div className="vdl-attach-host">
@@ -351,6 +353,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
           resources={resources}
           update={update}
           items={latest.current.project}
+          project={latest.current.project}
           currentId={latest.current.checklist.id}
           projectFiles={latest.current.projectFiles ?? defaultProjectFiles(latest.current.project)}
           open={openOne}

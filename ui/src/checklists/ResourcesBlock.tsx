@@ -21,7 +21,7 @@ import {
 import { KindIcon } from './icons';
 import { resourceLabel, resourceTooltip } from './logic';
 import { isDoneChord, LiveInput } from './parts';
-import type { Checklist, Doc, Resource, ResourceKind } from './types';
+import type { Checklist, Doc, Project, Resource, ResourceKind } from './types';
 
 export type ResourcesUpdate = (change: (list: Resource[]) => Resource[]) => void;
 
@@ -35,6 +35,7 @@ export interface ResourcesBlockProps {
   resources: Resource[];
   update: ResourcesUpdate;
   items: { checklists: Pick<Checklist, 'id' | 'name'>[]; docs: Pick<Doc, 'id' | 'name'>[] };
+  project: Project;
   /** The item the page shows (never offered by the doc picker). */
   currentId: string | null;
   projectFiles: ProjectFile[];
@@ -258,7 +259,9 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
       {picker?.kind === 'file' && (
         <FilePicker
           anchor={picker.anchor}
-          files={props.projectFiles.filter((f) => !holdsFile(resources, f.resource))}
+          project={props.project}
+          files={props.projectFiles}
+          attached={resources}
           onPick={pickFile}
           onBrowse={() => void addFromDisk()}
           onClose={() => setPicker(null)}
@@ -323,18 +326,25 @@ function EditRow({
   );
 }
 
-/** The project's files not yet in this block, narrowed by a filter; or the computer's. */
+/**
+ * The project's files not yet in this block, narrowed by a filter; or the computer's.
+ * Stands in for the files panel's picker, whose props it shares.
+ */
 function FilePicker(props: {
   anchor: HTMLElement;
+  project: Project;
   files: ProjectFile[];
+  attached: Resource[];
   onPick: (f: Resource) => void;
   onBrowse: () => void;
   onClose: () => void;
 }) {
   const [filter, setFilter] = useState('');
-  const f = filter.toLowerCase();
+  const f = filter.trim().toLowerCase();
   const shown = props.files.filter(
-    (x) => x.resource.label.toLowerCase().includes(f) || x.where.toLowerCase().includes(f),
+    (x) =>
+      !holdsFile(props.attached, x.resource) &&
+      (x.resource.label.toLowerCase().includes(f) || x.where.toLowerCase().includes(f)),
   );
   return (
     <Popover
