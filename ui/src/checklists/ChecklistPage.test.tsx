@@ -227,3 +227,35 @@ describe('sections', () => {
     expect(container.querySelector('input[placeholder="Add a step to …"]')).not.toBeNull();
   });
 });
+
+describe('Ctrl+Enter', () => {
+  it('in the resources block leaves its edit mode only; in the step editor closes the editor', () => {
+    show();
+    const row = container.querySelector('[data-vdl="step"]')!;
+    act(() => row.querySelector<HTMLButtonElement>('button[aria-label="Edit step"]')!.click());
+    const inRow = (text: string) =>
+      [...row.querySelectorAll('button')].find((b) => b.textContent?.trim() === text) as HTMLButtonElement;
+    act(() => inRow('+ Resources').click());
+    act(() => inRow('+ Link').click());
+    show(sent.at(-1)!); // the library's answer
+    const address = row.querySelector<HTMLInputElement>('input[placeholder="https://…"]')!;
+    key(address, 'Enter', { ctrlKey: true });
+    // The blank link went and edit mode ended; the step editor is still open.
+    expect(sent.at(-1)!.sections[0].tasks[0].resources).toEqual([]);
+    expect(inRow('+ Link')).toBeUndefined();
+    expect(row.querySelector('.vdl-step-editor')).not.toBeNull();
+    key(row.querySelector('textarea')!, 'Enter', { ctrlKey: true });
+    expect(row.querySelector('.vdl-step-editor')).toBeNull();
+  });
+
+  it('closes the description editor', () => {
+    show();
+    act(() => byText('+ Description').click());
+    const area = container.querySelector<HTMLTextAreaElement>('.vdl-description-editor textarea')!;
+    expect(area.placeholder).toBe('An intro or summary for this checklist… (Markdown supported)');
+    type(area, 'Hello');
+    key(area, 'Enter', { ctrlKey: true });
+    expect(container.querySelector('.vdl-description-editor')).toBeNull();
+    expect(sent.at(-1)!.description).toBe('Hello');
+  });
+});
