@@ -443,3 +443,18 @@ test('a step renamed in place: spaces type into the field, a blank name keeps th
   const c = await shownChecklist();
   assert.equal(c.sections[0].tasks[0].title, 'Tape the cables down');
 });
+
+test('a quit straight after typing keeps every keystroke', async () => {
+  const id = await fresh([['', [['Lock up']]]]);
+  const row = stepRow('Lock up');
+  await row.hover();
+  await page.keyboard.press('e');
+  await row.locator('.vdl-step-editor textarea').waitFor();
+  await page.keyboard.type('Check every door, then the **back gate**.');
+  const dataHome = app.dataHome;
+  await app.stop({ keepData: true });
+  await boot(dataHome);
+  const lib = await library();
+  const c = lib.projects.flatMap((p) => p.checklists).find((x) => x.id === id);
+  assert.equal(c.sections[0].tasks[0].details, 'Check every door, then the **back gate**.');
+});
