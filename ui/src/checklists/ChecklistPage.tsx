@@ -468,8 +468,11 @@ export function ChecklistPage(props: ChecklistPageProps) {
       ref={page}
       data-checklist={checklist.id}
       onDragStart={(e) => {
-        // Only grips start drags, so text in a row can still be selected.
-        if (!(e.target as Element).closest?.('.vdl-grip')) e.preventDefault();
+        // On a row or a section head only grips start drags, so text there can still be
+        // selected; inside the step editor the editor's own drags go on.
+        const from = e.target instanceof Element ? e.target : (e.target as Node).parentElement;
+        if (!from || from.closest('.vdl-grip, .vdl-step-editor')) return;
+        if (from.closest('[data-vdl="step"], .vdl-section-head')) e.preventDefault();
       }}
     >
       <header className="vdl-page-head" data-vdl="page-head" ref={head}>
