@@ -317,6 +317,19 @@ test('a step dragged onto another section’s head goes first there; sections re
     ['Load', [['Van'], ['Trolley']]],
     ['Set', [['Stage'], ['Lights']]],
   ]);
+  // A drag that starts on the row itself, not on its grip, is refused.
+  const refused = await stepRow('Van')
+    .locator('.vdl-step-title')
+    .evaluate((el) => {
+      const e = new DragEvent('dragstart', {
+        bubbles: true,
+        cancelable: true,
+        dataTransfer: new DataTransfer(),
+      });
+      el.dispatchEvent(e);
+      return e.defaultPrevented;
+    });
+  assert.equal(refused, true);
   // Dragging a step just below itself shows no line.
   await drag(stepRow('Van').locator('.vdl-grip'), stepRow('Trolley'), {
     at: 0.1,
