@@ -1,5 +1,7 @@
 #include "core/library/data_folder.hpp"
 
+#include "core/base/sha256.hpp"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -111,7 +113,19 @@ void write_file(const fs::path& path, std::string_view bytes) {
   }
 }
 
-std::string content_digest_of_file(const fs::path& path) { return content_digest(read_file(path)); }
+// Read a block at a time, so a large video is never held in memory whole.
+std::string content_digest_of_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw FileError("Could not read " + path.string());
+  sha256::Hasher hasher;
+  std::string block(1 << 20, '\0');
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    hasher.update(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad()) throw FileError("Could not read " + path.string());
+  return hasher.hex().substr(0, 16);
+}
 
 std::string store_in_folder(const fs::path& folder, std::string_view bytes, std::string_view name) {
   create_folder(folder);

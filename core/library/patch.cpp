@@ -66,6 +66,12 @@ Value patch_array(const Value& before, const Value& after) {
     }
     if (const Value* id = item.find("id"); id && id->is_string()) {
       if (auto it = by_id.find(id->as_string()); it != by_id.end()) {
+        // A record sent back unchanged (an edited copy from the interface is a new
+        // value even where nothing changed) is named, not sent.
+        if (old_items[it->second] == item) {
+          out.add(marker("at", it->second));
+          continue;
+        }
         out.add(Value::object({{"$vdl", Value("in")},
                                {"i", Value(static_cast<long long>(it->second))},
                                {"v", patch_of(old_items[it->second], item)}}));
@@ -78,7 +84,9 @@ Value patch_array(const Value& before, const Value& after) {
 }
 
 Value patch_of(const Value& before, const Value& after) {
-  if ((after.is_object() || after.is_array()) && after.same(before)) return marker_same();
+  if ((after.is_object() || after.is_array()) && (after.same(before) || after == before)) {
+    return marker_same();
+  }
   if (after.is_object() && before.is_object() && !after.has("$vdl")) {
     json::ObjectBuilder out(after.size());
     for (const auto& m : after.members()) {

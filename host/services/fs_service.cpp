@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <memory>
 
+#include "core/library/data_folder.hpp"
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/atomic_write.hpp"
@@ -279,6 +280,21 @@ void register_fs_service(Host& host) {
     auto path = path_arg(args, QStringLiteral("path"), error);
     if (!path) return {};
     return [path = *path] { return done(present(QFileInfo(path))); };
+  });
+
+  // The content digest of a file (what a file resource keeps as its `hash`), read a
+  // block at a time on the worker, so a large file holds up neither window nor memory.
+  add("fs.contentDigest", [](const QJsonValue& args, QString* error) -> std::function<Outcome()> {
+    auto path = path_arg(args, QStringLiteral("path"), error);
+    if (!path) return {};
+    return [path = *path] {
+      try {
+        return done(QString::fromStdString(
+            library::content_digest_of_file(library::path_from_utf8(path.toStdString()))));
+      } catch (const std::exception&) {
+        return failed(QStringLiteral("Cannot read %1").arg(shown(path)));
+      }
+    };
   });
 
   add("fs.copy", [](const QJsonValue& args, QString* error) -> std::function<Outcome()> {

@@ -152,11 +152,12 @@ void register_markdown_service(Host& host) {
             reply.ok(qs(library::remove_picture(text_arg(args, "text"), text_arg(args, "target"))));
           });
 
-  // The editor's Markdown for links and pictures, by the engine's one link grammar.
+  // An address as a web resource keeps it: trimmed, and "https://" before a bare host name.
   ops.add(QStringLiteral("markdown.normalizeAddress"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             reply.ok(qs(library::normalize_address(text_arg(args, "text"))));
           });
+  // The editor's Markdown for links and pictures, by the engine's one link grammar.
   ops.add(QStringLiteral("markdown.internalLinkMarkdown"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             reply.ok(qs(library::internal_link_markdown(text_arg(args, "name"), text_arg(args, "kind"),

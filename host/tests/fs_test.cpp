@@ -318,3 +318,16 @@ TEST_F(FsTest, OnlyWindowsOfTheTwoGroupsMayUseTheFileSystem) {
   EXPECT_TRUE(QFileInfo::exists(byPopout));
   EXPECT_FALSE(QFileInfo::exists(byStranger));
 }
+
+// A file resource's hash: the first 16 hex digits of SHA-256 over the file's bytes;
+// a file that cannot be read is a failure that names it.
+TEST_F(FsTest, ContentDigestOfAFile) {
+  const QString path = at(QStringLiteral("plan \u00fcber.txt"));
+  put(path, QByteArray("abc"));
+  CallResult r = call(QStringLiteral("fs.contentDigest"), path_args(path));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.value.toString(), QStringLiteral("ba7816bf8f01cfea"));  // SHA-256("abc")
+  CallResult missing = call(QStringLiteral("fs.contentDigest"), path_args(at(QStringLiteral("gone.txt"))));
+  EXPECT_FALSE(missing.ok);
+  EXPECT_TRUE(missing.message.contains(QStringLiteral("gone.txt"))) << missing.message.toStdString();
+}

@@ -344,7 +344,8 @@ describe('folding', () => {
     await show([a, b]);
     const head = page.locator(`[data-vdl="section"][data-id="${b.id}"] [data-vdl="section-fold"] > summary`);
     assert.equal(await head.getAttribute('title'), 'Collapse section');
-    await head.locator('.vdl-section-name').click();
+    // The name itself is a rename button; the rest of the head folds.
+    await head.locator('[data-vdl="section-count"]').click();
     await page.locator(`[data-vdl="section"][data-id="${b.id}"] summary[title="Expand section"]`).waitFor();
     await waitFor(
       async () =>

@@ -83,6 +83,18 @@ TEST_F(DataFolder, PastedScreenshotIsStoredAndReferencedInAngleBrackets) {
   EXPECT_THROW(store_picture_from_file(data_, data_ / "missing.jpg", "m.jpg"), FileError);
 }
 
+// A file is digested a block at a time; the digest is the same as over its bytes at
+// once, across block boundaries and for an empty file.
+TEST_F(DataFolder, FileDigestReadInBlocksMatchesTheBytes) {
+  std::string big(3 * (1 << 20) + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+  for (const std::string& bytes : {std::string(), std::string("x"), std::string(1 << 20, 'a'), big}) {
+    write(data_ / "f.bin", bytes);
+    EXPECT_EQ(content_digest_of_file(data_ / "f.bin"), content_digest(bytes)) << bytes.size();
+  }
+  EXPECT_THROW(content_digest_of_file(data_ / "nope.bin"), FileError);
+}
+
 TEST_F(DataFolder, BringsInEmbeddedPicturesOncePerAddress) {
   // "hello" and "world" in base64; the third address is broken.
   const std::string hello = "data:image/png;base64,aGVsbG8=";

@@ -82,3 +82,30 @@ TEST(Patch, APatchThatDoesNotFitIsRefused) {
     EXPECT_THROW(apply_patch(before, parse(bad)), std::runtime_error) << bad;
   }
 }
+
+// The interface hands over an edited copy of a whole checklist: a new value in which
+// only one step changed. Everything that is equal is named, so the patch is the size
+// of the change and the mirror keeps its objects for the untouched steps.
+TEST(Patch, AnEqualCopyIsNamedLikeTheSameValue) {
+  std::string steps;
+  for (int i = 0; i < 200; ++i) {
+    if (i) steps += ',';
+    steps += R"({"id":"t)" + std::to_string(i) +
+             R"(","title":"Check the thing","details":"Some **words** here","resources":[]})";
+  }
+  const std::string text = R"({"id":"c","name":"Long","sections":[{"id":"s","name":"","tasks":[)" +
+                           steps + "]}]}";
+  Value before = parse(text);
+  std::string edited = text;
+  edited.replace(edited.find("Some **words** here"), 19, "Some **words** here!");
+  Value after = parse(edited);  // parsed afresh: no node is shared with `before`
+
+  Value patch = make_patch(before, after);
+  EXPECT_LT(write(patch).size(), 200u * 24 + 500);  // a short marker per unchanged step
+  EXPECT_EQ(write(patch["sections"][0]["v"]["tasks"][1]), R"({"$vdl":"at","i":1})");
+  EXPECT_EQ(patch["sections"][0]["v"]["tasks"][0]["v"]["details"].as_string(), "Some **words** here!");
+  Value rebuilt = apply_patch(before, patch);
+  EXPECT_EQ(rebuilt, after);
+  EXPECT_TRUE(rebuilt["sections"][0]["tasks"][1].same(before["sections"][0]["tasks"][1]));
+  EXPECT_EQ(write(make_patch(before, parse(text))), R"({"$vdl":"same"})");
+}

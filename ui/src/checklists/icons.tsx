@@ -85,3 +85,24 @@ export function PopInIcon() {
     </svg>
   );
 }
+
+/** Six dots: the drag grip. */
+export function GripIcon() {
+  return (
+    <svg
+      className="vdl-icon"
+      width="10"
+      height="14"
+      viewBox="0 0 10 16"
+      aria-hidden="true"
+      fill="currentColor"
+    >
+      {[3, 8, 13].map((y) => (
+        <g key={y}>
+          <circle cx="3" cy={y} r="1.2" />
+          <circle cx="7" cy={y} r="1.2" />
+        </g>
+      ))}
+    </svg>
+  );
+}

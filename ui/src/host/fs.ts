@@ -56,6 +56,8 @@ export const fs = {
   stat: (path: string) => host.call<FileStat>('fs.stat', { path }),
   exists: (path: string) => host.call<boolean>('fs.exists', { path }),
   copy: (from: string, to: string) => host.call<null>('fs.copy', { from, to }),
+  /** 16 lower-case hex digits of SHA-256 over the file's bytes (a file resource's `hash`). */
+  contentDigest: (path: string) => host.call<string>('fs.contentDigest', { path }),
 };
 
 /**
