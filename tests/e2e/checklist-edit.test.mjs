@@ -78,7 +78,7 @@ async function explain(title, text) {
   const row = stepRow(title);
   await row.hover();
   await row.getByRole('button', { name: 'Edit step' }).click();
-  const editor = row.locator('.vdl-step-editor textarea');
+  const editor = row.locator('.vdl-step-editor .cm-content');
   await editor.waitFor();
   await page.keyboard.type(text);
   return row;
@@ -367,7 +367,7 @@ test('E over a row opens its editor, but an "e" typed in the add field is only t
   await fresh([['', [['Easel'], ['Extension lead']]]]);
   await stepRow('Easel').hover();
   await page.keyboard.press('e');
-  await stepRow('Easel').locator('.vdl-step-editor textarea').waitFor();
+  await stepRow('Easel').locator('.vdl-step-editor .cm-content').waitFor();
   assert.equal(
     await stepRow('Easel').getByRole('button', { name: 'Close the editor' }).getAttribute('aria-pressed'),
     'true',
@@ -462,7 +462,7 @@ test('a quit straight after typing keeps every keystroke', async () => {
   const row = stepRow('Lock up');
   await row.hover();
   await page.keyboard.press('e');
-  await row.locator('.vdl-step-editor textarea').waitFor();
+  await row.locator('.vdl-step-editor .cm-content').waitFor();
   await page.keyboard.type('Check every door, then the **back gate**.');
   const dataHome = app.dataHome;
   await app.stop({ keepData: true });

@@ -8,6 +8,7 @@ import type { Checklist, Project } from './types';
 vi.mock('../host/markdown', () => ({ renderMarkdown: () => new Promise(() => {}) }));
 const dialogAnswers: string[] = [];
 vi.mock('../host/bridge', () => ({
+  hostOs: { platform: 'linux' },
   host: {
     listen: () => () => {},
     call: (op: string) =>
@@ -16,6 +17,35 @@ vi.mock('../host/bridge', () => ({
 }));
 
 const { ChecklistPage } = await import('./ChecklistPage');
+const { LibraryProvider } = await import('../library/context');
+const { EditorView } = await import('@codemirror/view');
+
+const libraryContext = {
+  projectName: 'P',
+  checklists: [],
+  docs: [],
+  diagrams: [],
+  files: [],
+  currentId: null,
+  navigate: () => {},
+  fileDrag: false,
+  openDiagram: () => {},
+} as unknown as Parameters<typeof LibraryProvider>[0]['value'];
+
+/** The Markdown editor inside an element, its text, and typing a whole new text into it. */
+function editorIn(el: Element) {
+  const view = EditorView.findFromDOM(el.querySelector('.cm-editor') as HTMLElement);
+  if (!view) throw new Error('no editor');
+  return view;
+}
+const editorText = (el: Element) => editorIn(el).state.doc.toString();
+function typeInEditor(el: Element, text: string) {
+  const view = editorIn(el);
+  act(() => {
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: 'input.type' });
+  });
+}
+const editorContent = (el: Element) => el.querySelector('.cm-content')!;
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 (globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
   observe() {}
@@ -68,17 +98,19 @@ afterEach(() => {
 function show(c: Checklist = checklist) {
   act(() =>
     root.render(
-      <ChecklistPage
-        project={{ ...project, checklists: [c] }}
-        checklist={c}
-        settings={{ stepsOpen: false, pictures: true }}
-        toggleTasks={() => {}}
-        updateChecklist={(next) => {
-          sent.push(next);
-          return new Promise(() => {});
-        }}
-        navigate={() => {}}
-      />,
+      <LibraryProvider value={libraryContext}>
+        <ChecklistPage
+          project={{ ...project, checklists: [c] }}
+          checklist={c}
+          settings={{ stepsOpen: false, pictures: true }}
+          toggleTasks={() => {}}
+          updateChecklist={(next) => {
+            sent.push(next);
+            return new Promise(() => {});
+          }}
+          navigate={() => {}}
+        />
+      </LibraryProvider>,
     ),
   );
 }
@@ -121,13 +153,12 @@ describe('edits while earlier ones are on their way', () => {
     show();
     const row = container.querySelector('[data-vdl="step"]')!;
     act(() => row.querySelector<HTMLButtonElement>('button[aria-label="Edit step"]')!.click());
-    const area = row.querySelector('textarea')!;
-    expect(area.value).toBe('Key in **box**');
-    for (const text of ['Key in **box**!', 'Key in **box**!!']) type(area, text);
+    expect(editorText(row)).toBe('Key in **box**');
+    for (const text of ['Key in **box**!', 'Key in **box**!!']) typeInEditor(row, text);
     expect(sent.map((c) => c.sections[0].tasks[0].details)).toEqual(['Key in **box**!', 'Key in **box**!!']);
     // The library's answer to the first keystroke arrives: the newer text stays.
     show(sent[0]);
-    expect(row.querySelector('textarea')!.value).toBe('Key in **box**!!');
+    expect(editorText(row)).toBe('Key in **box**!!');
     // A change from elsewhere replaces it.
     const other = {
       ...checklist,
@@ -137,7 +168,7 @@ describe('edits while earlier ones are on their way', () => {
       ],
     };
     show(other);
-    expect(row.querySelector('textarea')!.value).toBe('Changed');
+    expect(editorText(row)).toBe('Changed');
   });
 });
 
@@ -244,17 +275,19 @@ describe('Ctrl+Enter', () => {
     expect(sent.at(-1)!.sections[0].tasks[0].resources).toEqual([]);
     expect(inRow('+ Link')).toBeUndefined();
     expect(row.querySelector('.vdl-step-editor')).not.toBeNull();
-    key(row.querySelector('textarea')!, 'Enter', { ctrlKey: true });
+    key(editorContent(row), 'Enter', { ctrlKey: true });
     expect(row.querySelector('.vdl-step-editor')).toBeNull();
   });
 
   it('closes the description editor', () => {
     show();
     act(() => byText('+ Description').click());
-    const area = container.querySelector<HTMLTextAreaElement>('.vdl-description-editor textarea')!;
-    expect(area.placeholder).toBe('An intro or summary for this checklist… (Markdown supported)');
-    type(area, 'Hello');
-    key(area, 'Enter', { ctrlKey: true });
+    const box = container.querySelector('.vdl-description-editor')!;
+    expect(box.querySelector('.cm-placeholder')?.textContent).toBe(
+      'An intro or summary for this checklist… (Markdown supported)',
+    );
+    typeInEditor(box, 'Hello');
+    key(editorContent(box), 'Enter', { ctrlKey: true });
     expect(container.querySelector('.vdl-description-editor')).toBeNull();
     expect(sent.at(-1)!.description).toBe('Hello');
   });

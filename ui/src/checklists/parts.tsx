@@ -1,5 +1,6 @@
 // Small editing controls of the checklist page: the rename-in-place button, the
 // explanation editor seam and the key tests they share.
+import { MarkdownEditor } from '../docs/editor';
 import {
   useEffect,
   useLayoutEffect,
@@ -173,38 +174,13 @@ export function LiveInput({
  * elsewhere (another window) replaces it, the cursor kept where it was.
  */
 export function ExplanationEditor({ value, onChange, placeholder, initialCursor }: ExplanationEditorProps) {
-  const area = useRef<HTMLTextAreaElement>(null);
-  const [text, typed] = useLiveText(value, (next) => {
-    // A change from elsewhere replaces the text; the cursor stays where it was, clamped.
-    const el = area.current;
-    if (!el) return;
-    const [a, b] = [el.selectionStart, el.selectionEnd];
-    requestAnimationFrame(() => el.setSelectionRange(Math.min(a, next.length), Math.min(b, next.length)));
-  });
-  useLayoutEffect(() => {
-    const el = area.current;
-    if (!el) return;
-    el.focus();
-    const at = Math.max(0, Math.min(initialCursor ?? el.value.length, el.value.length));
-    el.setSelectionRange(at, at);
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
-  // Grow with the text.
-  useLayoutEffect(() => {
-    const el = area.current;
-    if (!el) return;
-    el.style.height = 'auto';
-    el.style.height = `${el.scrollHeight + 2}px`;
-  }, [text]);
   return (
-    <textarea
-      ref={area}
-      className="vdl-explanation-editor"
-      value={text}
+    <MarkdownEditor
+      value={value}
+      onChange={onChange}
       placeholder={placeholder}
-      onChange={(e) => {
-        typed(e.target.value);
-        onChange(e.target.value);
-      }}
+      initialCursor={initialCursor}
+      autoFocus
     />
   );
 }
