@@ -22,5 +22,6 @@ void register_windows_service(Host& host);
 // The live library: loads the store at once and saves it by its rules.
 void register_library_service(Host& host);
 void register_markdown_service(Host& host);
+void register_files_service(Host& host);
 
 }  // namespace vandrel::host
