@@ -17,6 +17,7 @@
 #include "core/json/value.hpp"
 #include "core/library/attachments.hpp"
 #include "core/library/data_folder.hpp"
+#include "core/library/links.hpp"
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/atomic_write.hpp"
@@ -146,6 +147,16 @@ std::optional<double> number_arg(const QJsonValue& args, const char* key, QStrin
   return v.toDouble();
 }
 
+json::Value engine_value(const QJsonValue& v) {
+  QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+  return json::parse(doc.toJson(QJsonDocument::Compact).toStdString());
+}
+
+json::Value strings(const std::vector<std::string>& list) {
+  std::vector<json::Value> out(list.begin(), list.end());
+  return json::Value::array(std::move(out));
+}
+
 }  // namespace
 
 void register_files_service(Host& host) {
@@ -204,6 +215,43 @@ void register_files_service(Host& host) {
                            [folder = *folder, name = *name, replace = *replace, from, data] {
                              return copy_into(folder, name, replace, from, data);
                            });
+          });
+
+  // A stored attachment's copy under a new label (other files keep their path);
+  // answers the path to use from now on.
+  ops.add(QStringLiteral("files.renameAttachment"), Who::Both,
+          [pool](const CallContext& c, const QJsonValue& args, Reply reply) {
+            QString error;
+            auto path = path_arg(args, QStringLiteral("path"), &error);
+            if (!path) return reply.fail(error);
+            auto label = string_arg(args, QStringLiteral("label"), &error);
+            if (!label) return reply.fail(error);
+            const QString dataDir = c.host.config().dataDir;
+            run_off_thread(pool.get(), reply, [dataDir, path = *path, label = *label] {
+              const auto renamed =
+                  library::rename_attachment(fs_path(dataDir), fs_path(path), label.toStdString());
+              return answer_string(QDir::toNativeSeparators(QFile::decodeName(renamed.string().c_str())));
+            });
+          });
+
+  // Every file the project uses, each with its place ("where"), for the Files section
+  // and the file picker; and where one file is attached and linked, for removing it.
+  ops.add(QStringLiteral("files.projectFiles"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = engine_value(args[QLatin1String("project")]);
+            std::vector<json::Value> rows;
+            for (const auto& use : library::project_files(project))
+              rows.push_back(json::Value::object(
+                  {{"resource", use.resource}, {"where", use.place}}));
+            reply.okJson(bytes(json::write(json::Value::array(std::move(rows)))));
+          });
+  ops.add(QStringLiteral("files.fileUsage"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = engine_value(args[QLatin1String("project")]);
+            const auto usage =
+                library::file_usage(project, args[QLatin1String("target")].toString().toStdString());
+            reply.okJson(bytes(json::write(json::Value::object(
+                {{"attached", strings(usage.attached)}, {"linked", strings(usage.linked)}}))));
           });
 
   // The one-page PDF of a JPEG picture: written to `path` when given, else answered

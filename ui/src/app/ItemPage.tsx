@@ -1,5 +1,6 @@
 // The page of the active checklist or doc.
 import { ChecklistPage } from '../checklists/ChecklistPage';
+import { showInViewer } from '../files';
 import { useLibrary } from '../library/context';
 import type { LibraryOps } from '../library/ops';
 import { settingsCell, usePref } from '../library/prefs';
@@ -28,6 +29,7 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
           navigate={context.navigate}
           openPopout={context.popOut}
           openDiagram={(id) => context.openDiagram(id)}
+          openViewer={(path, name) => void showInViewer(path, name)}
         />
       </div>
     );
