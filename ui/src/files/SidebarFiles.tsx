@@ -230,26 +230,36 @@ function LinkedFolder({
 
   const node = (
     <div className="vdl-linked-folder" data-folder={folder} data-status={state?.status ?? 'reading'}>
-      <div className="vdl-row vdl-folder-row">
-        <button
-          type="button"
-          className="vdl-row-name vdl-folder-toggle"
-          title={cloud ? `${folder}\nCloud folder` : folder}
-          aria-expanded={!isFolded}
-          onClick={() => toggle(key)}
-        >
+      <div
+        className="vdl-row vdl-folder-row vdl-folder-toggle"
+        role="button"
+        tabIndex={0}
+        title={cloud ? `${folder}\nCloud folder` : folder}
+        aria-expanded={!isFolded}
+        onClick={() => toggle(key)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter' || e.key === ' ') {
+            e.preventDefault();
+            toggle(key);
+          }
+        }}
+      >
+        <span className="vdl-chevron">
           <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
-          <Icon name={cloud ? 'cloud' : 'folder'} />
-          <span>{name}</span>
-          {state?.status === 'ok' && <span className="vdl-count">{files.length}</span>}
-        </button>
+        </span>
+        <Icon name={cloud ? 'cloud' : 'folder'} />
+        <span className="vdl-row-name">{name}</span>
+        {state?.status === 'ok' && <span className="vdl-count">{files.length}</span>}
         <span className="vdl-row-tools">
           <button
             type="button"
             className="vdl-icon-button"
             title="Open this folder on your computer"
             aria-label="Open this folder on your computer"
-            onClick={() => void host.call('opener.openPath', { path: folder }).catch(log('Failed to open file'))}
+            onClick={(e) => {
+              e.stopPropagation();
+              void host.call('opener.openPath', { path: folder }).catch(log('Failed to open file'));
+            }}
           >
             <Icon name="open" size={12} />
           </button>
@@ -258,7 +268,10 @@ function LinkedFolder({
             className="vdl-icon-button"
             title="Unlink this folder (nothing in it is deleted)"
             aria-label="Unlink this folder (nothing in it is deleted)"
-            onClick={() => void unlinkFolder(ops, project, folder).catch(log('Could not unlink the folder'))}
+            onClick={(e) => {
+              e.stopPropagation();
+              void unlinkFolder(ops, project, folder).catch(log('Could not unlink the folder'));
+            }}
           >
             <Icon name="cross" size={12} />
           </button>
@@ -325,12 +338,20 @@ function FolderFiles({
           const isFolded = folded(key);
           return (
             <div key={chain} className="vdl-subfolder">
-              <button type="button" className="vdl-row vdl-folder-row vdl-folder-toggle" aria-expanded={!isFolded} onClick={() => toggle(key)}>
-                <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
+              <div
+                className="vdl-row vdl-folder-row vdl-folder-toggle"
+                role="button"
+                tabIndex={0}
+                aria-expanded={!isFolded}
+                onClick={() => toggle(key)}
+              >
+                <span className="vdl-chevron">
+                  <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
+                </span>
                 <Icon name="folder" />
-                <span>{chain}</span>
+                <span className="vdl-row-name">{chain}</span>
                 <span className="vdl-count">{list.length}</span>
-              </button>
+              </div>
               {!isFolded && <div className="vdl-folder-body">{list.map(row)}</div>}
             </div>
           );
