@@ -1,7 +1,6 @@
 #include "host/app/windows.hpp"
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -37,14 +36,12 @@ class FileDropFilter : public QObject {
   FileDropFilter(Host& host, QString label, QWebEngineView* view)
       : QObject(view), host_(host), label_(std::move(label)), view_(view) {}
 
+  // Installed on the application: the view takes drops through an inner widget that it
+  // makes (and may remake) itself, so drops are recognised by where they land.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::ChildAdded) {
-      // The view draws through a child widget made after the first load.
-      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-        child->installEventFilter(this);
-      return false;
-    }
     if (event->type() != QEvent::Drop) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != view_ && !view_->isAncestorOf(widget))) return false;
     auto* drop = static_cast<QDropEvent*>(event);
     QJsonArray paths;
     if (drop->mimeData()) {
@@ -92,9 +89,7 @@ AppWindow::AppWindow(Host& host, const WindowSpec& spec) : label_(spec.label) {
   channel_->registerObject(QStringLiteral("bridge"), bridge_);
   page->setWebChannel(channel_);
   setCentralWidget(view_);
-  auto* drops = new FileDropFilter(host, spec.label, view_);
-  view_->installEventFilter(drops);
-  for (QWidget* child : view_->findChildren<QWidget*>()) child->installEventFilter(drops);
+  qApp->installEventFilter(new FileDropFilter(host, spec.label, view_));
   view_->setUrl(interface_url(spec.address));
 }
 
