@@ -652,6 +652,10 @@ export function Sidebar(props: SidebarProps) {
               arrangement={arrangementOf(arrangementsNow, 'linked')}
               folded={(key) => isFolded(folds, key)}
               toggle={toggle}
+              itemDrag={
+                drag && !drag.folder && drag.kind !== 'file' ? { kind: drag.kind, id: drag.key } : null
+              }
+              onNotice={onNotice}
             />
           ) : (
             <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>

@@ -7,7 +7,7 @@ import { openResource } from '../docs/prose/links';
 import type { LibraryOps } from '../library/ops';
 import type { Arrangement } from '../library/prefs';
 import type { Project, Resource } from '../library/types';
-import { copyIntoFolder, locateFolder, removeFile, renameFile, unlinkFolder } from './actions';
+import { copyIntoFolder, exportIntoFolder, locateFolder, removeFile, renameFile, unlinkFolder } from './actions';
 import { fileRefType, fileRowType, fileDragState, registerDropZone, useFileDrag } from './fileDrag';
 import { fileRules, type ProjectFile } from './host';
 import { folderName, isCloudFolder, orderFolderFiles, type FolderEntry, type FolderState } from './model';
@@ -148,8 +148,25 @@ export function FileRow({
   );
 }
 
-function FolderDropZone({ folder, children }: { folder: string; children?: ReactNode }) {
-  const dragging = useFileDrag();
+/** A checklist, doc or drawing row being dragged in the sidebar. */
+export interface ItemDrag {
+  kind: 'checklist' | 'doc' | 'diagram';
+  id: string;
+}
+
+function FolderDropZone({
+  folder,
+  itemDrag,
+  onNotice,
+  children,
+}: {
+  folder: string;
+  itemDrag: ItemDrag | null;
+  onNotice: (text: string) => void;
+  children?: ReactNode;
+}) {
+  const fileDrag = useFileDrag();
+  const dragging = fileDrag || itemDrag !== null;
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const el = ref.current;
@@ -167,11 +184,23 @@ function FolderDropZone({ folder, children }: { folder: string; children?: React
       ref={ref}
       className="vdl-folder-drop"
       onDragOver={(e) => {
+        if (itemDrag) {
+          e.preventDefault();
+          e.stopPropagation();
+          e.dataTransfer.dropEffect = 'move';
+          return;
+        }
         if (!Array.from(e.dataTransfer.types).includes(fileRowType)) return;
         e.preventDefault();
         e.dataTransfer.dropEffect = 'copy';
       }}
       onDrop={(e) => {
+        if (itemDrag) {
+          e.preventDefault();
+          e.stopPropagation();
+          void exportIntoFolder(itemDrag, folder, onNotice);
+          return;
+        }
         const json = e.dataTransfer.getData(fileRefType);
         if (!json) return;
         e.preventDefault();
@@ -182,7 +211,9 @@ function FolderDropZone({ folder, children }: { folder: string; children?: React
       }}
     >
       {children}
-      <div className="vdl-drop-hint">Drop to copy into {folderName(folder)}</div>
+      <div className="vdl-drop-hint">
+        {itemDrag ? `Drop to save a copy in ${folderName(folder)}` : `Drop to copy into ${folderName(folder)}`}
+      </div>
     </div>
   );
 }
@@ -196,6 +227,8 @@ function LinkedFolder({
   arrangement,
   folded,
   toggle,
+  itemDrag,
+  onNotice,
 }: {
   folder: string;
   state: FolderState | undefined;
@@ -204,6 +237,8 @@ function LinkedFolder({
   arrangement: Arrangement;
   folded: (key: string) => boolean;
   toggle: (key: string) => void;
+  itemDrag: ItemDrag | null;
+  onNotice: (text: string) => void;
 }) {
   const key = `linked:${folder}`;
   const isFolded = folded(key);
@@ -287,7 +322,13 @@ function LinkedFolder({
       )}
     </div>
   );
-  return state?.status === 'ok' ? <FolderDropZone folder={folder}>{node}</FolderDropZone> : node;
+  return state?.status === 'ok' ? (
+    <FolderDropZone folder={folder} itemDrag={itemDrag} onNotice={onNotice}>
+      {node}
+    </FolderDropZone>
+  ) : (
+    node
+  );
 }
 
 function FolderFiles({
@@ -368,6 +409,8 @@ export function LinkedFolders(props: {
   arrangement: Arrangement;
   folded: (key: string) => boolean;
   toggle: (key: string) => void;
+  itemDrag: ItemDrag | null;
+  onNotice: (text: string) => void;
 }) {
   const { folders, states } = props;
   if (folders.length === 0)
