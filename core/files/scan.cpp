@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <system_error>
 
 #include "core/library/ids.hpp"
 
 #if defined(__linux__)
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #endif
@@ -45,16 +47,29 @@ std::optional<std::string> time_text(int64_t seconds, int64_t nanoseconds) {
   return library::format_time(library::from_millis(seconds * 1000 + nanoseconds / 1'000'000));
 }
 
+// One folder's entries, hidden ones dropped. On Linux the folder stays open while its
+// files' times are read, so each is looked up by name in it rather than by whole path.
+struct Listing {
+  std::vector<Listed> files, folders;
+#if defined(__linux__)
+  DIR* dir = nullptr;
+  ~Listing() {
+    if (dir) ::closedir(dir);
+  }
+#endif
+};
+
 // Fills the entry's times; a failure leaves both out.
-void read_times(FolderEntry& entry, const fs::path& path) {
+void read_times(FolderEntry& entry, const Listing& listing, const Listed& file) {
 #if defined(__linux__) && defined(STATX_BTIME)
   struct statx st {};
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &st) != 0) return;
+  if (::statx(::dirfd(listing.dir), file.name.c_str(), 0, STATX_MTIME | STATX_BTIME, &st) != 0) return;
   if (st.stx_mask & STATX_MTIME) entry.modified_at = time_text(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
   if (st.stx_mask & STATX_BTIME) entry.created_at = time_text(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
 #else
+  (void)listing;
   std::error_code ec;
-  const auto written = fs::last_write_time(path, ec);
+  const auto written = fs::last_write_time(file.path, ec);
   if (ec) return;
   const auto system = std::chrono::clock_cast<std::chrono::system_clock>(written);
   entry.modified_at = library::format_time(system);
@@ -65,39 +80,60 @@ class Scanner {
  public:
   Scanner(const ScanLimits& limits, ScanResult& result) : limits_(limits), result_(result) {}
 
-  // Lists one folder's entries, hidden ones dropped. False when it cannot be listed.
-  bool list(const fs::path& folder, std::vector<Listed>& files, std::vector<Listed>& folders) {
+  // Lists one folder. False when it cannot be listed; a failure part way keeps what was read.
+  bool list(const fs::path& folder, Listing& out) {
+#if defined(__linux__)
+    out.dir = ::opendir(folder.c_str());
+    if (!out.dir) return false;
+    const int fd = ::dirfd(out.dir);
+    while (const dirent* d = ::readdir(out.dir)) {
+      const std::string_view raw(d->d_name);
+      if (raw == "." || raw == "..") continue;
+      ++result_.entries_read;
+      if (is_hidden_name(raw)) continue;
+      bool file = d->d_type == DT_REG, dir = d->d_type == DT_DIR;
+      if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+        // Links are followed; loops they could make end at the depth limit.
+        struct stat st {};
+        if (::fstatat(fd, d->d_name, &st, 0) == 0) {
+          file = S_ISREG(st.st_mode);
+          dir = S_ISDIR(st.st_mode);
+        }
+      }
+      if (file || dir) (file ? out.files : out.folders).push_back({std::string(raw), folder / raw});
+    }
+    return true;
+#else
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::none, ec);
     if (ec) return false;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) break;  // the folder vanished or failed mid-listing: keep what was read
+      if (ec) break;
       ++result_.entries_read;
       const fs::directory_entry& entry = *it;
       std::string name = entry.path().filename().string();
       if (is_hidden_name(name)) continue;
-      // The type comes with the listing on most systems; links are followed, and loops
-      // they could make end at the depth limit.
       std::error_code type_ec;
       if (entry.is_regular_file(type_ec)) {
-        files.push_back({std::move(name), entry.path()});
+        out.files.push_back({std::move(name), entry.path()});
       } else if (!type_ec && entry.is_directory(type_ec)) {
-        folders.push_back({std::move(name), entry.path()});
+        out.folders.push_back({std::move(name), entry.path()});
       }
     }
     return true;
+#endif
   }
 
   // Scans `folder` (already known to be listable when `listed` is given). Returns false
   // once the file limit has stopped the scan.
   bool scan(const fs::path& folder, std::vector<std::string>& chain, int depth) {
-    std::vector<Listed> files, folders;
-    if (!list(folder, files, folders)) return true;  // an unreadable subfolder: skipped
-    return scan_listed(files, folders, chain, depth);
+    auto listing = std::make_unique<Listing>();
+    if (!list(folder, *listing)) return true;  // an unreadable subfolder: skipped
+    return scan_listed(std::move(listing), chain, depth);
   }
 
-  bool scan_listed(std::vector<Listed>& files, std::vector<Listed>& folders,
-                   std::vector<std::string>& chain, int depth) {
+  bool scan_listed(std::unique_ptr<Listing> listing, std::vector<std::string>& chain, int depth) {
+    std::vector<Listed>& files = listing->files;
     sort_natural(files);
     for (Listed& file : files) {
       if (result_.files.size() >= limits_.max_files) {
@@ -105,13 +141,16 @@ class Scanner {
         return false;
       }
       FolderEntry entry;
-      read_times(entry, file.path);
+      read_times(entry, *listing, file);
       entry.path = file.path.string();
       entry.name = std::move(file.name);
       entry.folders = chain;
       result_.files.push_back(std::move(entry));
     }
     if (depth >= limits_.max_depth) return true;
+    // The folder is closed before going down, so open folders never pile up.
+    std::vector<Listed> folders = std::move(listing->folders);
+    listing.reset();
     sort_natural(folders);
     for (Listed& sub : folders) {
       chain.push_back(sub.name);
@@ -179,11 +218,11 @@ int natural_compare(std::string_view a, std::string_view b) {
 ScanResult scan_folder(const fs::path& folder, const ScanLimits& limits) {
   ScanResult result;
   Scanner scanner(limits, result);
-  std::vector<Listed> files, folders;
-  if (!scanner.list(folder, files, folders)) return result;  // Missing
+  auto listing = std::make_unique<Listing>();
+  if (!scanner.list(folder, *listing)) return result;  // Missing
   result.status = ScanStatus::Ok;
   std::vector<std::string> chain;
-  scanner.scan_listed(files, folders, chain, 0);
+  scanner.scan_listed(std::move(listing), chain, 0);
   return result;
 }
 
