@@ -257,3 +257,26 @@ test('files dropped onto the window are copied into the attachments and listed',
   assert.notEqual(stored.target, dropped);
   await page.locator(`.vdl-file-row[data-target="${stored.target}"]`).waitFor();
 });
+
+test('a broken PDF or picture shows the failure message with "Open in default app"', async () => {
+  const broken = [
+    [join(scratch, 'broken.pdf'), Buffer.from('%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 9 0 R')],
+    [join(scratch, 'broken.png'), Buffer.from('not a picture at all')],
+  ];
+  for (const [path, bytes] of broken) writeFileSync(path, bytes);
+  await apply({
+    op: 'addFiles',
+    projectId,
+    files: broken.map(([path]) => ({ id: randomUUID(), label: path.split('/').pop(), kind: 'file', target: path })),
+  });
+  for (const [path] of broken) {
+    await page.locator(`.vdl-file-row[data-target="${path}"] .vdl-file-open`).click();
+    const failed = page.locator('[data-vdl="video-failed"]');
+    await failed.waitFor({ timeout: 10000 });
+    assert.match(await failed.textContent(), /This file's format can't be shown here\./);
+    assert.equal(await failed.getByRole('button', { name: 'Open in default app' }).count(), 1);
+    if (path.endsWith('.pdf')) await app.screenshot(page, 'files-pdf-failed');
+    await page.locator('[data-vdl="video-close"]').click();
+    await page.locator('[data-vdl="video-viewer"]').waitFor({ state: 'detached' });
+  }
+});
