@@ -48,13 +48,13 @@ int run(std::span<const std::string> args, Io io) {
       if (a == "--image") {
         if (!read_whole(w, size.image_width) || !read_whole(h, size.image_height) ||
             size.image_width == 0 || size.image_height == 0)
-          return usage_error(io, "--image needs two positive whole numbers, not \"" + w + "\" \"" +
-                                     h + "\"");
+          return usage_error(
+              io, "--image needs two positive whole numbers, not \"" + w + "\" \"" + h + "\"");
         have_image = true;
       } else {
         if (!read_size(w, size.page_width) || !read_size(h, size.page_height))
-          return usage_error(io, "--page needs two positive numbers, not \"" + w + "\" \"" + h +
-                                     "\"");
+          return usage_error(io,
+                             "--page needs two positive numbers, not \"" + w + "\" \"" + h + "\"");
         have_page = true;
       }
       i += 2;

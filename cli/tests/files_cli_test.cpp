@@ -36,15 +36,15 @@ TEST_F(FilesCommands, PdfWrapRefusesBadCommandLinesAndInput) {
     int status;
     const char* says;
   };
-  for (const Case& c : {Case{"--image 10 10 " + jpeg, 2, "--page W H is required"},
-                        Case{"--page 10 10 " + jpeg, 2, "--image W H is required"},
-                        Case{"--image 10 --page 10 10 " + jpeg, 2, "--image needs two positive"},
-                        Case{"--image 10 x --page 10 10 " + jpeg, 2, "--image needs two positive"},
-                        Case{"--image 10 10 --page 10 -1 " + jpeg, 2, "--page needs two positive"},
-                        Case{"--image 10 10 --page 10 10", 2, "JPEG_FILE"},
-                        Case{"--image 10 10 --page 10 10 " + empty, 1, "is empty"},
-                        Case{"--image 10 10 --page 10 10 " + dir_.string() + "/none.jpg", 1,
-                             "cannot read"}}) {
+  for (const Case& c :
+       {Case{"--image 10 10 " + jpeg, 2, "--page W H is required"},
+        Case{"--page 10 10 " + jpeg, 2, "--image W H is required"},
+        Case{"--image 10 --page 10 10 " + jpeg, 2, "--image needs two positive"},
+        Case{"--image 10 x --page 10 10 " + jpeg, 2, "--image needs two positive"},
+        Case{"--image 10 10 --page 10 -1 " + jpeg, 2, "--page needs two positive"},
+        Case{"--image 10 10 --page 10 10", 2, "JPEG_FILE"},
+        Case{"--image 10 10 --page 10 10 " + empty, 1, "is empty"},
+        Case{"--image 10 10 --page 10 10 " + dir_.string() + "/none.jpg", 1, "cannot read"}}) {
     const Result r = run_cli("pdf-wrap " + c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;

@@ -54,7 +54,7 @@ std::string pdf_wrap(std::string_view jpeg, const PdfWrapSize& size) {
   object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
-             "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>");
+                "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>");
   object(4,
          "<< /Type /XObject /Subtype /Image /Width " + std::to_string(size.image_width) +
              " /Height " + std::to_string(size.image_height) +

@@ -8,9 +8,9 @@
 namespace vandrel::files {
 
 struct PdfWrapSize {
-  uint32_t image_width = 0;   // the JPEG's pixel size
+  uint32_t image_width = 0;  // the JPEG's pixel size
   uint32_t image_height = 0;
-  double page_width = 0;      // the page in CSS pixels (96 per inch)
+  double page_width = 0;  // the page in CSS pixels (96 per inch)
   double page_height = 0;
 };
 

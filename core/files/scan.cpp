@@ -22,12 +22,13 @@ namespace {
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_folded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return fold(x) == fold(y); });
 }
 
 bool ends_with_folded(std::string_view name, std::string_view suffix) {
-  return name.size() >= suffix.size() && equals_folded(name.substr(name.size() - suffix.size()), suffix);
+  return name.size() >= suffix.size() &&
+         equals_folded(name.substr(name.size() - suffix.size()), suffix);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -63,9 +64,12 @@ struct Listing {
 void read_times(FolderEntry& entry, const Listing& listing, const Listed& file) {
 #if defined(__linux__) && defined(STATX_BTIME)
   struct statx st {};
-  if (::statx(::dirfd(listing.dir), file.name.c_str(), 0, STATX_MTIME | STATX_BTIME, &st) != 0) return;
-  if (st.stx_mask & STATX_MTIME) entry.modified_at = time_text(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
-  if (st.stx_mask & STATX_BTIME) entry.created_at = time_text(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
+  if (::statx(::dirfd(listing.dir), file.name.c_str(), 0, STATX_MTIME | STATX_BTIME, &st) != 0)
+    return;
+  if (st.stx_mask & STATX_MTIME)
+    entry.modified_at = time_text(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+  if (st.stx_mask & STATX_BTIME)
+    entry.created_at = time_text(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
 #else
   (void)listing;
   std::error_code ec;
@@ -175,7 +179,7 @@ bool is_hidden_name(std::string_view name) {
       equals_folded(name, "icon\r"))
     return true;
   static constexpr std::array<std::string_view, 5> kTemporary = {".tmp", ".part", ".crdownload",
-                                                                  ".download", ".icloud"};
+                                                                 ".download", ".icloud"};
   return std::any_of(kTemporary.begin(), kTemporary.end(),
                      [&](std::string_view s) { return ends_with_folded(name, s); });
 }

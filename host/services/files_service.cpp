@@ -95,7 +95,8 @@ Outcome copy_into(const QString& folder, const QString& name, bool replace, cons
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
       name == QLatin1String(".") || name == QLatin1String(".."))
     return failed(QStringLiteral("Not a file name: %1").arg(name));
-  if (!QFileInfo(folder).isDir()) return failed(QStringLiteral("No such folder: %1").arg(shown(folder)));
+  if (!QFileInfo(folder).isDir())
+    return failed(QStringLiteral("No such folder: %1").arg(shown(folder)));
   const QString target = QDir(folder).filePath(name);
   QByteArray content;
   if (data) {
@@ -120,7 +121,8 @@ Outcome copy_into(const QString& folder, const QString& name, bool replace, cons
   {
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-      return failed(QStringLiteral("Could not create %1: %2").arg(shown(target), out.errorString()));
+      return failed(
+          QStringLiteral("Could not create %1: %2").arg(shown(target), out.errorString()));
     if (out.write(content) != content.size() || !out.flush()) {
       const QString why = out.errorString();
       out.close();
@@ -141,7 +143,8 @@ Outcome copy_into(const QString& folder, const QString& name, bool replace, cons
 std::optional<double> number_arg(const QJsonValue& args, const char* key, QString* error) {
   const QJsonValue v = args[QLatin1String(key)];
   if (!v.isDouble() || !(v.toDouble() > 0)) {
-    *error = QStringLiteral("The argument \u201C%1\u201D must be a positive number").arg(QLatin1String(key));
+    *error = QStringLiteral("The argument \u201C%1\u201D must be a positive number")
+                 .arg(QLatin1String(key));
     return std::nullopt;
   }
   return v.toDouble();
@@ -164,15 +167,16 @@ void register_files_service(Host& host) {
   auto pool = std::make_shared<QThreadPool>();
   pool->setMaxThreadCount(2);
 
-  ops.add(QStringLiteral("files.scanFolder"), Who::Main,
-          [pool](const CallContext&, const QJsonValue& args, Reply reply) {
-            QString error;
-            auto path = path_arg(args, QStringLiteral("path"), &error);
-            if (!path) return reply.fail(error);
-            run_off_thread(pool.get(), reply, [path = *path] {
-              return answer(bytes(json::write(files::scan_to_json(files::scan_folder(fs_path(path))))));
-            });
-          });
+  ops.add(
+      QStringLiteral("files.scanFolder"), Who::Main,
+      [pool](const CallContext&, const QJsonValue& args, Reply reply) {
+        QString error;
+        auto path = path_arg(args, QStringLiteral("path"), &error);
+        if (!path) return reply.fail(error);
+        run_off_thread(pool.get(), reply, [path = *path] {
+          return answer(bytes(json::write(files::scan_to_json(files::scan_folder(fs_path(path))))));
+        });
+      });
 
   ops.add(QStringLiteral("files.attach"), Who::Both,
           [pool](const CallContext& c, const QJsonValue& args, Reply reply) {
@@ -230,26 +234,27 @@ void register_files_service(Host& host) {
             run_off_thread(pool.get(), reply, [dataDir, path = *path, label = *label] {
               const auto renamed =
                   library::rename_attachment(fs_path(dataDir), fs_path(path), label.toStdString());
-              return answer_string(QDir::toNativeSeparators(QFile::decodeName(renamed.string().c_str())));
+              return answer_string(
+                  QDir::toNativeSeparators(QFile::decodeName(renamed.string().c_str())));
             });
           });
 
   // Every file the project uses, each with its place ("where"), for the Files section
   // and the file picker; and where one file is attached and linked, for removing it.
-  ops.add(QStringLiteral("files.projectFiles"), Who::Both,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            const json::Value project = engine_value(args[QLatin1String("project")]);
-            std::vector<json::Value> rows;
-            for (const auto& use : library::project_files(project))
-              rows.push_back(json::Value::object(
-                  {{"resource", use.resource}, {"where", use.place}}));
-            reply.okJson(bytes(json::write(json::Value::array(std::move(rows)))));
-          });
+  ops.add(
+      QStringLiteral("files.projectFiles"), Who::Both,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        const json::Value project = engine_value(args[QLatin1String("project")]);
+        std::vector<json::Value> rows;
+        for (const auto& use : library::project_files(project))
+          rows.push_back(json::Value::object({{"resource", use.resource}, {"where", use.place}}));
+        reply.okJson(bytes(json::write(json::Value::array(std::move(rows)))));
+      });
   ops.add(QStringLiteral("files.fileUsage"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             const json::Value project = engine_value(args[QLatin1String("project")]);
-            const auto usage =
-                library::file_usage(project, args[QLatin1String("target")].toString().toStdString());
+            const auto usage = library::file_usage(
+                project, args[QLatin1String("target")].toString().toStdString());
             reply.okJson(bytes(json::write(json::Value::object(
                 {{"attached", strings(usage.attached)}, {"linked", strings(usage.linked)}}))));
           });
@@ -259,8 +264,9 @@ void register_files_service(Host& host) {
   ops.add(QStringLiteral("files.pdfWrap"), Who::Both,
           [pool](const CallContext&, const QJsonValue& args, Reply reply) {
             QString error;
-            auto decoded = QByteArray::fromBase64Encoding(args[QLatin1String("jpeg")].toString().toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+            auto decoded =
+                QByteArray::fromBase64Encoding(args[QLatin1String("jpeg")].toString().toLatin1(),
+                                               QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded || decoded.decoded.isEmpty())
               return reply.fail(QStringLiteral("The picture to wrap is missing or not base64"));
             auto iw = number_arg(args, "imageWidth", &error);
@@ -275,7 +281,8 @@ void register_files_service(Host& host) {
             }
             const files::PdfWrapSize size{uint32_t(*iw), uint32_t(*ih), *pw, *ph};
             run_off_thread(pool.get(), reply, [jpeg = *decoded, size, path]() -> Outcome {
-              const std::string pdf = files::pdf_wrap(std::string_view(jpeg.data(), jpeg.size()), size);
+              const std::string pdf =
+                  files::pdf_wrap(std::string_view(jpeg.data(), jpeg.size()), size);
               if (!path) return answer_string(QString::fromLatin1(bytes(pdf).toBase64()));
               QString why;
               if (!write_file_atomically(*path, bytes(pdf), &why)) return failed(why);

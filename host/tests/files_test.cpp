@@ -11,8 +11,8 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -59,10 +59,12 @@ TEST_F(FilesService, CopyIntoNeverReplacesWithoutConsentAndLeavesNoPartFile) {
   const QString folder = files_.path();
 
   // A taken name fails when not replacing; the old file and the folder stay as they were.
-  const CallResult refused = call(QStringLiteral("files.copyInto"),
-                                  {{"folder", folder}, {"name", "plan.pdf"}, {"from", at("source.pdf")}});
+  const CallResult refused =
+      call(QStringLiteral("files.copyInto"),
+           {{"folder", folder}, {"name", "plan.pdf"}, {"from", at("source.pdf")}});
   EXPECT_FALSE(refused.ok);
-  EXPECT_TRUE(refused.message.contains(QStringLiteral("already exists"))) << refused.message.toStdString();
+  EXPECT_TRUE(refused.message.contains(QStringLiteral("already exists")))
+      << refused.message.toStdString();
   EXPECT_EQ(contents(at("plan.pdf")), "old");
   EXPECT_EQ(names(), (QStringList{"plan.pdf", "source.pdf"}));
 
@@ -71,9 +73,10 @@ TEST_F(FilesService, CopyIntoNeverReplacesWithoutConsentAndLeavesNoPartFile) {
                    {{"folder", folder}, {"name", "plan 2.pdf"}, {"from", at("source.pdf")}})
                   .ok);
   EXPECT_EQ(contents(at("plan 2.pdf")), "new");
-  EXPECT_TRUE(call(QStringLiteral("files.copyInto"),
-                   {{"folder", folder}, {"name", "plan.pdf"}, {"text", "replaced"}, {"replace", true}})
-                  .ok);
+  EXPECT_TRUE(
+      call(QStringLiteral("files.copyInto"),
+           {{"folder", folder}, {"name", "plan.pdf"}, {"text", "replaced"}, {"replace", true}})
+          .ok);
   EXPECT_EQ(contents(at("plan.pdf")), "replaced");
 
   // A source that cannot be read writes nothing; a name with a separator is refused.
@@ -105,7 +108,8 @@ TEST_F(FilesService, ScanAttachAndPdfWrap) {
       call(QStringLiteral("files.attach"), {{"paths", QJsonArray{at("linked/2.txt")}}});
   ASSERT_TRUE(attached.ok) << attached.message.toStdString();
   const QString target = attached.value[0][QStringLiteral("target")].toString();
-  EXPECT_TRUE(target.startsWith(QDir(dataDir()).filePath(QStringLiteral("attachments/")))) << target.toStdString();
+  EXPECT_TRUE(target.startsWith(QDir(dataDir()).filePath(QStringLiteral("attachments/"))))
+      << target.toStdString();
   EXPECT_TRUE(target.endsWith(QStringLiteral("-2.txt"))) << target.toStdString();
   EXPECT_EQ(contents(target), "b");
   EXPECT_EQ(attached.value[0][QStringLiteral("label")].toString(), QStringLiteral("2.txt"));
@@ -144,7 +148,8 @@ TEST_F(NativeDrops, FilesDroppedOnTheViewReachThePageWithTheirPaths) {
   ASSERT_NE(target, nullptr);
   QSignalSpy events(main->bridge(), &Bridge::event);
   QMimeData files;
-  files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.pdf")), QUrl(QStringLiteral("https://x.test/"))});
+  files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.pdf")),
+                 QUrl(QStringLiteral("https://x.test/"))});
   // A drop follows the drag's entering, which makes the widget the drag's target.
   QDragEnterEvent enter(QPoint(40, 30), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &enter);
@@ -153,7 +158,8 @@ TEST_F(NativeDrops, FilesDroppedOnTheViewReachThePageWithTheirPaths) {
   ASSERT_EQ(events.size(), 1);
   EXPECT_EQ(events[0][0].toString(), QStringLiteral("files:dropped"));
   const QJsonObject payload = QJsonDocument::fromJson(events[0][1].toString().toUtf8()).object();
-  EXPECT_EQ(payload[QStringLiteral("paths")].toArray(), (QJsonArray{QStringLiteral("/tmp/a b.pdf")}));
+  EXPECT_EQ(payload[QStringLiteral("paths")].toArray(),
+            (QJsonArray{QStringLiteral("/tmp/a b.pdf")}));
   EXPECT_EQ(payload[QStringLiteral("x")].toDouble(), 40);
   EXPECT_EQ(payload[QStringLiteral("y")].toDouble(), 30);
 

@@ -118,7 +118,8 @@ test("a picture opens in the viewer from a step's resource and zooms on click", 
   const picture = join(scratch, 'stage plan.png');
   writeFileSync(picture, png(2400, 1600));
   const lib = await library();
-  const checklist = activeProjectOf(lib).checklists.find((c) => c.id === lib.active?.id) ??
+  const checklist =
+    activeProjectOf(lib).checklists.find((c) => c.id === lib.active?.id) ??
     activeProjectOf(lib).checklists[0];
   const stepId = randomUUID();
   await apply({
@@ -221,7 +222,9 @@ test('a linked folder lists its files, follows changes on disk and shows missing
   await waitFor(async () => (await node.getAttribute('data-status')) === 'ok', 'the scan');
   await node.locator('.vdl-folder-toggle').first().click();
   await node.getByText('budget 2.txt').waitFor();
-  const names = await node.locator(':scope > .vdl-folder-body > .vdl-file-row .vdl-file-label').allTextContents();
+  const names = await node
+    .locator(':scope > .vdl-folder-body > .vdl-file-row .vdl-file-label')
+    .allTextContents();
   assert.deepEqual(names, ['budget 2.txt', 'budget 10.txt']);
   await node.getByText('Plans').click();
   await node.getByText('stage.pdf').waitFor();
@@ -267,7 +270,12 @@ test('a broken PDF or picture shows the failure message with "Open in default ap
   await apply({
     op: 'addFiles',
     projectId,
-    files: broken.map(([path]) => ({ id: randomUUID(), label: path.split('/').pop(), kind: 'file', target: path })),
+    files: broken.map(([path]) => ({
+      id: randomUUID(),
+      label: path.split('/').pop(),
+      kind: 'file',
+      target: path,
+    })),
   });
   for (const [path] of broken) {
     await page.locator(`.vdl-file-row[data-target="${path}"] .vdl-file-open`).click();

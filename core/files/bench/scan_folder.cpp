@@ -24,7 +24,8 @@ void make_tree(const fs::path& root) {
       fs::path dir = root / ("group " + std::to_string(a)) / ("part " + std::to_string(b));
       if (b == 9) dir = dir / "x" / "y" / "z" / "deep";
       fs::create_directories(dir);
-      for (int f = 0; f < 100; ++f, ++made) std::ofstream(dir / ("file " + std::to_string(f) + ".txt"));
+      for (int f = 0; f < 100; ++f, ++made)
+        std::ofstream(dir / ("file " + std::to_string(f) + ".txt"));
     }
   }
   std::printf("tree: %d files under %s\n", made, root.c_str());
@@ -44,15 +45,17 @@ double best_of(int runs, auto&& work) {
 
 int main(int argc, char** argv) {
   const bool own_tree = argc < 2;
-  const fs::path root = own_tree ? fs::temp_directory_path() / "vandrel-bench-scan" : fs::path(argv[1]);
+  const fs::path root =
+      own_tree ? fs::temp_directory_path() / "vandrel-bench-scan" : fs::path(argv[1]);
   if (own_tree) {
     fs::remove_all(root);
     make_tree(root);
   }
   vandrel::files::ScanResult limited, full;
   const double t_limited = best_of(5, [&] { limited = vandrel::files::scan_folder(root); });
-  const double t_full =
-      best_of(5, [&] { full = vandrel::files::scan_folder(root, {.max_files = 1'000'000, .max_depth = 4}); });
+  const double t_full = best_of(5, [&] {
+    full = vandrel::files::scan_folder(root, {.max_files = 1'000'000, .max_depth = 4});
+  });
   long found = 0;
   const std::string command = "find '" + root.string() + "' -type f | wc -l";
   const double t_find = best_of(5, [&] {
@@ -62,10 +65,11 @@ int main(int argc, char** argv) {
       pclose(pipe);
     }
   });
-  std::printf("scan (limits 2000 files, 4 levels): %8.2f ms, %6zu files, %7zu entries read, truncated=%d\n",
-              t_limited, limited.files.size(), limited.entries_read, limited.truncated ? 1 : 0);
-  std::printf("scan (no file limit, 4 levels):     %8.2f ms, %6zu files, %7zu entries read\n", t_full,
-              full.files.size(), full.entries_read);
+  std::printf(
+      "scan (limits 2000 files, 4 levels): %8.2f ms, %6zu files, %7zu entries read, truncated=%d\n",
+      t_limited, limited.files.size(), limited.entries_read, limited.truncated ? 1 : 0);
+  std::printf("scan (no file limit, 4 levels):     %8.2f ms, %6zu files, %7zu entries read\n",
+              t_full, full.files.size(), full.entries_read);
   std::printf("find -type f | wc -l:               %8.2f ms, %6ld files\n", t_find, found);
   std::printf("ratio limited/find: %.3f   full/find: %.3f\n", t_limited / t_find, t_full / t_find);
   if (own_tree) fs::remove_all(root);

@@ -44,15 +44,16 @@ class ScanTest : public ::testing::Test {
 };
 
 TEST_F(ScanTest, LeavesOutHiddenAndTemporaryNames) {
-  for (const char* name : {".DS_Store", ".hidden", "~$budget.xlsx", "desktop.ini", "Desktop.INI",
-                           "Thumbs.db", "thumbs.db2", "Icon\r", "a.tmp", "b.TMP", "c.part",
-                           "report.crdownload", "d.download", "e.icloud", "keep.txt",
-                           "tmp", "part.txt", "Icon"})
+  for (const char* name :
+       {".DS_Store", ".hidden", "~$budget.xlsx", "desktop.ini", "Desktop.INI", "Thumbs.db",
+        "thumbs.db2", "Icon\r", "a.tmp", "b.TMP", "c.part", "report.crdownload", "d.download",
+        "e.icloud", "keep.txt", "tmp", "part.txt", "Icon"})
     touch(name);
   touch(".git/inside.txt");  // a hidden folder is not entered
   const ScanResult r = scan_folder(root_);
   ASSERT_EQ(r.status, ScanStatus::Ok);
-  EXPECT_EQ(names(r), (std::vector<std::string>{"Icon", "keep.txt", "part.txt", "thumbs.db2", "tmp"}));
+  EXPECT_EQ(names(r),
+            (std::vector<std::string>{"Icon", "keep.txt", "part.txt", "thumbs.db2", "tmp"}));
 }
 
 TEST_F(ScanTest, FilesFirstInNaturalOrderThenEachSubfolder) {
@@ -74,15 +75,16 @@ TEST(NaturalCompare, ComparesNumbersByValue) {
     const char* b;
     int sign;
   };
-  for (const Case& c : std::vector<Case>{{"2", "10", -1},
-                                         {"file2.txt", "file10.txt", -1},
-                                         {"file02", "file2", -1},  // equal value: the tie is broken by the bytes
-                                         {"a", "B", -1},
-                                         {"B", "a", 1},
-                                         {"a", "A", -1},
-                                         {"abc", "abc", 0},
-                                         {"ab", "abc", -1},
-                                         {"99999999999999999999999", "100000000000000000000000", -1}}) {
+  for (const Case& c :
+       std::vector<Case>{{"2", "10", -1},
+                         {"file2.txt", "file10.txt", -1},
+                         {"file02", "file2", -1},  // equal value: the tie is broken by the bytes
+                         {"a", "B", -1},
+                         {"B", "a", 1},
+                         {"a", "A", -1},
+                         {"abc", "abc", 0},
+                         {"ab", "abc", -1},
+                         {"99999999999999999999999", "100000000000000000000000", -1}}) {
     const int got = natural_compare(c.a, c.b);
     EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
   }

@@ -139,14 +139,23 @@ export function AnchoredPopover(props: AnchoredPopoverProps) {
   useLayoutEffect(() => {
     const place = () => {
       const el = measured.current;
-      const content = el ? { width: el.offsetWidth, height: el.scrollHeight } : { width: width ?? 0, height: 0 };
+      const content = el
+        ? { width: el.offsetWidth, height: el.scrollHeight }
+        : { width: width ?? 0, height: 0 };
       const p = anchoredPlacement(
         anchor.getBoundingClientRect(),
         content,
         { width: window.innerWidth, height: window.innerHeight },
         { maxHeight, alignRight },
       );
-      setStyle({ position: 'fixed', top: p.top, left: p.left, width, maxHeight: p.maxHeight, overflowY: 'auto' });
+      setStyle({
+        position: 'fixed',
+        top: p.top,
+        left: p.left,
+        width,
+        maxHeight: p.maxHeight,
+        overflowY: 'auto',
+      });
     };
     place();
     window.addEventListener('resize', place);
@@ -162,7 +171,14 @@ export function AnchoredPopover(props: AnchoredPopoverProps) {
     return () => window.removeEventListener('scroll', onScroll, true);
   }, [closeOnScroll]);
   return (
-    <Popover style={style} onClose={onClose} className={props.className} label={props.label} anchor={anchor} panelRef={measured}>
+    <Popover
+      style={style}
+      onClose={onClose}
+      className={props.className}
+      label={props.label}
+      anchor={anchor}
+      panelRef={measured}
+    >
       {props.children}
     </Popover>
   );

@@ -15,7 +15,15 @@ import {
   type Project,
 } from '../library/types';
 import { apple } from './platform';
-import { addFile, FileRow, LinkedFolders, linkFolder, linkedFoldersOf, useFolderStates, useProjectFiles } from '../files';
+import {
+  addFile,
+  FileRow,
+  LinkedFolders,
+  linkFolder,
+  linkedFoldersOf,
+  useFolderStates,
+  useProjectFiles,
+} from '../files';
 import { confirm } from '../host/conventions';
 import { Icon, Mark } from './icons';
 import { placeAtPointer, placeBelow, Popover } from './Popover';

@@ -7,7 +7,14 @@ import { openResource } from '../docs/prose/links';
 import type { LibraryOps } from '../library/ops';
 import type { Arrangement } from '../library/prefs';
 import type { Project, Resource } from '../library/types';
-import { copyIntoFolder, exportIntoFolder, locateFolder, removeFile, renameFile, unlinkFolder } from './actions';
+import {
+  copyIntoFolder,
+  exportIntoFolder,
+  locateFolder,
+  removeFile,
+  renameFile,
+  unlinkFolder,
+} from './actions';
 import { fileRefType, fileRowType, fileDragState, registerDropZone, useFileDrag } from './fileDrag';
 import { fileRules, type ProjectFile } from './host';
 import { folderName, isCloudFolder, orderFolderFiles, type FolderEntry, type FolderState } from './model';
@@ -122,7 +129,12 @@ export function FileRow({
       onDragStart={(e) => dragFile(e, file)}
       onDragEnd={() => fileDragState.set(false)}
     >
-      <button type="button" className="vdl-row-name vdl-row-open vdl-file-open" title={file.target} onClick={() => openFile(file)}>
+      <button
+        type="button"
+        className="vdl-row-name vdl-row-open vdl-file-open"
+        title={file.target}
+        onClick={() => openFile(file)}
+      >
         <span className="vdl-file-label">{file.label || file.target}</span>
         {where && <span className="vdl-file-where">Used in: {where}</span>}
       </button>
@@ -171,11 +183,13 @@ function FolderDropZone({
   useEffect(() => {
     const el = ref.current;
     if (!el || !dragging) return;
-    return registerDropZone(el, (paths) =>
-      void copyIntoFolder(
-        folder,
-        paths.map((p) => ({ name: p.split(/[\\/]/).pop() ?? p, source: { from: p } })),
-      ),
+    return registerDropZone(
+      el,
+      (paths) =>
+        void copyIntoFolder(
+          folder,
+          paths.map((p) => ({ name: p.split(/[\\/]/).pop() ?? p, source: { from: p } })),
+        ),
     );
   }, [dragging, folder]);
   if (!dragging) return <>{children}</>;
@@ -212,7 +226,9 @@ function FolderDropZone({
     >
       {children}
       <div className="vdl-drop-hint">
-        {itemDrag ? `Drop to save a copy in ${folderName(folder)}` : `Drop to copy into ${folderName(folder)}`}
+        {itemDrag
+          ? `Drop to save a copy in ${folderName(folder)}`
+          : `Drop to copy into ${folderName(folder)}`}
       </div>
     </div>
   );
@@ -244,6 +260,7 @@ function LinkedFolder({
   const isFolded = folded(key);
   const cloud = isCloudFolder(folder);
   const name = folderName(folder);
+  const unfold = useUnfoldOnDrag(isFolded, () => toggle(key));
   const files = state?.status === 'ok' ? state.files : [];
   let body: ReactNode;
   if (!state || state.status === 'reading') body = <p className="vdl-empty-text">Reading the folder…</p>;
@@ -261,7 +278,15 @@ function LinkedFolder({
       </div>
     );
   else if (files.length === 0) body = <p className="vdl-empty-text">Nothing in this folder yet.</p>;
-  else body = <FolderFiles folder={folder} files={orderFolderFiles(files, arrangement)} folded={folded} toggle={toggle} />;
+  else
+    body = (
+      <FolderFiles
+        folder={folder}
+        files={orderFolderFiles(files, arrangement)}
+        folded={folded}
+        toggle={toggle}
+      />
+    );
 
   const node = (
     <div className="vdl-linked-folder" data-folder={folder} data-status={state?.status ?? 'reading'}>
@@ -272,6 +297,7 @@ function LinkedFolder({
         title={cloud ? `${folder}\nCloud folder` : folder}
         aria-expanded={!isFolded}
         onClick={() => toggle(key)}
+        {...unfold}
         onKeyDown={(e) => {
           if (e.key === 'Enter' || e.key === ' ') {
             e.preventDefault();
@@ -379,25 +405,99 @@ function FolderFiles({
           const isFolded = folded(key);
           return (
             <div key={chain} className="vdl-subfolder">
-              <div
-                className="vdl-row vdl-folder-row vdl-folder-toggle"
-                role="button"
-                tabIndex={0}
-                aria-expanded={!isFolded}
-                onClick={() => toggle(key)}
-              >
-                <span className="vdl-chevron">
-                  <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
-                </span>
-                <Icon name="folder" />
-                <span className="vdl-row-name">{chain}</span>
-                <span className="vdl-count">{list.length}</span>
-              </div>
+              <SubfolderHeading
+                chain={chain}
+                count={list.length}
+                into={parentOf(list[0].path)}
+                isFolded={isFolded}
+                toggle={() => toggle(key)}
+              />
               {!isFolded && <div className="vdl-folder-body">{list.map(row)}</div>}
             </div>
           );
         })}
     </>
+  );
+}
+
+/** The folder holding a path. */
+function parentOf(path: string): string {
+  const i = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  return i > 0 ? path.slice(0, i) : path;
+}
+
+/** While something is dragged over a folded node, it unfolds after 650 ms. */
+function useUnfoldOnDrag(isFolded: boolean, unfold: () => void) {
+  const timer = useRef(0);
+  useEffect(() => () => window.clearTimeout(timer.current), []);
+  return {
+    onDragEnter: () => {
+      if (!isFolded) return;
+      window.clearTimeout(timer.current);
+      timer.current = window.setTimeout(unfold, 650);
+    },
+    onDragLeave: (e: React.DragEvent) => {
+      if (e.currentTarget.contains(e.relatedTarget as Node | null)) return;
+      window.clearTimeout(timer.current);
+    },
+  };
+}
+
+/** A subfolder's heading; files dropped on it are copied into that subfolder. */
+function SubfolderHeading(props: {
+  chain: string;
+  count: number;
+  into: string;
+  isFolded: boolean;
+  toggle: () => void;
+}) {
+  const { chain, count, into, isFolded, toggle } = props;
+  const dragging = useFileDrag();
+  const ref = useRef<HTMLDivElement>(null);
+  const unfold = useUnfoldOnDrag(isFolded, toggle);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el || !dragging) return;
+    return registerDropZone(
+      el,
+      (paths) =>
+        void copyIntoFolder(
+          into,
+          paths.map((p) => ({ name: p.split(/[\\/]/).pop() ?? p, source: { from: p } })),
+        ),
+    );
+  }, [dragging, into]);
+  return (
+    <div
+      ref={ref}
+      className="vdl-row vdl-folder-row vdl-folder-toggle"
+      role="button"
+      tabIndex={0}
+      aria-expanded={!isFolded}
+      onClick={toggle}
+      {...unfold}
+      onDragOver={(e) => {
+        if (!Array.from(e.dataTransfer.types).includes(fileRowType)) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = 'copy';
+      }}
+      onDrop={(e) => {
+        const json = e.dataTransfer.getData(fileRefType);
+        if (!json) return;
+        e.preventDefault();
+        e.stopPropagation();
+        fileDragState.set(false);
+        const file = JSON.parse(json) as { label: string; target: string };
+        void copyIntoFolder(into, [{ name: file.label, source: { from: file.target } }]);
+      }}
+    >
+      <span className="vdl-chevron">
+        <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
+      </span>
+      <Icon name="folder" />
+      <span className="vdl-row-name">{chain}</span>
+      <span className="vdl-count">{count}</span>
+    </div>
   );
 }
 

@@ -12,7 +12,10 @@ async function openWithSystem(path: string) {
     await host.call('opener.openPath', { path });
   } catch (e) {
     console.error('Failed to open file', path, e);
-    await reportError("Couldn't open file", new Error(`Could not open:\n${path}\n\n${(e as Error)?.message ?? e}`));
+    await reportError(
+      "Couldn't open file",
+      new Error(`Could not open:\n${path}\n\n${(e as Error)?.message ?? e}`),
+    );
   }
 }
 

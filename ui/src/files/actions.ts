@@ -11,7 +11,6 @@ import { fileRules, filesHost, renameAttachment } from './host';
 import { announceFolderChange } from './linkedFolders';
 import { folderName, keepBothName, lastComponent } from './model';
 
-
 /** "Add a file": the chosen files stay where they are. */
 export async function addFile(ops: LibraryOps, project: Project): Promise<void> {
   const chosen = await dialog.open({ title: 'Add a file to this project', multiple: true });
@@ -108,7 +107,12 @@ export async function copyIntoFolder(folder: string, files: readonly FileToWrite
       if (taken !== undefined) {
         const answer = await askThreeWay(
           `“${folderName(folder)}” already has “${name}”. Replace it with this one, or keep both?`,
-          { title: 'A file with that name', yesLabel: 'Replace', noLabel: 'Keep both', cancelLabel: 'Cancel' },
+          {
+            title: 'A file with that name',
+            yesLabel: 'Replace',
+            noLabel: 'Keep both',
+            cancelLabel: 'Cancel',
+          },
         );
         if (answer === 'cancel') continue;
         if (answer === 'yes') {
@@ -162,4 +166,3 @@ export async function exportIntoFolder(
     await reportError("Couldn't save that into the folder", e);
   }
 }
-

@@ -16,7 +16,13 @@ const file = (target: string, hash?: string, label = target): Resource => ({
 describe('notYetAttached', () => {
   it('drops files attached by target or by non-empty hash, and repeats within the drop', () => {
     const attached = [file('/a.png', 'h1'), file('/b.pdf')];
-    const dropped = [file('/a.png'), file('/copy of a.png', 'h1'), file('/c.txt'), file('/c.txt'), file('/d', '')];
+    const dropped = [
+      file('/a.png'),
+      file('/copy of a.png', 'h1'),
+      file('/c.txt'),
+      file('/c.txt'),
+      file('/d', ''),
+    ];
     expect(notYetAttached(dropped, attached).map((r) => r.target)).toEqual(['/c.txt', '/d']);
     expect(notYetAttached([file('/b.pdf')], attached)).toEqual([]);
   });
@@ -57,8 +63,15 @@ describe('anchoredPlacement', () => {
   });
   it('keeps 8 px from the edges, aligns right when asked, and never shrinks below 80 px', () => {
     expect(anchoredPlacement(anchorAt(100, 950), { width: 200, height: 50 }, viewport).left).toBe(792);
-    expect(anchoredPlacement(anchorAt(100, 500), { width: 200, height: 50 }, viewport, { alignRight: true }).left).toBe(360);
-    const tight = anchoredPlacement(anchorAt(760), { width: 200, height: 900 }, { width: 1000, height: 800 }, { maxHeight: 50 });
+    expect(
+      anchoredPlacement(anchorAt(100, 500), { width: 200, height: 50 }, viewport, { alignRight: true }).left,
+    ).toBe(360);
+    const tight = anchoredPlacement(
+      anchorAt(760),
+      { width: 200, height: 900 },
+      { width: 1000, height: 800 },
+      { maxHeight: 50 },
+    );
     expect(tight.maxHeight).toBe(80);
   });
 });

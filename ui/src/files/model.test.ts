@@ -81,7 +81,8 @@ describe('orderFolderFiles', () => {
     modifiedAt,
   });
   const files = [f('b10', '2', '1'), f('B2', undefined, '3'), f('a', '1', '3'), f('c', '2')];
-  const names = (how: Parameters<typeof orderFolderFiles>[1]) => orderFolderFiles(files, how).map((x) => x.name);
+  const names = (how: Parameters<typeof orderFolderFiles>[1]) =>
+    orderFolderFiles(files, how).map((x) => x.name);
 
   it('orders by name naturally, creation, and modification either way', () => {
     expect(names('name')).toEqual(['a', 'B2', 'b10', 'c']);
@@ -127,7 +128,12 @@ describe('zoom arithmetic', () => {
   });
 
   it('caps a page drawing at 16 million pixels', () => {
-    expect(pageBitmap(612, 792, 1, 2)).toEqual({ width: 1224, height: 1584, drawWidth: 1224, drawHeight: 1584 });
+    expect(pageBitmap(612, 792, 1, 2)).toEqual({
+      width: 1224,
+      height: 1584,
+      drawWidth: 1224,
+      drawHeight: 1584,
+    });
     const big = pageBitmap(5000, 5000, 1, 1);
     expect(big.drawWidth).toBe(4000);
     expect(big.drawWidth * big.drawHeight).toBeLessThanOrEqual(16_000_000);

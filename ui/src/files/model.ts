@@ -42,9 +42,7 @@ export interface FolderEntry {
 }
 
 export type FolderState =
-  | { status: 'reading' }
-  | { status: 'missing' }
-  | { status: 'ok'; files: FolderEntry[]; truncated: boolean };
+  { status: 'reading' } | { status: 'missing' } | { status: 'ok'; files: FolderEntry[]; truncated: boolean };
 
 /**
  * The state after a scan: the old object itself when nothing that is shown changed (same
@@ -70,9 +68,7 @@ const cloudComponents =
 export function isCloudFolder(path: string): boolean {
   const p = path.replace(/\\/g, '/').toLowerCase();
   if (p.includes('/library/cloudstorage/') || p.includes('/library/mobile documents/')) return true;
-  return p
-    .split('/')
-    .some((c) => cloudComponents.test(c) || c === 'my drive' || c === 'shared drives');
+  return p.split('/').some((c) => cloudComponents.test(c) || c === 'my drive' || c === 'shared drives');
 }
 
 /** A linked folder's files in the chosen order (stable; missing times count as oldest). */
@@ -118,7 +114,10 @@ export function keepBothName(name: string, taken: Iterable<string>): string {
 /** An item's name made safe for a file name, or the fallback when nothing is left. */
 export function safeExportName(name: string, fallback: string): string {
   // eslint-disable-next-line no-control-regex
-  const safe = name.replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, ' ').replace(/\s+/g, ' ').trim();
+  const safe = name
+    .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim();
   return Array.from(safe).slice(0, 80).join('').trim() || fallback;
 }
 

@@ -10,11 +10,7 @@ interface Anchor {
   py: number;
 }
 
-export function useZoom(
-  area: RefObject<HTMLElement>,
-  content: RefObject<HTMLElement>,
-  fit: number,
-) {
+export function useZoom(area: RefObject<HTMLElement>, content: RefObject<HTMLElement>, fit: number) {
   const [chosen, setChosen] = useState<number | null>(null);
   const scale = chosen ?? fit;
   const scaleRef = useRef(scale);
@@ -105,7 +101,12 @@ export function useAreaSize(area: RefObject<HTMLElement>) {
   useLayoutEffect(() => {
     const measure = () => {
       const a = area.current;
-      if (a) setSize((s) => (s.width === a.clientWidth && s.height === a.clientHeight ? s : { width: a.clientWidth, height: a.clientHeight }));
+      if (a)
+        setSize((s) =>
+          s.width === a.clientWidth && s.height === a.clientHeight
+            ? s
+            : { width: a.clientWidth, height: a.clientHeight },
+        );
     };
     measure();
     window.addEventListener('resize', measure);
