@@ -2,7 +2,16 @@
 // on a long document, linked folders kept current, and files dropped onto the window.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
@@ -76,6 +85,15 @@ let app;
 let page;
 let projectId;
 const scratch = mkdtempSync(join(tmpdir(), 'vandrel-files-e2e-'));
+// The host's native questions are answered from this file and noted in its log.
+const dialogScript = join(scratch, 'answers');
+const asked = () =>
+  existsSync(`${dialogScript}.log`)
+    ? readFileSync(`${dialogScript}.log`, 'utf8')
+        .split('\n')
+        .filter(Boolean)
+        .map((l) => JSON.parse(l))
+    : [];
 
 async function library() {
   const r = await app.call('main', 'library.load');
@@ -103,7 +121,8 @@ async function waitFor(check, what, ms = 8000) {
 }
 
 before(async () => {
-  app = await startApp();
+  writeFileSync(dialogScript, '');
+  app = await startApp({ env: { VANDREL_DIALOG_SCRIPT: dialogScript } });
   page = await app.page('main');
   await page.locator('[data-vdl="meta"]').waitFor();
   await page.setViewportSize?.({ width: 1100, height: 780 }).catch(() => {});
@@ -287,4 +306,57 @@ test('a broken PDF or picture shows the failure message with "Open in default ap
     await page.locator('[data-vdl="video-close"]').click();
     await page.locator('[data-vdl="video-viewer"]').waitFor({ state: 'detached' });
   }
+});
+
+test('linking a folder, then dropping a file with a taken name on it and keeping both', async () => {
+  const folder = join(scratch, 'Team share');
+  mkdirSync(folder);
+  writeFileSync(join(folder, 'Plan.pdf'), 'theirs');
+  const mine = join(scratch, 'mine');
+  mkdirSync(mine);
+  writeFileSync(join(mine, 'plan.pdf'), 'mine');
+
+  writeFileSync(dialogScript, `${JSON.stringify(folder)}\n"Keep both"\n`);
+  await page.getByRole('button', { name: 'Link a folder', exact: true }).click();
+  const node = page.locator(`.vdl-linked-folder[data-folder="${folder}"]`);
+  await waitFor(
+    async () => (await node.getAttribute('data-status').catch(() => null)) === 'ok',
+    'the linked folder',
+  );
+  assert.ok(activeProjectOf(await library()).folders.includes(folder));
+
+  // Files dragged in from the computer show the folder's drop zone; the host then
+  // delivers the drop with its real paths at the drop point.
+  await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.items.add(new File(['x'], 'plan.pdf'));
+    window.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  });
+  const zone = page.locator('.vdl-folder-drop', { hasText: 'Drop to copy into Team share' });
+  await zone.waitFor();
+  await zone.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+  await app.screenshot(page, 'files-folder-drop-zone');
+  const box = await zone.boundingBox();
+  const before = asked().length;
+  const r = await app.call('main', 'events.emitTo', {
+    label: 'main',
+    event: 'files:dropped',
+    payload: { paths: [join(mine, 'plan.pdf')], x: box.x + box.width / 2, y: box.y + box.height / 2 },
+  });
+  assert.ok(r.ok);
+  await waitFor(() => existsSync(join(folder, 'plan 2.pdf')), 'the kept copy').catch((e) => {
+    console.log(JSON.stringify(asked()), readdirSync(folder), app.stderr().slice(-2000));
+    throw e;
+  });
+  const question = asked()
+    .slice(before)
+    .find((q) => q.title === 'A file with that name');
+  assert.ok(question, JSON.stringify(asked()));
+  assert.equal(question.text, '“Team share” already has “plan.pdf”. Replace it with this one, or keep both?');
+  assert.equal(readFileSync(join(folder, 'Plan.pdf'), 'utf8'), 'theirs');
+  assert.equal(readFileSync(join(folder, 'plan 2.pdf'), 'utf8'), 'mine');
+  assert.deepEqual(readdirSync(folder).sort(), ['Plan.pdf', 'plan 2.pdf']);
+  // The copy announces the change, so the folder is read again and lists it.
+  await node.locator('.vdl-folder-toggle').first().click();
+  await node.getByText('plan 2.pdf').waitFor();
 });
