@@ -43,8 +43,7 @@ void sort_natural(std::vector<Listed>& items) {
             [](const Listed& a, const Listed& b) { return natural_compare(a.name, b.name) < 0; });
 }
 
-std::optional<std::string> time_text(int64_t seconds, int64_t nanoseconds) {
-  if (seconds == 0 && nanoseconds == 0) return std::nullopt;
+std::string time_text(int64_t seconds, int64_t nanoseconds) {
   return library::format_time(library::from_millis(seconds * 1000 + nanoseconds / 1'000'000));
 }
 
@@ -68,14 +67,15 @@ void read_times(FolderEntry& entry, const Listing& listing, const Listed& file) 
     return;
   if (st.stx_mask & STATX_MTIME)
     entry.modified_at = time_text(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
-  if (st.stx_mask & STATX_BTIME)
+  // Some file systems claim a creation time and give zero: that is no time at all.
+  if ((st.stx_mask & STATX_BTIME) && (st.stx_btime.tv_sec != 0 || st.stx_btime.tv_nsec != 0))
     entry.created_at = time_text(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
 #else
   (void)listing;
   std::error_code ec;
   const auto written = fs::last_write_time(file.path, ec);
   if (ec) return;
-  const auto system = std::chrono::clock_cast<std::chrono::system_clock>(written);
+  const auto system = fs::file_time_type::clock::to_sys(written);
   entry.modified_at = library::format_time(system);
 #endif
 }

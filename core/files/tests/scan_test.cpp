@@ -172,6 +172,12 @@ TEST_F(ScanTest, TimesAndJsonShape) {
   const std::string text = json::write(v);
   EXPECT_TRUE(text.starts_with(R"({"status":"ok","truncated":false,"files":[{"path":")")) << text;
   EXPECT_NE(text.find(R"("name":"a b.txt","folders":["sub"],"modifiedAt":")"), std::string::npos);
+
+  // A file dated at the very start of 1970 still has its time.
+  fs::last_write_time(root_ / "sub/a b.txt",
+                      fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{}));
+  const ScanResult epoch = scan_folder(root_);
+  EXPECT_EQ(epoch.files[0].modified_at.value_or("none"), "1970-01-01T00:00:00.000Z");
 }
 
 TEST_F(ScanTest, NameThatIsNotUtf8IsListedAndJsonStaysValid) {
