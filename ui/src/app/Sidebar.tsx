@@ -432,7 +432,18 @@ export function Sidebar(props: SidebarProps) {
   const fileRow = (l: Listed) => {
     const f = shownFiles.find((x) => x.resource.target === l.key);
     if (!f || !project) return null;
-    return <FileRow key={l.key} file={f.resource} where={f.where} project={project} ops={ops} />;
+    const moving = dragSource('file', l.key, false);
+    return (
+      <FileRow
+        key={l.key}
+        file={f.resource}
+        where={f.where}
+        project={project}
+        ops={ops}
+        onDragStart={moving.onDragStart}
+        onDragEnd={moving.onDragEnd}
+      />
+    );
   };
 
   const asListed = (xs: { id: string; name: string; group?: string; updatedAt?: string }[]): Listed[] =>

@@ -100,11 +100,16 @@ export function FileRow({
   where,
   project,
   ops,
+  onDragStart,
+  onDragEnd,
 }: {
   file: Resource;
   where: string;
   project: Project;
   ops: LibraryOps;
+  /** The sidebar's own drag handling (moving the row into its folders), run first. */
+  onDragStart?: (e: React.DragEvent) => void;
+  onDragEnd?: (e: React.DragEvent) => void;
 }) {
   const [renaming, setRenaming] = useState(false);
   if (renaming) {
@@ -126,8 +131,14 @@ export function FileRow({
       className="vdl-row vdl-item-row vdl-file-row"
       data-target={file.target}
       draggable
-      onDragStart={(e) => dragFile(e, file)}
-      onDragEnd={() => fileDragState.set(false)}
+      onDragStart={(e) => {
+        onDragStart?.(e);
+        dragFile(e, file);
+      }}
+      onDragEnd={(e) => {
+        onDragEnd?.(e);
+        fileDragState.set(false);
+      }}
     >
       <button
         type="button"
