@@ -360,3 +360,22 @@ test('linking a folder, then dropping a file with a taken name on it and keeping
   await node.locator('.vdl-folder-toggle').first().click();
   await node.getByText('plan 2.pdf').waitFor();
 });
+
+test('"Add a file" keeps the file where it is and adds it once', async () => {
+  const path = join(scratch, 'Floor plan.png');
+  writeFileSync(path, png(40, 30));
+  writeFileSync(dialogScript, `${JSON.stringify([path])}\n${JSON.stringify([path])}\n`);
+  const before = asked().length;
+  for (let i = 0; i < 2; i++) {
+    await page.getByRole('button', { name: 'Add a file', exact: true }).click();
+    await waitFor(() => asked().length === before + i + 1, 'the open dialog');
+  }
+  assert.equal(asked()[before].title, 'Add a file to this project');
+  const row = page.locator(`.vdl-file-row[data-target="${path}"]`);
+  await row.waitFor();
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await row.count(), 1);
+  const files = activeProjectOf(await library()).files.filter((f) => f.target === path);
+  assert.equal(files.length, 1);
+  assert.equal(files[0].label, 'Floor plan.png');
+});
