@@ -2,6 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -18,12 +24,61 @@ QUrl interface_url(const QString& address) {
   return QUrl(QStringLiteral("app://ui/") + rel);
 }
 
+namespace {
+
+// Files dropped from the computer reach the page with their real paths: the web view
+// would hand the page only names and contents. Drags pass through untouched (the page
+// shows its drop zones from them); the drop itself ends the view's drag with a leave
+// and goes to the page as the event "files:dropped" {paths, x, y} at the drop point in
+// CSS pixels, where the page finds the zone under it.
+class FileDropFilter : public QObject {
+ public:
+  FileDropFilter(Host& host, QString label, QWebEngineView* view)
+      : QObject(view), host_(host), label_(std::move(label)), view_(view) {}
+
+  // Installed on the application: the view takes drops through an inner widget that it
+  // makes (and may remake) itself, so drops are recognised by where they land.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Drop) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != view_ && !view_->isAncestorOf(widget))) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    QJsonArray paths;
+    if (drop->mimeData()) {
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+    }
+    if (paths.isEmpty()) return false;  // text and links stay the page's own business
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (auto* target = qobject_cast<QWidget*>(watched)) {
+      QDragLeaveEvent leave;
+      QCoreApplication::sendEvent(target, &leave);
+    }
+    const double zoom = view_->zoomFactor() > 0 ? view_->zoomFactor() : 1.0;
+    const QPointF at = drop->position();
+    const QJsonObject payload{{QStringLiteral("paths"), paths},
+                              {QStringLiteral("x"), at.x() / zoom},
+                              {QStringLiteral("y"), at.y() / zoom}};
+    host_.windows().emitTo(label_, QStringLiteral("files:dropped"),
+                           QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    return true;
+  }
+
+ private:
+  Host& host_;
+  QString label_;
+  QWebEngineView* view_;
+};
+
+}  // namespace
+
 AppWindow::AppWindow(Host& host, const WindowSpec& spec) : label_(spec.label) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(spec.title);
   resize(spec.size);
   if (spec.minSize.isValid()) setMinimumSize(spec.minSize);
-  // Files dropped on the window go to the page as ordinary drag-and-drop data.
+  // The window frame takes no drops of its own; the view's drops are handled below.
   setAcceptDrops(spec.fileDrop);
 
   view_ = new QWebEngineView(this);
@@ -34,6 +89,7 @@ AppWindow::AppWindow(Host& host, const WindowSpec& spec) : label_(spec.label) {
   channel_->registerObject(QStringLiteral("bridge"), bridge_);
   page->setWebChannel(channel_);
   setCentralWidget(view_);
+  qApp->installEventFilter(new FileDropFilter(host, spec.label, view_));
   view_->setUrl(interface_url(spec.address));
 }
 

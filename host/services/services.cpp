@@ -21,6 +21,7 @@ void register_services(Host& host) {
   register_markdown_service(host);
   register_export_service(host);
   register_diagrams_service(host);
+  register_files_service(host);
 }
 
 void register_library_service(Host& host) {

@@ -26,5 +26,6 @@ void register_markdown_service(Host& host);
 void register_export_service(Host& host);
 // draw.io export and diagram import.
 void register_diagrams_service(Host& host);
+void register_files_service(Host& host);
 
 }  // namespace vandrel::host

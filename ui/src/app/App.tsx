@@ -24,6 +24,15 @@ import { SettingsPanel } from './Settings';
 import { Sidebar } from './Sidebar';
 import { installZoom } from './zoom';
 import { Icon } from './icons';
+import {
+  addDroppedFiles,
+  attachFiles,
+  installFileDrops,
+  linkedFoldersOf,
+  useFileDrag,
+  useLinkedFolderScans,
+  ViewerHost,
+} from '../files';
 
 type Loaded =
   | { status: 'loading' }
@@ -62,6 +71,7 @@ function OtherWindowRoot() {
     <>
       <div className="vdl-loading" />
       {settings && <SettingsPanel onClose={() => setSettings(false)} />}
+      <ViewerHost />
     </>
   );
 }
@@ -206,6 +216,18 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     };
   }, [mirror, say]);
 
+  // ---- Files: linked folders, files dropped onto the window ----
+  useLinkedFolderScans(project?.id, linkedFoldersOf(project));
+  const fileDrag = useFileDrag();
+  useEffect(
+    () =>
+      installFileDrops((paths) => {
+        const p = activeProject(mirror.current);
+        if (p) void addDroppedFiles(ops, p, paths).catch(log('Could not add dropped files'));
+      }),
+    [mirror, ops],
+  );
+
   // ---- Sidebar width and the divider ----
   const storedWidth = usePref(sidebarWidthCell);
   const [dragWidth, setDragWidth] = useState<number | null>(null);
@@ -239,7 +261,8 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     files: project?.files ?? [],
     currentId: activeItem ? activeItem.id : null,
     navigate,
-    fileDrag: false,
+    fileDrag,
+    attachFiles,
     openDiagram: () => say('Drawings open in the drawing editor, which is not available yet.'),
   };
   // Only the active item's own page may pop itself out.
@@ -348,6 +371,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
           <About key={d} onClose={() => close('about')} />
         ),
       )}
+      <ViewerHost />
     </LibraryProvider>
   );
 }

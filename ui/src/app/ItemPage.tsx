@@ -2,6 +2,7 @@
 import { ChecklistPage } from '../checklists/ChecklistPage';
 import { DocPage } from '../docs/DocPage';
 import { exportItem } from '../exchange/exportItem';
+import { showInViewer } from '../files';
 import { useLibrary } from '../library/context';
 import type { LibraryOps } from '../library/ops';
 import { settingsCell, usePref } from '../library/prefs';
@@ -31,6 +32,7 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
           openPopout={context.popOut}
           openDiagram={(id) => context.openDiagram(id)}
           exportPage={() => exportItem('checklist', checklist.id)}
+          openViewer={(path, name) => void showInViewer(path, name)}
         />
       </div>
     );
@@ -44,6 +46,7 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
         pictures={settings.pictures}
         readingWidth={settings.readingWidth}
         exportDoc={() => exportItem('doc', doc.id)}
+        openViewer={(path, name) => void showInViewer(path, name)}
       />
     </div>
   );

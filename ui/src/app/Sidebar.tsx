@@ -16,6 +16,15 @@ import {
   type Project,
 } from '../library/types';
 import { apple } from './platform';
+import {
+  addFile,
+  FileRow,
+  LinkedFolders,
+  linkFolder,
+  linkedFoldersOf,
+  useFolderStates,
+  useProjectFiles,
+} from '../files';
 import { confirm } from '../host/conventions';
 import { Icon, Mark } from './icons';
 import { placeAtPointer, placeBelow, Popover } from './Popover';
@@ -411,16 +420,36 @@ export function Sidebar(props: SidebarProps) {
     </div>
   );
 
-  const fileRow = (l: Listed) => (
-    <div key={l.key} className="vdl-row vdl-item-row vdl-file-row" title={l.key}>
-      <Icon name="file" />
-      <span className="vdl-row-name">{l.name}</span>
-    </div>
-  );
+  // Files: the project's files, except those listed under a linked folder right now.
+  const folderStates = useFolderStates();
+  const linkedFolders = linkedFoldersOf(project);
+  const projectFiles = useProjectFiles(project);
+  const inFolders = new Set<string>();
+  for (const f of linkedFolders) {
+    const st = folderStates[f];
+    if (st?.status === 'ok') st.files.forEach((e) => inFolders.add(e.path));
+  }
+  const shownFiles = projectFiles.filter((f) => !inFolders.has(f.resource.target));
+  const fileRow = (l: Listed) => {
+    const f = shownFiles.find((x) => x.resource.target === l.key);
+    if (!f || !project) return null;
+    const moving = dragSource('file', l.key, false);
+    return (
+      <FileRow
+        key={l.key}
+        file={f.resource}
+        where={f.where}
+        project={project}
+        ops={ops}
+        onDragStart={moving.onDragStart}
+        onDragEnd={moving.onDragEnd}
+      />
+    );
+  };
 
   const asListed = (xs: { id: string; name: string; group?: string; updatedAt?: string }[]): Listed[] =>
     xs.map((x) => ({ key: x.id, name: x.name, group: x.group, updatedAt: x.updatedAt }));
-  const files: Listed[] = (project?.files ?? []).map((f) => ({
+  const files: Listed[] = shownFiles.map(({ resource: f }) => ({
     key: f.target,
     name: f.label,
     group: project?.fileGroups?.[f.target],
@@ -620,7 +649,10 @@ export function Sidebar(props: SidebarProps) {
         )}
         {section(
           'Files',
-          { label: 'Add a file', run: () => onNotice(laterWork) },
+          {
+            label: 'Add a file',
+            run: () => project && void addFile(ops, project).catch(log('Could not add the file')),
+          },
           tree('file', 'Files', files, fileRow, 'No files yet — or drop one on the window.'),
         )}
         {section(
@@ -629,9 +661,25 @@ export function Sidebar(props: SidebarProps) {
             label: 'Link a folder',
             title:
               'Link a folder — a cloud folder or one on this computer. Its files show here, kept up to date',
-            run: () => onNotice(laterWork),
+            run: () => project && void linkFolder(ops, project).catch(log('Could not link the folder')),
           },
-          <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>,
+          project ? (
+            <LinkedFolders
+              project={project}
+              folders={linkedFolders}
+              states={folderStates}
+              ops={ops}
+              arrangement={arrangementOf(arrangementsNow, 'linked')}
+              folded={(key) => isFolded(folds, key)}
+              toggle={toggle}
+              itemDrag={
+                drag && !drag.folder && drag.kind !== 'file' ? { kind: drag.kind, id: drag.key } : null
+              }
+              onNotice={onNotice}
+            />
+          ) : (
+            <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>
+          ),
           false,
         )}
       </div>

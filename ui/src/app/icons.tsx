@@ -13,6 +13,8 @@ const paths: Record<string, string> = {
   windows: 'M2.5 5.5h7v7h-7zM6.5 2.5h7v7',
   file: 'M4 2h5l3 3v9H4zM9 2v3h3',
   dots: 'M3.5 8h.01M8 8h.01M12.5 8h.01',
+  cloud: 'M4.5 12.5h7a2.5 2.5 0 0 0 .3-5 3.5 3.5 0 0 0-6.8-.6A2.8 2.8 0 0 0 4.5 12.5z',
+  open: 'M9 2.5h4.5V7M13.5 2.5 7.5 8.5M12 9.5v4H2.5V4h4',
 };
 
 export function Icon({ name, size = 14 }: { name: string; size?: number }) {

@@ -1,0 +1,294 @@
+// File work for the files panel and the viewers: linked-folder scans, storing dropped
+// files into the data folder's attachments, copying into a linked folder, and the
+// one-page PDF writer. Everything runs off the main thread; answers come back on it.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThreadPool>
+#include <QUuid>
+#include <memory>
+
+#include "core/files/pdf_wrap.hpp"
+#include "core/files/scan.hpp"
+#include "core/json/value.hpp"
+#include "core/library/attachments.hpp"
+#include "core/library/data_folder.hpp"
+#include "core/library/links.hpp"
+#include "host/app/host.hpp"
+#include "host/services/args.hpp"
+#include "host/services/atomic_write.hpp"
+#include "host/services/services.hpp"
+
+namespace vandrel::host {
+namespace {
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QByteArray bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+std::filesystem::path fs_path(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+struct Outcome {
+  bool ok = true;
+  QByteArray json;  // the answer as JSON text
+  QString message;
+};
+Outcome answer(const QByteArray& json) { return {true, json, {}}; }
+Outcome failed(const QString& message) { return {false, {}, message}; }
+Outcome answer_string(const QString& s) {
+  return answer(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+}
+
+// Runs work on a pool and answers on the main thread. Scans of different folders may
+// overlap; the interface never asks for two scans of one folder at once.
+void run_off_thread(QThreadPool* pool, Reply reply, std::function<Outcome()> work) {
+  pool->start([reply, work = std::move(work)]() mutable {
+    Outcome outcome;
+    try {
+      outcome = work();
+    } catch (const std::exception& e) {
+      outcome = failed(QString::fromUtf8(e.what()));
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [reply, outcome = std::move(outcome)]() mutable {
+          if (outcome.ok) {
+            reply.okJson(outcome.json);
+          } else {
+            reply.fail(outcome.message);
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// Copies the dropped files into the attachments folder under content names.
+Outcome attach(const QString& dataDir, const QStringList& paths) {
+  std::vector<library::IncomingFile> incoming;
+  for (const QString& path : paths) {
+    QFileInfo info(path);
+    if (!info.isFile()) return failed(QStringLiteral("Not a file: %1").arg(shown(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      return failed(QStringLiteral("Cannot read %1: %2").arg(shown(path), file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+      return failed(QStringLiteral("Cannot read %1: %2").arg(shown(path), file.errorString()));
+    incoming.push_back({info.fileName().toStdString(), data.toStdString()});
+  }
+  const auto resources = library::attach_files(fs_path(dataDir), incoming);
+  std::vector<json::Value> out;
+  for (const auto& r : resources) out.push_back(r.v);
+  return answer(bytes(json::write(json::Value::array(std::move(out)))));
+}
+
+// Writes into a folder the user linked. Replacing goes through a temporary file that is
+// renamed over the old one; a new file is written beside under a temporary name and
+// then renamed to its name only if that name is still free, so an existing file is never
+// overwritten without consent and a failed copy leaves no half-written file.
+Outcome copy_into(const QString& folder, const QString& name, bool replace, const QString& from,
+                  const std::optional<QByteArray>& data) {
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+      name == QLatin1String(".") || name == QLatin1String(".."))
+    return failed(QStringLiteral("Not a file name: %1").arg(name));
+  if (!QFileInfo(folder).isDir())
+    return failed(QStringLiteral("No such folder: %1").arg(shown(folder)));
+  const QString target = QDir(folder).filePath(name);
+  QByteArray content;
+  if (data) {
+    content = *data;
+  } else {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+      return failed(QStringLiteral("Cannot read %1: %2").arg(shown(from), in.errorString()));
+    content = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+      return failed(QStringLiteral("Cannot read %1: %2").arg(shown(from), in.errorString()));
+  }
+  if (replace) {
+    QString error;
+    if (!write_file_atomically(target, content, &error)) return failed(error);
+    return answer_string(shown(target));
+  }
+  if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+    return failed(QStringLiteral("File already exists: %1").arg(shown(target)));
+  const QString part = QDir(folder).filePath(
+      QStringLiteral(".%1.%2.tmp").arg(name, QUuid::createUuid().toString(QUuid::Id128).left(8)));
+  {
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      return failed(
+          QStringLiteral("Could not create %1: %2").arg(shown(target), out.errorString()));
+    if (out.write(content) != content.size() || !out.flush()) {
+      const QString why = out.errorString();
+      out.close();
+      out.remove();
+      return failed(QStringLiteral("Could not write %1: %2").arg(shown(target), why));
+    }
+  }
+  // QFile::rename refuses to replace an existing file.
+  if (!QFile::rename(part, target)) {
+    QFile::remove(part);
+    if (QFileInfo::exists(target))
+      return failed(QStringLiteral("File already exists: %1").arg(shown(target)));
+    return failed(QStringLiteral("Could not write %1").arg(shown(target)));
+  }
+  return answer_string(shown(target));
+}
+
+std::optional<double> number_arg(const QJsonValue& args, const char* key, QString* error) {
+  const QJsonValue v = args[QLatin1String(key)];
+  if (!v.isDouble() || !(v.toDouble() > 0)) {
+    *error = QStringLiteral("The argument \u201C%1\u201D must be a positive number")
+                 .arg(QLatin1String(key));
+    return std::nullopt;
+  }
+  return v.toDouble();
+}
+
+json::Value engine_value(const QJsonValue& v) {
+  QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+  return json::parse(doc.toJson(QJsonDocument::Compact).toStdString());
+}
+
+json::Value strings(const std::vector<std::string>& list) {
+  std::vector<json::Value> out(list.begin(), list.end());
+  return json::Value::array(std::move(out));
+}
+
+}  // namespace
+
+void register_files_service(Host& host) {
+  Operations& ops = host.operations();
+  auto pool = std::make_shared<QThreadPool>();
+  pool->setMaxThreadCount(2);
+
+  ops.add(
+      QStringLiteral("files.scanFolder"), Who::Main,
+      [pool](const CallContext&, const QJsonValue& args, Reply reply) {
+        QString error;
+        auto path = path_arg(args, QStringLiteral("path"), &error);
+        if (!path) return reply.fail(error);
+        run_off_thread(pool.get(), reply, [path = *path] {
+          return answer(bytes(json::write(files::scan_to_json(files::scan_folder(fs_path(path))))));
+        });
+      });
+
+  ops.add(QStringLiteral("files.attach"), Who::Both,
+          [pool](const CallContext& c, const QJsonValue& args, Reply reply) {
+            QStringList paths;
+            for (const QJsonValue& v : args[QLatin1String("paths")].toArray()) {
+              if (!v.isString() || !is_absolute_path(v.toString()))
+                return reply.fail(QStringLiteral("The paths to attach must be absolute"));
+              paths.push_back(v.toString());
+            }
+            const QString dataDir = c.host.config().dataDir;
+            run_off_thread(pool.get(), reply, [dataDir, paths] { return attach(dataDir, paths); });
+          });
+
+  ops.add(QStringLiteral("files.copyInto"), Who::Main,
+          [pool](const CallContext&, const QJsonValue& args, Reply reply) {
+            QString error;
+            auto folder = path_arg(args, QStringLiteral("folder"), &error);
+            if (!folder) return reply.fail(error);
+            auto name = string_arg(args, QStringLiteral("name"), &error);
+            if (!name) return reply.fail(error);
+            auto replace = bool_arg(args, QStringLiteral("replace"), false, &error);
+            if (!replace) return reply.fail(error);
+            QString from;
+            std::optional<QByteArray> data;
+            const QJsonObject o = args.toObject();
+            if (o.value(QLatin1String("text")).isString()) {
+              data = o.value(QLatin1String("text")).toString().toUtf8();
+            } else if (o.value(QLatin1String("data")).isString()) {
+              auto decoded = QByteArray::fromBase64Encoding(
+                  o.value(QLatin1String("data")).toString().toLatin1(),
+                  QByteArray::AbortOnBase64DecodingErrors);
+              if (!decoded) return reply.fail(QStringLiteral("The data to copy is not base64"));
+              data = *decoded;
+            } else {
+              auto source = path_arg(args, QStringLiteral("from"), &error);
+              if (!source) return reply.fail(error);
+              from = *source;
+            }
+            run_off_thread(pool.get(), reply,
+                           [folder = *folder, name = *name, replace = *replace, from, data] {
+                             return copy_into(folder, name, replace, from, data);
+                           });
+          });
+
+  // A stored attachment's copy under a new label (other files keep their path);
+  // answers the path to use from now on.
+  ops.add(QStringLiteral("files.renameAttachment"), Who::Both,
+          [pool](const CallContext& c, const QJsonValue& args, Reply reply) {
+            QString error;
+            auto path = path_arg(args, QStringLiteral("path"), &error);
+            if (!path) return reply.fail(error);
+            auto label = string_arg(args, QStringLiteral("label"), &error);
+            if (!label) return reply.fail(error);
+            const QString dataDir = c.host.config().dataDir;
+            run_off_thread(pool.get(), reply, [dataDir, path = *path, label = *label] {
+              const auto renamed =
+                  library::rename_attachment(fs_path(dataDir), fs_path(path), label.toStdString());
+              return answer_string(
+                  QDir::toNativeSeparators(QFile::decodeName(renamed.string().c_str())));
+            });
+          });
+
+  // Every file the project uses, each with its place ("where"), for the Files section
+  // and the file picker; and where one file is attached and linked, for removing it.
+  ops.add(
+      QStringLiteral("files.projectFiles"), Who::Both,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        const json::Value project = engine_value(args[QLatin1String("project")]);
+        std::vector<json::Value> rows;
+        for (const auto& use : library::project_files(project))
+          rows.push_back(json::Value::object({{"resource", use.resource}, {"where", use.place}}));
+        reply.okJson(bytes(json::write(json::Value::array(std::move(rows)))));
+      });
+  ops.add(QStringLiteral("files.fileUsage"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = engine_value(args[QLatin1String("project")]);
+            const auto usage = library::file_usage(
+                project, args[QLatin1String("target")].toString().toStdString());
+            reply.okJson(bytes(json::write(json::Value::object(
+                {{"attached", strings(usage.attached)}, {"linked", strings(usage.linked)}}))));
+          });
+
+  // The one-page PDF of a JPEG picture: written to `path` when given, else answered
+  // as base64.
+  ops.add(QStringLiteral("files.pdfWrap"), Who::Both,
+          [pool](const CallContext&, const QJsonValue& args, Reply reply) {
+            QString error;
+            auto decoded =
+                QByteArray::fromBase64Encoding(args[QLatin1String("jpeg")].toString().toLatin1(),
+                                               QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded || decoded.decoded.isEmpty())
+              return reply.fail(QStringLiteral("The picture to wrap is missing or not base64"));
+            auto iw = number_arg(args, "imageWidth", &error);
+            auto ih = iw ? number_arg(args, "imageHeight", &error) : std::nullopt;
+            auto pw = ih ? number_arg(args, "pageWidth", &error) : std::nullopt;
+            auto ph = pw ? number_arg(args, "pageHeight", &error) : std::nullopt;
+            if (!ph) return reply.fail(error);
+            std::optional<QString> path;
+            if (args[QLatin1String("path")].isString()) {
+              path = path_arg(args, QStringLiteral("path"), &error);
+              if (!path) return reply.fail(error);
+            }
+            const files::PdfWrapSize size{uint32_t(*iw), uint32_t(*ih), *pw, *ph};
+            run_off_thread(pool.get(), reply, [jpeg = *decoded, size, path]() -> Outcome {
+              const std::string pdf =
+                  files::pdf_wrap(std::string_view(jpeg.data(), jpeg.size()), size);
+              if (!path) return answer_string(QString::fromLatin1(bytes(pdf).toBase64()));
+              QString why;
+              if (!write_file_atomically(*path, bytes(pdf), &why)) return failed(why);
+              return answer("null");
+            });
+          });
+}
+
+}  // namespace vandrel::host

@@ -1,0 +1,536 @@
+// The Files and External folders sections' rows: the project's files, and each linked
+// folder with its state, its files grouped by subfolder, and its drop zone.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { Icon } from '../app/icons';
+import { host } from '../host/bridge';
+import { openResource } from '../docs/prose/links';
+import type { LibraryOps } from '../library/ops';
+import type { Arrangement } from '../library/prefs';
+import type { Project, Resource } from '../library/types';
+import {
+  copyIntoFolder,
+  exportIntoFolder,
+  locateFolder,
+  removeFile,
+  renameFile,
+  unlinkFolder,
+} from './actions';
+import { fileRefType, fileRowType, fileDragState, registerDropZone, useFileDrag } from './fileDrag';
+import { fileRules, type ProjectFile } from './host';
+import { folderName, isCloudFolder, orderFolderFiles, type FolderEntry, type FolderState } from './model';
+import { showInViewer } from './viewerSlot';
+
+const log = (what: string) => (e: unknown) => console.error(what, e);
+
+/** Opens a file: pictures, videos and PDF files in the viewer, others with the system. */
+export function openFile(file: { target: string; label: string }) {
+  void openResource(
+    { kind: 'file', target: file.target, label: file.label },
+    { navigate: () => {}, openViewer: (path, name) => void showInViewer(path, name) },
+  ).catch(log('Failed to open file'));
+}
+
+/** The project's files with their places, read again whenever the project changes. */
+export function useProjectFiles(project: Project | undefined): ProjectFile[] {
+  const [files, setFiles] = useState<ProjectFile[]>([]);
+  useEffect(() => {
+    let live = true;
+    if (!project) {
+      setFiles([]);
+      return;
+    }
+    fileRules
+      .projectFiles(project)
+      .then((list) => live && setFiles(list))
+      .catch(log('Could not list the project files'));
+    return () => {
+      live = false;
+    };
+  }, [project]);
+  return files;
+}
+
+/** Drag data of a file row: its target, and the whole reference for attach zones. */
+function dragFile(e: React.DragEvent, file: Resource) {
+  e.dataTransfer.setData(fileRowType, file.target);
+  e.dataTransfer.setData(
+    fileRefType,
+    JSON.stringify({ label: file.label, target: file.target, ...(file.hash ? { hash: file.hash } : {}) }),
+  );
+  e.dataTransfer.setData('text/plain', file.target);
+  e.dataTransfer.effectAllowed = 'copyMove';
+  fileDragState.set(true);
+}
+
+function NameField({ initial, onDone }: { initial: string; onDone: (name: string | null) => void }) {
+  const ref = useRef<HTMLInputElement>(null);
+  const done = useRef(false);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    el.focus();
+    const dot = initial.lastIndexOf('.');
+    el.setSelectionRange(0, dot > 0 ? dot : initial.length);
+  }, [initial]);
+  const finish = (v: string | null) => {
+    if (done.current) return;
+    done.current = true;
+    onDone(v);
+  };
+  return (
+    <input
+      ref={ref}
+      className="vdl-rename"
+      aria-label="File name"
+      defaultValue={initial}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') finish(e.currentTarget.value);
+        else if (e.key === 'Escape') {
+          e.stopPropagation();
+          finish(null);
+        }
+      }}
+      onBlur={(e) => finish(e.currentTarget.value)}
+    />
+  );
+}
+
+export function FileRow({
+  file,
+  where,
+  project,
+  ops,
+  onDragStart,
+  onDragEnd,
+}: {
+  file: Resource;
+  where: string;
+  project: Project;
+  ops: LibraryOps;
+  /** The sidebar's own drag handling (moving the row into its folders), run first. */
+  onDragStart?: (e: React.DragEvent) => void;
+  onDragEnd?: (e: React.DragEvent) => void;
+}) {
+  const [renaming, setRenaming] = useState(false);
+  if (renaming) {
+    return (
+      <div className="vdl-row vdl-item-row vdl-file-row">
+        <NameField
+          initial={file.label}
+          onDone={(name) => {
+            setRenaming(false);
+            if (name !== null)
+              void renameFile(ops, project, file, name).catch(log('Could not rename the file'));
+          }}
+        />
+      </div>
+    );
+  }
+  return (
+    <div
+      className="vdl-row vdl-item-row vdl-file-row"
+      data-target={file.target}
+      draggable
+      onDragStart={(e) => {
+        onDragStart?.(e);
+        dragFile(e, file);
+      }}
+      onDragEnd={(e) => {
+        onDragEnd?.(e);
+        fileDragState.set(false);
+      }}
+    >
+      <button
+        type="button"
+        className="vdl-row-name vdl-row-open vdl-file-open"
+        title={file.target}
+        onClick={() => openFile(file)}
+      >
+        <span className="vdl-file-label">{file.label || file.target}</span>
+        {where && <span className="vdl-file-where">Used in: {where}</span>}
+      </button>
+      <button
+        type="button"
+        className="vdl-icon-button vdl-row-bin"
+        title="Rename"
+        aria-label="Rename file"
+        onClick={() => setRenaming(true)}
+      >
+        <Icon name="pencil" size={12} />
+      </button>
+      <button
+        type="button"
+        className="vdl-icon-button vdl-row-bin"
+        title="Delete from this project (the file itself stays on your computer)"
+        aria-label="Delete file"
+        onClick={() => void removeFile(ops, project, file).catch(log('Could not remove the file'))}
+      >
+        <Icon name="bin" />
+      </button>
+    </div>
+  );
+}
+
+/** A checklist, doc or drawing row being dragged in the sidebar. */
+export interface ItemDrag {
+  kind: 'checklist' | 'doc' | 'diagram';
+  id: string;
+}
+
+function FolderDropZone({
+  folder,
+  itemDrag,
+  onNotice,
+  children,
+}: {
+  folder: string;
+  itemDrag: ItemDrag | null;
+  onNotice: (text: string) => void;
+  children?: ReactNode;
+}) {
+  const fileDrag = useFileDrag();
+  const dragging = fileDrag || itemDrag !== null;
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el || !dragging) return;
+    return registerDropZone(
+      el,
+      (paths) =>
+        void copyIntoFolder(
+          folder,
+          paths.map((p) => ({ name: p.split(/[\\/]/).pop() ?? p, source: { from: p } })),
+        ),
+    );
+  }, [dragging, folder]);
+  if (!dragging) return <>{children}</>;
+  return (
+    <div
+      ref={ref}
+      className="vdl-folder-drop"
+      onDragOver={(e) => {
+        if (itemDrag) {
+          e.preventDefault();
+          e.stopPropagation();
+          e.dataTransfer.dropEffect = 'move';
+          return;
+        }
+        if (!Array.from(e.dataTransfer.types).includes(fileRowType)) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = 'copy';
+      }}
+      onDrop={(e) => {
+        if (itemDrag) {
+          e.preventDefault();
+          e.stopPropagation();
+          void exportIntoFolder(itemDrag, folder, onNotice);
+          return;
+        }
+        const json = e.dataTransfer.getData(fileRefType);
+        if (!json) return;
+        e.preventDefault();
+        e.stopPropagation();
+        fileDragState.set(false);
+        const ref = JSON.parse(json) as { label: string; target: string };
+        void copyIntoFolder(folder, [{ name: ref.label, source: { from: ref.target } }]);
+      }}
+    >
+      {children}
+      <div className="vdl-drop-hint">
+        {itemDrag
+          ? `Drop to save a copy in ${folderName(folder)}`
+          : `Drop to copy into ${folderName(folder)}`}
+      </div>
+    </div>
+  );
+}
+
+/** One linked folder: its heading, state and files. */
+function LinkedFolder({
+  folder,
+  state,
+  project,
+  ops,
+  arrangement,
+  folded,
+  toggle,
+  itemDrag,
+  onNotice,
+}: {
+  folder: string;
+  state: FolderState | undefined;
+  project: Project;
+  ops: LibraryOps;
+  arrangement: Arrangement;
+  folded: (key: string) => boolean;
+  toggle: (key: string) => void;
+  itemDrag: ItemDrag | null;
+  onNotice: (text: string) => void;
+}) {
+  const key = `linked:${folder}`;
+  const isFolded = folded(key);
+  const cloud = isCloudFolder(folder);
+  const name = folderName(folder);
+  const unfold = useUnfoldOnDrag(isFolded, () => toggle(key));
+  const files = state?.status === 'ok' ? state.files : [];
+  let body: ReactNode;
+  if (!state || state.status === 'reading') body = <p className="vdl-empty-text">Reading the folder…</p>;
+  else if (state.status === 'missing')
+    body = (
+      <div className="vdl-folder-missing">
+        <p className="vdl-empty-text">Not found on this computer.</p>
+        <button
+          type="button"
+          className="vdl-button vdl-small"
+          onClick={() => void locateFolder(ops, project, folder).catch(log('Could not locate the folder'))}
+        >
+          Locate folder…
+        </button>
+      </div>
+    );
+  else if (files.length === 0) body = <p className="vdl-empty-text">Nothing in this folder yet.</p>;
+  else
+    body = (
+      <FolderFiles
+        folder={folder}
+        files={orderFolderFiles(files, arrangement)}
+        folded={folded}
+        toggle={toggle}
+      />
+    );
+
+  const node = (
+    <div className="vdl-linked-folder" data-folder={folder} data-status={state?.status ?? 'reading'}>
+      <div
+        className="vdl-row vdl-folder-row vdl-folder-toggle"
+        role="button"
+        tabIndex={0}
+        title={cloud ? `${folder}\nCloud folder` : folder}
+        aria-expanded={!isFolded}
+        onClick={() => toggle(key)}
+        {...unfold}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter' || e.key === ' ') {
+            e.preventDefault();
+            toggle(key);
+          }
+        }}
+      >
+        <span className="vdl-chevron">
+          <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
+        </span>
+        <Icon name={cloud ? 'cloud' : 'folder'} />
+        <span className="vdl-row-name">{name}</span>
+        {state?.status === 'ok' && <span className="vdl-count">{files.length}</span>}
+        <span className="vdl-row-tools">
+          <button
+            type="button"
+            className="vdl-icon-button"
+            title="Open this folder on your computer"
+            aria-label="Open this folder on your computer"
+            onClick={(e) => {
+              e.stopPropagation();
+              void host.call('opener.openPath', { path: folder }).catch(log('Failed to open file'));
+            }}
+          >
+            <Icon name="open" size={12} />
+          </button>
+          <button
+            type="button"
+            className="vdl-icon-button"
+            title="Unlink this folder (nothing in it is deleted)"
+            aria-label="Unlink this folder (nothing in it is deleted)"
+            onClick={(e) => {
+              e.stopPropagation();
+              void unlinkFolder(ops, project, folder).catch(log('Could not unlink the folder'));
+            }}
+          >
+            <Icon name="cross" size={12} />
+          </button>
+        </span>
+      </div>
+      {!isFolded && (
+        <div className="vdl-folder-body">
+          {body}
+          {state?.status === 'ok' && state.truncated && (
+            <p className="vdl-empty-text">Showing the first {files.length} files.</p>
+          )}
+        </div>
+      )}
+    </div>
+  );
+  return state?.status === 'ok' ? (
+    <FolderDropZone folder={folder} itemDrag={itemDrag} onNotice={onNotice}>
+      {node}
+    </FolderDropZone>
+  ) : (
+    node
+  );
+}
+
+function FolderFiles({
+  folder,
+  files,
+  folded,
+  toggle,
+}: {
+  folder: string;
+  files: FolderEntry[];
+  folded: (key: string) => boolean;
+  toggle: (key: string) => void;
+}) {
+  // Group by subfolder chain, top level first, groups in order of first appearance.
+  const groups = new Map<string, FolderEntry[]>();
+  for (const f of files) {
+    const chain = f.folders.join(' › ');
+    const list = groups.get(chain) ?? [];
+    list.push(f);
+    groups.set(chain, list);
+  }
+  const row = (f: FolderEntry) => (
+    <div
+      key={f.path}
+      className="vdl-row vdl-item-row vdl-file-row"
+      data-target={f.path}
+      draggable
+      onDragStart={(e) => dragFile(e, { id: f.path, label: f.name, kind: 'file', target: f.path })}
+      onDragEnd={() => fileDragState.set(false)}
+    >
+      <button
+        type="button"
+        className="vdl-row-name vdl-row-open vdl-file-open"
+        title={f.path}
+        onClick={() => openFile({ target: f.path, label: f.name })}
+      >
+        <span className="vdl-file-label">{f.name}</span>
+      </button>
+    </div>
+  );
+  return (
+    <>
+      {(groups.get('') ?? []).map(row)}
+      {[...groups.entries()]
+        .filter(([chain]) => chain !== '')
+        .map(([chain, list]) => {
+          const key = `folder:${folder}/${list[0].folders.join('/')}`;
+          const isFolded = folded(key);
+          return (
+            <div key={chain} className="vdl-subfolder">
+              <SubfolderHeading
+                chain={chain}
+                count={list.length}
+                into={parentOf(list[0].path)}
+                isFolded={isFolded}
+                toggle={() => toggle(key)}
+              />
+              {!isFolded && <div className="vdl-folder-body">{list.map(row)}</div>}
+            </div>
+          );
+        })}
+    </>
+  );
+}
+
+/** The folder holding a path. */
+function parentOf(path: string): string {
+  const i = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  return i > 0 ? path.slice(0, i) : path;
+}
+
+/** While something is dragged over a folded node, it unfolds after 650 ms. */
+function useUnfoldOnDrag(isFolded: boolean, unfold: () => void) {
+  const timer = useRef(0);
+  useEffect(() => () => window.clearTimeout(timer.current), []);
+  return {
+    onDragEnter: () => {
+      if (!isFolded) return;
+      window.clearTimeout(timer.current);
+      timer.current = window.setTimeout(unfold, 650);
+    },
+    onDragLeave: (e: React.DragEvent) => {
+      if (e.currentTarget.contains(e.relatedTarget as Node | null)) return;
+      window.clearTimeout(timer.current);
+    },
+  };
+}
+
+/** A subfolder's heading; files dropped on it are copied into that subfolder. */
+function SubfolderHeading(props: {
+  chain: string;
+  count: number;
+  into: string;
+  isFolded: boolean;
+  toggle: () => void;
+}) {
+  const { chain, count, into, isFolded, toggle } = props;
+  const dragging = useFileDrag();
+  const ref = useRef<HTMLDivElement>(null);
+  const unfold = useUnfoldOnDrag(isFolded, toggle);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el || !dragging) return;
+    return registerDropZone(
+      el,
+      (paths) =>
+        void copyIntoFolder(
+          into,
+          paths.map((p) => ({ name: p.split(/[\\/]/).pop() ?? p, source: { from: p } })),
+        ),
+    );
+  }, [dragging, into]);
+  return (
+    <div
+      ref={ref}
+      className="vdl-row vdl-folder-row vdl-folder-toggle"
+      role="button"
+      tabIndex={0}
+      aria-expanded={!isFolded}
+      onClick={toggle}
+      {...unfold}
+      onDragOver={(e) => {
+        if (!Array.from(e.dataTransfer.types).includes(fileRowType)) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = 'copy';
+      }}
+      onDrop={(e) => {
+        const json = e.dataTransfer.getData(fileRefType);
+        if (!json) return;
+        e.preventDefault();
+        e.stopPropagation();
+        fileDragState.set(false);
+        const file = JSON.parse(json) as { label: string; target: string };
+        void copyIntoFolder(into, [{ name: file.label, source: { from: file.target } }]);
+      }}
+    >
+      <span className="vdl-chevron">
+        <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
+      </span>
+      <Icon name="folder" />
+      <span className="vdl-row-name">{chain}</span>
+      <span className="vdl-count">{count}</span>
+    </div>
+  );
+}
+
+export function LinkedFolders(props: {
+  project: Project;
+  folders: string[];
+  states: Readonly<Record<string, FolderState>>;
+  ops: LibraryOps;
+  arrangement: Arrangement;
+  folded: (key: string) => boolean;
+  toggle: (key: string) => void;
+  itemDrag: ItemDrag | null;
+  onNotice: (text: string) => void;
+}) {
+  const { folders, states } = props;
+  if (folders.length === 0)
+    return <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>;
+  return (
+    <div className="vdl-list" data-kind="linked">
+      {folders.map((f) => (
+        <LinkedFolder key={f} {...props} folder={f} state={states[f]} />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,50 @@
+// The host's file work for the files panel, attach controls and viewers.
+import { host } from '../host/bridge';
+import type { Resource } from '../library/types';
+import type { FolderState } from './model';
+
+export const filesHost = {
+  /** A linked folder's listing, read off the interface thread (main window only). */
+  scanFolder: (path: string) => host.call<FolderState>('files.scanFolder', { path }),
+  /** Copies files into the data folder's attachments under content names. */
+  attach: (paths: string[]) => host.call<Resource[]>('files.attach', { paths }),
+  /**
+   * Writes a file into a folder: from a file on disk, text or base64 bytes. Without
+   * `replace` it fails when the name is taken; answers the written path.
+   */
+  copyInto: (
+    folder: string,
+    name: string,
+    source: { from: string } | { text: string } | { data: string },
+    replace: boolean,
+  ) => host.call<string>('files.copyInto', { folder, name, replace, ...source }),
+  /**
+   * The one-page PDF showing a JPEG (base64) filling the page; page size in CSS pixels.
+   * Written to `path` when given (answers null), else answered as base64.
+   */
+  pdfWrap: (args: {
+    jpeg: string;
+    imageWidth: number;
+    imageHeight: number;
+    pageWidth: number;
+    pageHeight: number;
+    path?: string;
+  }) => host.call<string | null>('files.pdfWrap', args),
+};
+
+export interface ProjectFile {
+  resource: Resource;
+  where: string;
+}
+
+export const fileRules = {
+  /** Every file the project uses, one per target, with its place. */
+  projectFiles: (project: unknown) => host.call<ProjectFile[]>('files.projectFiles', { project }),
+  /** Where a file is attached (resources) and linked (texts). */
+  fileUsage: (project: unknown, target: string) =>
+    host.call<{ attached: string[]; linked: string[] }>('files.fileUsage', { project, target }),
+};
+
+/** A stored attachment copied under a new label; answers the path to use from now on. */
+export const renameAttachment = (path: string, label: string) =>
+  host.call<string>('files.renameAttachment', { path, label });
