@@ -12,6 +12,7 @@
 #include "core/exchange/export_copy.hpp"
 #include "core/exchange/page.hpp"
 #include "core/library/data_folder.hpp"
+#include "core/library/names.hpp"
 #include "host/app/host.hpp"
 #include "host/services/library_service.hpp"
 #include "host/services/services.hpp"
@@ -172,6 +173,40 @@ void register_export_service(Host& host) {
                   Qt::QueuedConnection);
             }).detach();
           });
+  // {kind: "checklist"|"doc", id} → {name, text}: the item's page for a linked folder,
+  // named "{plain name}.html" ("Checklist" or "Doc" when the name leaves nothing).
+  // Attachments stay out, as the copy's only question is about the name.
+  ops.add(
+      QStringLiteral("exchange.pageText"), Who::Main,
+      [&host](const CallContext&, const QJsonValue& args, Reply reply) {
+        QString error;
+        auto target = find_target(host, args, &error);
+        if (!target || !target->item) {
+          return reply.fail(error.isEmpty()
+                                ? QStringLiteral("Only a checklist or doc goes into a folder")
+                                : error);
+        }
+        exchange::PageRequest request;
+        request.kind = target->kind;
+        request.id = args[QLatin1String("id")].toString().toStdString();
+        request.copy.mode = exchange::AttachmentMode::kLeaveOut;
+        request.copy.data_folder = library::path_from_utf8(host.config().dataDir.toStdString());
+        std::thread([target = std::move(*target), request = std::move(request), reply]() mutable {
+          auto built = exchange::build_page(target.project, request);
+          std::string name = library::plain_file_name((*target.item)["name"].as_string());
+          if (name.empty()) {
+            name = target.kind == exchange::PageRequest::Kind::kDoc ? "Doc" : "Checklist";
+          }
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(),
+              [reply, built = std::move(built), name]() mutable {
+                if (!built) return reply.fail(qs(built.error()));
+                reply.ok(QJsonObject{{QStringLiteral("name"), qs(name + ".html")},
+                                     {QStringLiteral("text"), qs(built->html)}});
+              },
+              Qt::QueuedConnection);
+        }).detach();
+      });
 }
 
 }  // namespace vandrel::host

@@ -2,7 +2,7 @@
 import { ChecklistPage } from '../checklists/ChecklistPage';
 import { DocPage } from '../docs/DocPage';
 import { exportItem } from '../exchange/exportItem';
-import { showInViewer } from '../files';
+import { AttachZone, showInViewer } from '../files';
 import { useLibrary } from '../library/context';
 import type { LibraryOps } from '../library/ops';
 import { settingsCell, usePref } from '../library/prefs';
@@ -33,6 +33,8 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
           openDiagram={(id) => context.openDiagram(id)}
           exportPage={() => exportItem('checklist', checklist.id)}
           openViewer={(path, name) => void showInViewer(path, name)}
+          fileDrag={context.fileDrag}
+          AttachZone={AttachZone}
         />
       </div>
     );

@@ -1,5 +1,6 @@
 // The resources block of a checklist and of each step editor: chips to open in
 // display mode; label and address fields, "+ Link", "+ File" and "+ Doc" in edit mode.
+import { FilePicker } from '../files';
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { Popover, placeBelow } from '../app/Popover';
 import { Icon } from '../app/icons';
@@ -260,7 +261,6 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
         <FilePicker
           anchor={picker.anchor}
           project={props.project}
-          files={props.projectFiles}
           attached={resources}
           onPick={pickFile}
           onBrowse={() => void addFromDisk()}
@@ -303,7 +303,8 @@ function EditRow({
           onChange={(target) => update((l) => updateResource(l, r.id, { target }))}
           onBlur={(e) => {
             const typed = e.target.value;
-            markdownText.normalizeAddress(typed)
+            markdownText
+              .normalizeAddress(typed)
               .then((n) => update((l) => settleAddress(l, r.id, n)))
               .catch((err) => console.error('Could not normalise the address', err));
           }}
@@ -323,65 +324,5 @@ function EditRow({
         <Icon name="cross" size={12} />
       </button>
     </div>
-  );
-}
-
-/**
- * The project's files not yet in this block, narrowed by a filter; or the computer's.
- * Stands in for the files panel's picker, whose props it shares.
- */
-function FilePicker(props: {
-  anchor: HTMLElement;
-  project: Project;
-  files: ProjectFile[];
-  attached: Resource[];
-  onPick: (f: Resource) => void;
-  onBrowse: () => void;
-  onClose: () => void;
-}) {
-  const [filter, setFilter] = useState('');
-  const f = filter.trim().toLowerCase();
-  const shown = props.files.filter(
-    (x) =>
-      !holdsFile(props.attached, x.resource) &&
-      (x.resource.label.toLowerCase().includes(f) || x.where.toLowerCase().includes(f)),
-  );
-  return (
-    <Popover
-      style={placeBelow(props.anchor, 300, 12)}
-      anchor={props.anchor}
-      label="Pick a file"
-      onClose={props.onClose}
-    >
-      <input
-        className="vdl-field"
-        autoFocus
-        value={filter}
-        placeholder="Find a file in this project…"
-        aria-label="Find a file"
-        onChange={(e) => setFilter(e.target.value)}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter' && shown.length === 1) props.onPick(shown[0].resource);
-        }}
-      />
-      {shown.length === 0 && <div className="vdl-menu-empty">No file by that name</div>}
-      {shown.map((x) => (
-        <button
-          key={x.resource.target}
-          type="button"
-          role="menuitem"
-          className="vdl-menu-row"
-          title={x.resource.target}
-          onClick={() => props.onPick(x.resource)}
-        >
-          <span>{x.resource.label}</span>
-          <span className="vdl-menu-second">{x.where}</span>
-        </button>
-      ))}
-      <hr />
-      <button type="button" role="menuitem" className="vdl-menu-row" onClick={props.onBrowse}>
-        Browse computer…
-      </button>
-    </Popover>
   );
 }

@@ -14,6 +14,8 @@ import { apple as isMac } from '../../app/platform';
 import { dialog } from '../../host/dialog';
 import { reportError } from '../../host/conventions';
 import { markdownText, pictures } from '../../host/pictures';
+import { registerDropZone } from '../../files/fileDrag';
+import { lastComponent } from '../../files/model';
 import { useLibrary } from '../../library/context';
 import { settingsCell, usePref } from '../../library/prefs';
 import { openMarkdownLink } from '../prose/links';
@@ -40,6 +42,8 @@ import { Echoes } from './echoes';
 import { markdownSupport } from './language';
 import { listMarks, richMode } from './rich';
 
+/** The pictures an editor places (others dropped on it are attached as files). */
+const pictureExtensions = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'];
 export interface MarkdownEditorProps {
   value: string;
   onChange: (text: string) => void;
@@ -186,7 +190,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
     const path = await dialog.open({
       title: 'Insert an image',
       multiple: false,
-      filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'] }],
+      filters: [{ name: 'Images', extensions: pictureExtensions }],
     });
     if (typeof path !== 'string') {
       viewRef.current?.focus();
@@ -206,6 +210,42 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       setBusy(false);
     }
   };
+
+  // Files dropped from the computer arrive from the host as paths: pictures are stored
+  // and placed, other files attached to the project and linked.
+  const takeDroppedPaths = async (paths: string[]) => {
+    const isPicture = (p: string) => pictureExtensions.includes(p.split('.').pop()!.toLowerCase());
+    const images = paths.filter(isPicture);
+    const others = paths.filter((p) => !isPicture(p));
+    setBusy(true);
+    try {
+      const lines: string[] = [];
+      for (const path of images) {
+        const name = lastComponent(path) || 'image';
+        const target = await pictures.storeFromFile(path, name);
+        lines.push(await markdownText.picture(baseName(name), target));
+      }
+      const attach = ctx.current.attachFiles;
+      if (others.length && attach) {
+        const resources = await attach(others);
+        for (const r of resources) lines.push(await markdownText.fileLink(r.label, r.target));
+      }
+      const view = viewRef.current;
+      if (lines.length && view) dispatch(insertBlock(view.state, lines.join('\n\n')));
+    } catch (e) {
+      console.error('Could not add the dropped files', e);
+      await reportError("Couldn't add those files", e);
+    } finally {
+      setBusy(false);
+    }
+  };
+  const takeDroppedRef = useRef(takeDroppedPaths);
+  takeDroppedRef.current = takeDroppedPaths;
+  useEffect(() => {
+    const el = frame.current;
+    if (!el) return;
+    return registerDropZone(el, (paths) => void takeDroppedRef.current(paths));
+  }, []);
 
   // ------------------------------------------------------------ creating the view
   useLayoutEffect(() => {
@@ -235,7 +275,11 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       { key: 'Mod-Enter', run: () => true },
       { key: 'Enter', run: enter },
       { key: 'Backspace', run: deleteMarkupBackward },
-      { key: 'Tab', run: (v) => (v.dispatch(indent(v.state)), true), shift: (v) => (v.dispatch(outdent(v.state)), true) },
+      {
+        key: 'Tab',
+        run: (v) => (v.dispatch(indent(v.state)), true),
+        shift: (v) => (v.dispatch(outdent(v.state)), true),
+      },
       { key: 'Mod-b', run: (v) => (v.dispatch(toggleInline(v.state, 'bold')), true) },
       { key: 'Mod-i', run: (v) => (v.dispatch(toggleInline(v.state, 'italic')), true) },
       { key: 'Mod-e', run: (v) => (v.dispatch(toggleInline(v.state, 'code')), true) },
@@ -261,7 +305,10 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
           listMarks,
           EditorView.lineWrapping,
           placeholderExt(latest.current.placeholder ?? ''),
-          EditorView.contentAttributes.of({ 'aria-label': latest.current.ariaLabel ?? 'Markdown text', 'aria-multiline': 'true' }),
+          EditorView.contentAttributes.of({
+            'aria-label': latest.current.ariaLabel ?? 'Markdown text',
+            'aria-multiline': 'true',
+          }),
           mode.current.of(sourceRef.current ? [] : richMode(richCallbacks)),
           EditorView.updateListener.of((u) => {
             if (u.docChanged && !replacing.current) {
@@ -269,7 +316,8 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
               sent.current.sent(text);
               latest.current.onChange(text);
             }
-            if (u.docChanged || u.selectionSet || u.focusChanged || u.viewportChanged || u.geometryChanged) updateBar(u.view);
+            if (u.docChanged || u.selectionSet || u.focusChanged || u.viewportChanged || u.geometryChanged)
+              updateBar(u.view);
           }),
           EditorView.domEventHandlers({
             paste: (e, v) => {
@@ -417,7 +465,10 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       if (placed) return;
       placed = true;
       const known = ctx.current.diagrams.find((d) => d.id === id)?.name ?? '';
-      void placeDiagram(typeof target === 'string' && target ? target : `images/${id}.svg`, typeof name === 'string' ? name : known);
+      void placeDiagram(
+        typeof target === 'string' && target ? target : `images/${id}.svg`,
+        typeof name === 'string' ? name : known,
+      );
     };
     ctx.current.openDiagram(id, onFirstSave as () => void);
   };
@@ -432,11 +483,20 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
   };
 
   const items = [
-    ...context.checklists.filter((c) => c.id !== context.currentId).map((c) => ({ kind: 'checklist' as const, id: c.id, name: c.name })),
-    ...context.docs.filter((d) => d.id !== context.currentId).map((d) => ({ kind: 'doc' as const, id: d.id, name: d.name })),
+    ...context.checklists
+      .filter((c) => c.id !== context.currentId)
+      .map((c) => ({ kind: 'checklist' as const, id: c.id, name: c.name })),
+    ...context.docs
+      .filter((d) => d.id !== context.currentId)
+      .map((d) => ({ kind: 'doc' as const, id: d.id, name: d.name })),
   ];
 
-  const tool = (label: ReactNode, title: string, action: (button: HTMLButtonElement) => void, extra: Record<string, unknown> = {}) => (
+  const tool = (
+    label: ReactNode,
+    title: string,
+    action: (button: HTMLButtonElement) => void,
+    extra: Record<string, unknown> = {},
+  ) => (
     <button
       type="button"
       className="vdl-editor-tool"
@@ -471,7 +531,9 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         {tool(<s>S</s>, 'Strikethrough', () => run((s) => toggleInline(s, 'strike')))}
         {tool(<code>`</code>, `Code, inline (${mod}E)`, () => run((s) => toggleInline(s, 'code')))}
         <span className="vdl-editor-sep" />
-        {tool('H1', "Heading — folds, and is listed in a doc's Contents", () => run((s) => linePrefix(s, 'h1')))}
+        {tool('H1', "Heading — folds, and is listed in a doc's Contents", () =>
+          run((s) => linePrefix(s, 'h1')),
+        )}
         {tool('H2', 'Subheading — stays open, under its heading', () => run((s) => linePrefix(s, 'h2')))}
         {tool('•', 'Bullet list', () => run((s) => linePrefix(s, 'bullet')))}
         {tool('→', 'Indent (sub-bullet)', () => run(indent))}
@@ -482,8 +544,12 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         {tool('—', 'Divider', () => run(divider))}
         <span className="vdl-editor-sep" />
         {tool('🔗', 'Web link', (b) => openLinkBox(b))}
-        {tool('⧉', 'Link to a checklist or doc', (b) => setMenu((m) => (m?.kind === 'items' ? null : { kind: 'items', anchor: b })))}
-        {tool(busy ? '…' : '🖼', 'Insert an image (copied into the project)', () => void insertFromDisk(), { disabled: busy })}
+        {tool('⧉', 'Link to a checklist or doc', (b) =>
+          setMenu((m) => (m?.kind === 'items' ? null : { kind: 'items', anchor: b })),
+        )}
+        {tool(busy ? '…' : '🖼', 'Insert an image (copied into the project)', () => void insertFromDisk(), {
+          disabled: busy,
+        })}
         {tool(
           <>
             <DiagramIcon /> Diagram
@@ -502,7 +568,11 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
           { 'aria-pressed': source ? 'true' : 'false' },
         )}
         {props.onDone && (
-          <button type="button" className="vdl-small-button vdl-editor-done" onClick={() => latest.current.onDone?.()}>
+          <button
+            type="button"
+            className="vdl-small-button vdl-editor-done"
+            onClick={() => latest.current.onDone?.()}
+          >
             Done editing
           </button>
         )}
@@ -511,7 +581,11 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         {!ready && <div className="vdl-editor-placeholder" />}
       </div>
       {bar && (
-        <div className="vdl-editor-linkbar" style={{ left: bar.left, top: bar.top - 30 }} onMouseDown={(e) => e.preventDefault()}>
+        <div
+          className="vdl-editor-linkbar"
+          style={{ left: bar.left, top: bar.top - 30 }}
+          onMouseDown={(e) => e.preventDefault()}
+        >
           <button type="button" title="Edit" onClick={(e) => openLinkBox(e.currentTarget, bar.link)}>
             <Icon name="pencil" size={12} /> Edit
           </button>
@@ -530,7 +604,13 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         </div>
       )}
       {linkBox && (
-        <Popover style={linkBox.style} onClose={closeLinkBox} anchor={linkBox.anchor} className="vdl-linkbox" label="Web link">
+        <Popover
+          style={linkBox.style}
+          onClose={closeLinkBox}
+          anchor={linkBox.anchor}
+          className="vdl-linkbox"
+          label="Web link"
+        >
           <form
             onSubmit={(e) => {
               e.preventDefault();
@@ -561,8 +641,8 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
                   <button
                     type="button"
                     onClick={() =>
-                      openMarkdownLink(linkBox.url, { navigate: (item) => ctx.current.navigate(item) }).catch((e) =>
-                        console.error('Failed to open link', linkBox.url, e),
+                      openMarkdownLink(linkBox.url, { navigate: (item) => ctx.current.navigate(item) }).catch(
+                        (e) => console.error('Failed to open link', linkBox.url, e),
                       )
                     }
                   >
@@ -592,12 +672,22 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         </Popover>
       )}
       {menu?.kind === 'items' && (
-        <Popover style={alignRight(menu.anchor, 260)} onClose={() => setMenu(null)} anchor={menu.anchor} label="Link to a checklist or doc">
+        <Popover
+          style={alignRight(menu.anchor, 260)}
+          onClose={() => setMenu(null)}
+          anchor={menu.anchor}
+          label="Link to a checklist or doc"
+        >
           {items.length === 0 ? (
             <div className="vdl-menu-empty">Nothing else to link to</div>
           ) : (
             items.map((it) => (
-              <button key={`${it.kind}/${it.id}`} type="button" className="vdl-menu-row" onClick={() => void chooseItem(it.kind, it.id, it.name)}>
+              <button
+                key={`${it.kind}/${it.id}`}
+                type="button"
+                className="vdl-menu-row"
+                onClick={() => void chooseItem(it.kind, it.id, it.name)}
+              >
                 <span className="vdl-menu-tag">{it.kind === 'checklist' ? 'List' : 'Doc'}</span> {it.name}
               </button>
             ))
@@ -605,7 +695,12 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         </Popover>
       )}
       {menu?.kind === 'diagram' && (
-        <Popover style={alignRight(menu.anchor, 240)} onClose={() => setMenu(null)} anchor={menu.anchor} label="Diagram">
+        <Popover
+          style={alignRight(menu.anchor, 240)}
+          onClose={() => setMenu(null)}
+          anchor={menu.anchor}
+          label="Diagram"
+        >
           <button type="button" className="vdl-menu-row" onClick={newDiagram}>
             New diagram…
           </button>
@@ -631,7 +726,16 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
 
 function DiagramIcon() {
   return (
-    <svg className="vdl-icon" width="13" height="13" viewBox="0 0 16 16" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.4">
+    <svg
+      className="vdl-icon"
+      width="13"
+      height="13"
+      viewBox="0 0 16 16"
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.4"
+    >
       <rect x="1.5" y="1.5" width="5" height="4" rx="1" />
       <rect x="9.5" y="10.5" width="5" height="4" rx="1" />
       <path d="M4 5.5v4.5a2 2 0 0 0 2 2h3.5" />
