@@ -19,6 +19,7 @@ void register_services(Host& host) {
   register_windows_service(host);
   register_library_service(host);
   register_markdown_service(host);
+  register_diagrams_service(host);
 }
 
 void register_library_service(Host& host) {

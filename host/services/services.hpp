@@ -22,5 +22,7 @@ void register_windows_service(Host& host);
 // The live library: loads the store at once and saves it by its rules.
 void register_library_service(Host& host);
 void register_markdown_service(Host& host);
+// Drawings: ids, their files, the shape library, file names and where they are shown.
+void register_diagrams_service(Host& host);
 
 }  // namespace vandrel::host

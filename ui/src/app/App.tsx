@@ -23,6 +23,7 @@ import { RecentlyDeleted } from './RecentlyDeleted';
 import { SettingsPanel } from './Settings';
 import { Sidebar } from './Sidebar';
 import { installZoom } from './zoom';
+import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
 import { Icon } from './icons';
 
 type Loaded =
@@ -231,6 +232,9 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     window.addEventListener('mouseup', up);
   };
 
+  // ---- The drawing editor ----
+  const diagrams = useDiagramEditorHost({ project, ops, navigate });
+
   const context: LibraryContextValue = {
     projectName: project?.name ?? '',
     checklists: project?.checklists ?? [],
@@ -240,7 +244,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     currentId: activeItem ? activeItem.id : null,
     navigate,
     fileDrag: false,
-    openDiagram: () => say('Drawings open in the drawing editor, which is not available yet.'),
+    openDiagram: (id, onSaved) => void diagrams.openDiagram(id, onSaved).catch(log('Could not open the diagram')),
   };
   // Only the active item's own page may pop itself out.
   const pageContext: LibraryContextValue = {
@@ -266,6 +270,8 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
           }}
           onOpenDialog={open}
           onNotice={say}
+          onNewDiagram={() => void diagrams.newDiagram().catch(log('Could not start a diagram'))}
+          onOpenDiagram={(id) => context.openDiagram(id)}
         />
         <div
           className="vdl-resizer"
@@ -334,6 +340,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
           </div>
         </main>
       </div>
+      {diagrams.view}
       {notice && (
         <div className="vdl-notice" role="status">
           {notice}
