@@ -47,6 +47,10 @@ export default defineConfig({
         // the worker pulls in code that needs a document.
         manualChunks(id) {
           if (id.includes('vite/preload-helper')) return 'preload-helper';
+          // React is shared by the window and the drawing component; left alone it
+          // would be pulled into the component's first chunk, and the window's start
+          // would load and run that chunk.
+          if (/[\\/]node_modules[\\/](react|react-dom|scheduler)[\\/]/.test(id)) return 'react';
           const chunk = /@excalidraw[\\/]excalidraw[\\/]dist[\\/]prod[\\/](chunk-[^\\/]+)\.js$/.exec(id);
           if (chunk) return `excalidraw-${chunk[1]}`;
           return undefined;

@@ -76,6 +76,13 @@ export interface DiagramEditorProps {
   onClose: () => void;
 }
 
+declare global {
+  interface Window {
+    /** The open drawing's component, for end-to-end runs. */
+    __vdlDiagram?: { id: string; api: ExcalidrawImperativeAPI };
+  }
+}
+
 type Loaded = { status: 'loading' } | { status: 'ready'; scene: StoredScene | null; fromFile: boolean };
 
 const noticeTime = 3500;
@@ -121,6 +128,14 @@ export default function DiagramEditor(props: DiagramEditorProps) {
     noticeTimer.current = window.setTimeout(() => setNotice(null), noticeTime);
   }, []);
   useEffect(() => () => window.clearTimeout(noticeTimer.current), []);
+
+  useEffect(() => {
+    if (!api) return;
+    window.__vdlDiagram = { id, api };
+    return () => {
+      if (window.__vdlDiagram?.api === api) delete window.__vdlDiagram;
+    };
+  }, [api, id]);
 
   // ---- Opening ----
   useEffect(() => {
@@ -480,6 +495,8 @@ export default function DiagramEditor(props: DiagramEditorProps) {
         ) : (
           <Excalidraw
             excalidrawAPI={setApi}
+            autoFocus
+            handleKeyboardGlobally
             initialData={{
               elements: scene?.elements ?? [],
               files: scene?.files ?? {},
