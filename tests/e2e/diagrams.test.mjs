@@ -145,8 +145,8 @@ test('placed on a step it shows there, and renaming it in the bar renames the pl
       ...checklist.sections.slice(1),
     ],
   };
-  const r = await app.call('main', 'library.apply', { op: 'updateChecklist', projectId: project.id, checklist: placed });
-  assert.ok(r.ok, JSON.stringify(r.value));
+  // Through the window's own operations, so its copy of the library follows.
+  await page.evaluate(([pid, c]) => window.__vdlMain.ops.updateChecklist(pid, c), [project.id, placed]);
   await page.evaluate(([kind, id]) => window.__vdlMain.navigate({ kind, id }), ['checklist', checklist.id]);
   await page.getByRole('button', { name: 'Show details' }).click();
   const picture = page.locator(`img[src*="${roomId}"]`).first();
@@ -155,6 +155,7 @@ test('placed on a step it shows there, and renaming it in the bar renames the pl
   await app.screenshot(page, 'diagram-placed-on-step');
 
   // The placement's Edit button opens it; the bar's name renames every placement.
+  await picture.hover();
   await page.getByTitle('Edit this diagram').first().click();
   await waitForCanvas();
   assert.equal(await openId(), roomId);
@@ -167,7 +168,7 @@ test('placed on a step it shows there, and renaming it in the bar renames the pl
   }, 'the alt text to follow');
   assert.ok(renamed.includes(`images/${roomId}.svg`));
   // The "More" menu names where it is shown.
-  await page.getByRole('button', { name: 'More' }).click();
+  await page.getByRole('button', { name: 'More', exact: true }).click();
   await page.getByText('Shown on').waitFor();
   await page.getByTitle(/^Go to /).first().waitFor();
   await page.keyboard.press('Escape');
@@ -247,6 +248,7 @@ test('"Save to your computer" writes an Excalidraw file, an SVG and a PNG with t
     await page.locator('[data-testid="main-menu-trigger"]').click();
     await page.getByText(entry, { exact: true }).click();
     await page.locator('.vdl-diagram-notice', { hasText: 'Saved to your computer' }).waitFor();
+    await waitFor(() => existsSync(join(out, file)), file);
     const asked = dialogLog().at(-1);
     return { asked, path: join(out, file) };
   };
@@ -294,7 +296,7 @@ test('the table menu, and the dark canvas', async () => {
   const headings = (await elements()).filter((e) => e.text?.startsWith('Heading')).map((e) => e.text);
   assert.deepEqual(headings.sort(), ['Heading 1', 'Heading 2', 'Heading 3', 'Heading 4']);
 
-  await page.getByRole('button', { name: 'More' }).click();
+  await page.getByRole('button', { name: 'More', exact: true }).click();
   await page.getByText('Light canvas').click();
   await page.locator('.excalidraw.theme--dark').waitFor();
   await page.keyboard.press('Escape');
@@ -310,14 +312,7 @@ test('a broken scene file opens empty and is left untouched', async () => {
   const id = 'diagram-00000000-0000-4000-8000-000000000001';
   const broken = Buffer.from('{"type":"excalidraw","elements":[{"type":"rect');
   writeFileSync(sceneFile(id), broken);
-  const r = await app.call('main', 'library.apply', {
-    op: 'setDiagramListed',
-    projectId: project.id,
-    id,
-    listed: true,
-    name: 'Broken',
-  });
-  assert.ok(r.ok, JSON.stringify(r.value));
+  await page.evaluate(([pid, did]) => window.__vdlMain.ops.setDiagramListed(pid, did, true, 'Broken'), [project.id, id]);
   await page.locator('.vdl-item-row', { hasText: 'Broken' }).getByTitle('Open the drawing').click();
   await waitForCanvas();
   assert.deepEqual(await elements(), []);
