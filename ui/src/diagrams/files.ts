@@ -61,20 +61,33 @@ function svgText(svg: SVGSVGElement): string {
   return new XMLSerializer().serializeToString(svg);
 }
 
+/**
+ * Lets the window draw a frame: the long steps of a save run one after another with
+ * a frame between them, so a large drawing never holds the window for all of them.
+ */
+const nextFrame = () =>
+  new Promise<void>((resolve) => {
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(resolve, 0));
+    else setTimeout(resolve, 0);
+  });
+
 /** The light and dark previews, on the canvas background chosen in the editor. */
 export async function renderPreviews(elements: Elements, view: ViewState, files: BinaryFiles) {
   const { exportToSvg } = await excalidraw();
   const shown = live(elements);
-  const render = async (dark: boolean) =>
-    svgText(
-      await exportToSvg({
-        elements: shown,
-        appState: { ...view, exportBackground: true, exportWithDarkMode: dark, exportEmbedScene: false },
-        files,
-        exportPadding: padding,
-      }),
-    );
-  const [light, dark] = await Promise.all([render(false), render(true)]);
+  const render = async (dark: boolean) => {
+    const svg = await exportToSvg({
+      elements: shown,
+      appState: { ...view, exportBackground: true, exportWithDarkMode: dark, exportEmbedScene: false },
+      files,
+      exportPadding: padding,
+    });
+    await nextFrame();
+    return svgText(svg);
+  };
+  const light = await render(false);
+  await nextFrame();
+  const dark = await render(true);
   return { light, dark };
 }
 
@@ -83,8 +96,15 @@ export async function renderPreviews(elements: Elements, view: ViewState, files:
  * pages place it by ("images/{id}.svg").
  */
 export async function saveDrawing(id: string, elements: Elements, view: ViewState, files: BinaryFiles) {
+  performance.mark('vdl-save-start');
   const { light, dark } = await renderPreviews(elements, view, files);
-  const target = await diagramsHost.save(id, JSON.stringify(storedScene(elements, files)), light, dark);
+  performance.measure('vdl-save-render', 'vdl-save-start');
+  await nextFrame();
+  const scene = JSON.stringify(storedScene(elements, files));
+  await nextFrame();
+  performance.mark('vdl-save-write');
+  const target = await diagramsHost.save(id, scene, light, dark);
+  performance.measure('vdl-save-written', 'vdl-save-write');
   bumpImageVersion();
   try {
     await events.emitAll('diagram:saved', { id });
