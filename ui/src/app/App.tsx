@@ -272,6 +272,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
           onNotice={say}
           onNewDiagram={() => void diagrams.newDiagram().catch(log('Could not start a diagram'))}
           onOpenDiagram={(id) => context.openDiagram(id)}
+          onImportDiagram={() => void diagrams.importDiagram().catch((e: Error) => say(e.message))}
         />
         <div
           className="vdl-resizer"

@@ -47,6 +47,8 @@ export interface SidebarProps {
   onNotice: (text: string) => void;
   /** "Draw a new diagram". */
   onNewDiagram?: () => void;
+  /** "Import a diagram". */
+  onImportDiagram?: () => void;
   /** Opens a listed drawing in the editor. */
   onOpenDiagram?: (id: string) => void;
 }
@@ -530,7 +532,7 @@ export function Sidebar(props: SidebarProps) {
           {
             label: 'Import a diagram',
             second: 'Excalidraw, draw.io or Mermaid, or a PNG or SVG with its drawing inside',
-            run: later,
+            run: props.onImportDiagram ? () => (setMenu(null), props.onImportDiagram?.()) : later,
           },
           folder('diagram'),
         ];

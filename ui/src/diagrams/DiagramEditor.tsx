@@ -8,6 +8,7 @@ import {
   convertToExcalidrawElements,
   Excalidraw,
   MainMenu,
+  viewportCoordsToSceneCoords,
 } from '@excalidraw/excalidraw';
 import '@excalidraw/excalidraw/index.css';
 import type { ExcalidrawElement } from '@excalidraw/excalidraw/element/types';
@@ -37,6 +38,7 @@ import {
   fingerprint,
   isTakenName,
   live,
+  shapeToEnter,
   saveDialogTitle,
   savedToComputerNotice,
   tableCells,
@@ -289,6 +291,28 @@ export default function DiagramEditor(props: DiagramEditorProps) {
   const saveCopyOfferedRef = useRef(saveCopyOffered);
   saveCopyOfferedRef.current = saveCopyOffered;
 
+  // ---- Double-click into groups: the shape under the pointer alone, inside its group ----
+  const onDoubleClickCapture = (e: React.MouseEvent) => {
+    const editor = apiRef.current;
+    if (!editor || e.ctrlKey || e.metaKey || e.altKey) return;
+    if (!(e.target instanceof HTMLCanvasElement)) return;
+    const appState = editor.getAppState();
+    if (appState.viewModeEnabled || appState.activeTool.type !== 'selection') return;
+    const { x, y } = viewportCoordsToSceneCoords({ clientX: e.clientX, clientY: e.clientY }, appState);
+    const shape = shapeToEnter(editor.getSceneElements(), x, y);
+    if (!shape) return;
+    e.preventDefault();
+    e.stopPropagation();
+    editor.updateScene({
+      appState: {
+        selectedElementIds: { [shape.id]: true },
+        selectedGroupIds: {},
+        editingGroupId: shape.groupIds?.[0] ?? null,
+      },
+      captureUpdate: CaptureUpdateAction.NEVER,
+    });
+  };
+
   // ---- Table tool ----
   const drawTable = () => {
     const editor = apiRef.current;
@@ -489,7 +513,7 @@ export default function DiagramEditor(props: DiagramEditorProps) {
           ×
         </button>
       </div>
-      <div className="vdl-diagram-canvas">
+      <div className="vdl-diagram-canvas" onDoubleClickCapture={onDoubleClickCapture}>
         {loading || library === null ? (
           <div className="vdl-diagram-opening">Opening…</div>
         ) : (

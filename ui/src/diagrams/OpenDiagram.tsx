@@ -6,7 +6,8 @@ import { diagramsHost, type DiagramUse } from '../host/diagrams';
 import type { LibraryOps } from '../library/ops';
 import type { ItemRef, Project } from '../library/types';
 import type { StoredScene, MadeFile } from './files';
-import { addDiagramFile } from './seams';
+import { sceneOf } from './files';
+import { addDiagramFile, importDiagram as askForDiagram } from './seams';
 
 const DiagramEditor = lazy(() => import('./DiagramEditor'));
 
@@ -82,6 +83,19 @@ export function useDiagramEditorHost(args: {
     show({ id, name: '', isNew: true });
   }, [ops, show]);
 
+  /** "Import a diagram": the imported scene opens unsaved, listed at once under its name. */
+  const importDiagram = useCallback(async () => {
+    const p = projectRef.current;
+    if (!p) return;
+    const imported = await askForDiagram();
+    if (!imported) return;
+    const scene = sceneOf(imported.scene);
+    if (!scene) throw new Error('That file holds no drawing.');
+    const id = await diagramsHost.newId();
+    await ops.setDiagramListed(p.id, id, true, imported.name || untitledDiagram);
+    show({ id, name: imported.name, isNew: true, initialScene: scene });
+  }, [ops, show]);
+
   const close = useCallback(async () => {
     const o = openRef.current;
     if (o?.isNew && !savedOnce.current && projectRef.current) {
@@ -146,5 +160,5 @@ export function useDiagramEditorHost(args: {
       </Suspense>
     ) : null;
 
-  return { open, openDiagram, newDiagram, view };
+  return { open, openDiagram, newDiagram, importDiagram, view };
 }

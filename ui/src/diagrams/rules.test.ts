@@ -7,6 +7,7 @@ import {
   fitTextInContainer,
   readingOrder,
   saveDialogTitle,
+  shapeToEnter,
   savedToComputerNotice,
   tabTarget,
   tableCells,
@@ -223,5 +224,27 @@ describe('names and notices', () => {
     [3, "Saved to your computer. 3 things draw.io can't show were left out."],
   ])('notice with %d left out', (count, want) => {
     expect(savedToComputerNotice(count)).toBe(want);
+  });
+});
+
+describe('double-click into groups', () => {
+  const grouped = el({ id: 'g', x: 0, y: 0, width: 100, height: 100, groupIds: ['in', 'out'] });
+  const label = el({ id: 'gl', type: 'text', x: 10, y: 40, width: 80, height: 20, containerId: 'g', groupIds: ['in', 'out'] });
+  const loose = el({ id: 'l', x: 200, y: 0, width: 100, height: 100 });
+  const arrowOver = el({ id: 'a', type: 'arrow', x: 0, y: 0, width: 300, height: 100 });
+  const picture = el({ id: 'p', type: 'image', x: 400, y: 0, width: 100, height: 100, groupIds: ['x'] });
+  const tilted = el({ id: 't', x: 600, y: 0, width: 200, height: 20, angle: Math.PI / 2, groupIds: ['r'] });
+  const scene = [grouped, label, loose, picture, tilted, arrowOver];
+
+  it.each([
+    [50, 50, 'g'], // the label over the shape stands for the shape; the arrow on top is skipped
+    [5, 5, 'g'],
+    [250, 50, null], // a shape in no group is the component's
+    [450, 50, null], // a picture means no action
+    [700, 80, 't'], // inside the rotated box (upright it would be 600..800 × 0..20)
+    [610, 10, null], // inside the unrotated box only
+    [1000, 1000, null],
+  ])('at (%d, %d) selects %s', (x, y, want) => {
+    expect(shapeToEnter(scene, x, y)?.id ?? null).toBe(want);
   });
 });

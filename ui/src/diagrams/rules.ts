@@ -242,3 +242,37 @@ export function savedToComputerNotice(leftOut: number): string {
   const [count, verb] = leftOut === 1 ? ['One thing', 'was'] : [`${leftOut} things`, 'were'];
   return `Saved to your computer. ${count} draw.io can't show ${verb} left out.`;
 }
+
+// ---- Double-click into groups ----
+
+function containsPoint(e: ElementLike, x: number, y: number): boolean {
+  // Turn the point back by the element's rotation around its centre.
+  const cx = e.x + e.width / 2;
+  const cy = e.y + e.height / 2;
+  const a = -(e.angle ?? 0);
+  const dx = x - cx;
+  const dy = y - cy;
+  const px = cx + dx * Math.cos(a) - dy * Math.sin(a);
+  const py = cy + dx * Math.sin(a) + dy * Math.cos(a);
+  return px >= e.x && px <= e.x + e.width && py >= e.y && py <= e.y + e.height;
+}
+
+const strokes = new Set(['arrow', 'line', 'freedraw']);
+
+/**
+ * The grouped shape a double-click at a scene point selects alone, or null when the
+ * drawing component should handle the double-click itself.
+ */
+export function shapeToEnter(elements: readonly ElementLike[], x: number, y: number): ElementLike | null {
+  const byId = new Map(elements.map((e) => [e.id, e]));
+  for (let i = elements.length - 1; i >= 0; i--) {
+    const e = elements[i];
+    if (e.isDeleted || e.locked || strokes.has(e.type) || !containsPoint(e, x, y)) continue;
+    let shape: ElementLike | null = null;
+    if (textHolders.has(e.type)) shape = e;
+    else if (e.type === 'text') shape = e.containerId ? (byId.get(e.containerId) ?? null) : e;
+    if (!shape || !shape.groupIds?.length) return null;
+    return shape;
+  }
+  return null;
+}
