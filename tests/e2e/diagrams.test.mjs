@@ -296,6 +296,23 @@ test('the table menu, and the dark canvas', async () => {
   const headings = (await elements()).filter((e) => e.text?.startsWith('Heading')).map((e) => e.text);
   assert.deepEqual(headings.sort(), ['Heading 1', 'Heading 2', 'Heading 3', 'Heading 4']);
 
+  // Tab moves text editing from one cell to the next in reading order.
+  const editing = () => page.evaluate(() => window.__vdlDiagram.api.getAppState().editingTextElement?.text ?? null);
+  const cell = await page.evaluate(() => {
+    const api = window.__vdlDiagram.api;
+    const text = api.getSceneElements().find((e) => e.text === 'Heading 1');
+    api.updateScene({ appState: { selectedElementIds: { [text.containerId]: true } } });
+    return text.containerId;
+  });
+  assert.ok(cell);
+  await page.keyboard.press('Enter');
+  await waitFor(async () => (await editing()) === 'Heading 1', 'editing the first heading');
+  await page.keyboard.press('Tab');
+  await waitFor(async () => (await editing()) === 'Heading 2', 'Tab to move to the second heading');
+  await page.keyboard.press('Shift+Tab');
+  await waitFor(async () => (await editing()) === 'Heading 1', 'Shift+Tab to move back');
+  await page.keyboard.press('Escape');
+
   await page.getByRole('button', { name: 'More', exact: true }).click();
   await page.getByText('Light canvas').click();
   await page.locator('.excalidraw.theme--dark').waitFor();

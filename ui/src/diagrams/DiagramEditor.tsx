@@ -270,7 +270,9 @@ export default function DiagramEditor(props: DiagramEditorProps) {
       e.stopPropagation();
       // Leaving the edit box commits its text; then the target is selected and its
       // text edited as Enter would.
-      (document.activeElement as HTMLElement | null)?.blur();
+      const box = document.querySelector<HTMLTextAreaElement>('.excalidraw textarea');
+      if (box) box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+      else (document.activeElement as HTMLElement | null)?.blur();
       const groups = target.groupIds ?? [];
       const inner = groups[0];
       editor.updateScene({
