@@ -16,7 +16,9 @@ function excalidrawFonts(): Plugin {
       target = config.build.outDir;
     },
     closeBundle() {
-      const fonts = fileURLToPath(new URL('../node_modules/@excalidraw/excalidraw/dist/prod/fonts', import.meta.url));
+      const fonts = fileURLToPath(
+        new URL('../node_modules/@excalidraw/excalidraw/dist/prod/fonts', import.meta.url),
+      );
       if (!existsSync(fonts)) return;
       cpSync(fonts, `${target}/fonts`, {
         recursive: true,
@@ -41,6 +43,12 @@ export default defineConfig({
     reportCompressedSize: false,
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
+      // The drawing component's menus come with "use client" lines meant for server
+      // rendering; dropping them is right here, so they are not reported.
+      onwarn(warning, warn) {
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
       output: {
         // The drawing component's font-subsetting worker imports its chunks itself:
         // each must stay a chunk of its own, and so must Vite's preload helper, or

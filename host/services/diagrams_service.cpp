@@ -28,7 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using library::FileError;
 
-fs::path dataPath(const Host& host) { return library::path_from_utf8(host.config().dataDir.toStdString()); }
+fs::path dataPath(const Host& host) {
+  return library::path_from_utf8(host.config().dataDir.toStdString());
+}
 
 QByteArray bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
@@ -74,7 +76,9 @@ class Worker {
   QThreadPool pool_;
 };
 
-fs::path shape_library_file(const fs::path& data) { return library::drawings_folder(data) / "library.json"; }
+fs::path shape_library_file(const fs::path& data) {
+  return library::drawings_folder(data) / "library.json";
+}
 
 json::Value use_value(const library::DrawingUse& use) {
   return json::Value::object({{"id", json::Value(use.drawing_id)},
@@ -90,120 +94,138 @@ void register_diagrams_service(Host& host) {
   Operations& ops = host.operations();
   auto worker = std::make_shared<Worker>();
 
-  ops.add(QStringLiteral("diagrams.newId"), Who::Both, [](const CallContext&, const QJsonValue&, Reply reply) {
-    reply.ok(QString::fromStdString("diagram-" + library::new_id()));
-  });
+  ops.add(QStringLiteral("diagrams.newId"), Who::Both,
+          [](const CallContext&, const QJsonValue&, Reply reply) {
+            reply.ok(QString::fromStdString("diagram-" + library::new_id()));
+          });
 
   // The stored scene as JSON, or null when it is missing or not JSON. The shape is the
   // interface's to check: it knows what the drawing editor accepts.
-  ops.add(QStringLiteral("diagrams.load"), Who::Both, [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
-    const std::string id = text_arg(args, "id");
-    if (!library::is_safe_drawing_id(id)) return reply.fail(QStringLiteral("That is not a drawing id"));
-    worker->run(reply, [data = dataPath(c.host), id]() -> std::string {
-      auto text = library::read_scene_text(data, id);
-      if (!text) return "null";
-      try {
-        (void)json::parse(*text);
-      } catch (const json::ParseError&) {
-        return "null";
-      }
-      return *text;
-    });
-  });
+  ops.add(QStringLiteral("diagrams.load"), Who::Both,
+          [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
+            const std::string id = text_arg(args, "id");
+            if (!library::is_safe_drawing_id(id))
+              return reply.fail(QStringLiteral("That is not a drawing id"));
+            worker->run(reply, [data = dataPath(c.host), id]() -> std::string {
+              auto text = library::read_scene_text(data, id);
+              if (!text) return "null";
+              try {
+                (void)json::parse(*text);
+              } catch (const json::ParseError&) {
+                return "null";
+              }
+              return *text;
+            });
+          });
 
-  ops.add(QStringLiteral("diagrams.save"), Who::Both, [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
-    const QJsonObject o = args.toObject();
-    const std::string id = text_arg(args, "id");
-    if (!library::is_safe_drawing_id(id)) return reply.fail(QStringLiteral("That is not a drawing id"));
-    for (const char* key : {"scene", "light", "dark"}) {
-      if (!o.value(QLatin1String(key)).isString())
-        return reply.fail(QStringLiteral("The drawing's %1 is missing").arg(QLatin1String(key)));
-    }
-    worker->run(reply, [data = dataPath(c.host), id, scene = text_arg(args, "scene"),
-                        light = text_arg(args, "light"), dark = text_arg(args, "dark")]() {
-      // The scene is written as given, but never as something that would not load.
-      try {
-        (void)json::parse(scene);
-      } catch (const json::ParseError& e) {
-        throw FileError(std::string("The drawing's scene is not JSON: ") + e.what());
-      }
-      return json::write(json::Value(library::save_drawing_files(data, id, scene, light, dark)));
-    });
-  });
+  ops.add(QStringLiteral("diagrams.save"), Who::Both,
+          [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
+            const QJsonObject o = args.toObject();
+            const std::string id = text_arg(args, "id");
+            if (!library::is_safe_drawing_id(id))
+              return reply.fail(QStringLiteral("That is not a drawing id"));
+            for (const char* key : {"scene", "light", "dark"}) {
+              if (!o.value(QLatin1String(key)).isString())
+                return reply.fail(
+                    QStringLiteral("The drawing's %1 is missing").arg(QLatin1String(key)));
+            }
+            worker->run(reply, [data = dataPath(c.host), id, scene = text_arg(args, "scene"),
+                                light = text_arg(args, "light"), dark = text_arg(args, "dark")]() {
+              // The scene is written as given, but never as something that would not load.
+              try {
+                (void)json::parse(scene);
+              } catch (const json::ParseError& e) {
+                throw FileError(std::string("The drawing's scene is not JSON: ") + e.what());
+              }
+              return json::write(
+                  json::Value(library::save_drawing_files(data, id, scene, light, dark)));
+            });
+          });
 
-  ops.add(QStringLiteral("diagrams.readShapeLibrary"), Who::Both, [worker](const CallContext& c, const QJsonValue&, Reply reply) {
-    worker->run(reply, [data = dataPath(c.host)]() -> std::string {
-      try {
-        const std::string text = library::read_file(shape_library_file(data));
-        json::Value items = json::parse(text);
-        return items.is_array() ? text : "null";
-      } catch (const std::exception&) {
-        return "null";
-      }
-    });
-  });
+  ops.add(QStringLiteral("diagrams.readShapeLibrary"), Who::Both,
+          [worker](const CallContext& c, const QJsonValue&, Reply reply) {
+            worker->run(reply, [data = dataPath(c.host)]() -> std::string {
+              try {
+                const std::string text = library::read_file(shape_library_file(data));
+                json::Value items = json::parse(text);
+                return items.is_array() ? text : "null";
+              } catch (const std::exception&) {
+                return "null";
+              }
+            });
+          });
 
-  ops.add(QStringLiteral("diagrams.writeShapeLibrary"), Who::Both, [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
-    const QJsonValue items = args.toObject().value(QStringLiteral("items"));
-    if (!items.isArray()) return reply.fail(QStringLiteral("The shape library must be a list"));
-    worker->run(reply, [data = dataPath(c.host), text = json_text(items).toStdString()]() {
-      std::error_code ignored;
-      fs::create_directories(library::drawings_folder(data), ignored);
-      library::write_file(shape_library_file(data), text);
-      return std::string("null");
-    });
-  });
+  ops.add(QStringLiteral("diagrams.writeShapeLibrary"), Who::Both,
+          [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
+            const QJsonValue items = args.toObject().value(QStringLiteral("items"));
+            if (!items.isArray())
+              return reply.fail(QStringLiteral("The shape library must be a list"));
+            worker->run(reply, [data = dataPath(c.host), text = json_text(items).toStdString()]() {
+              std::error_code ignored;
+              fs::create_directories(library::drawings_folder(data), ignored);
+              library::write_file(shape_library_file(data), text);
+              return std::string("null");
+            });
+          });
 
   // The name a drawing gets as a file: the user's name with what no file system takes
   // turned into spaces, or the fallback, then the extension.
-  ops.add(QStringLiteral("diagrams.safeFileName"), Who::Both, [](const CallContext&, const QJsonValue& args, Reply reply) {
-    std::string name = library::plain_file_name(text_arg(args, "text"));
-    if (name.empty()) name = text_arg(args, "fallback");
-    reply.ok(QString::fromStdString(name + "." + text_arg(args, "extension")));
-  });
+  ops.add(QStringLiteral("diagrams.safeFileName"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            std::string name = library::plain_file_name(text_arg(args, "text"));
+            if (name.empty()) name = text_arg(args, "fallback");
+            reply.ok(QString::fromStdString(name + "." + text_arg(args, "extension")));
+          });
 
   // Where a project shows a drawing: every placement in scan order.
-  ops.add(QStringLiteral("diagrams.uses"), Who::Both, [](const CallContext&, const QJsonValue& args, Reply reply) {
-    const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
-    std::vector<json::Value> out;
-    for (const auto& use : library::uses_of_drawing(project, text_arg(args, "id"))) out.push_back(use_value(use));
-    reply.okJson(bytes(json::write(json::Value::array(std::move(out)))));
-  });
+  ops.add(QStringLiteral("diagrams.uses"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
+            std::vector<json::Value> out;
+            for (const auto& use : library::uses_of_drawing(project, text_arg(args, "id")))
+              out.push_back(use_value(use));
+            reply.okJson(bytes(json::write(json::Value::array(std::move(out)))));
+          });
 
   // The drawings that can be placed: the listed ones, then those only placed on pages.
-  ops.add(QStringLiteral("diagrams.placeable"), Who::Both, [](const CallContext&, const QJsonValue& args, Reply reply) {
-    const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
-    std::vector<json::Value> out;
-    std::vector<std::string> seen;
-    const json::Value& listed = project["diagrams"];
-    if (listed.is_array()) {
-      for (const json::Value& d : listed.items()) {
-        seen.push_back(d["id"].as_string());
-        out.push_back(json::Value::object({{"id", d["id"]}, {"name", d["name"]}}));
-      }
-    }
-    for (const auto& use : library::drawings_referenced(project)) {
-      if (std::find(seen.begin(), seen.end(), use.drawing_id) != seen.end()) continue;
-      const std::string name = use.name.empty() ? "Untitled (" + use.place + ")" : use.name;
-      out.push_back(json::Value::object({{"id", json::Value(use.drawing_id)}, {"name", json::Value(name)}}));
-    }
-    reply.okJson(bytes(json::write(json::Value::array(std::move(out)))));
-  });
+  ops.add(QStringLiteral("diagrams.placeable"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
+            std::vector<json::Value> out;
+            std::vector<std::string> seen;
+            const json::Value& listed = project["diagrams"];
+            if (listed.is_array()) {
+              for (const json::Value& d : listed.items()) {
+                seen.push_back(d["id"].as_string());
+                out.push_back(json::Value::object({{"id", d["id"]}, {"name", d["name"]}}));
+              }
+            }
+            for (const auto& use : library::drawings_referenced(project)) {
+              if (std::find(seen.begin(), seen.end(), use.drawing_id) != seen.end()) continue;
+              const std::string name = use.name.empty() ? "Untitled (" + use.place + ")" : use.name;
+              out.push_back(json::Value::object(
+                  {{"id", json::Value(use.drawing_id)}, {"name", json::Value(name)}}));
+            }
+            reply.okJson(bytes(json::write(json::Value::array(std::move(out)))));
+          });
 
-  ops.add(QStringLiteral("diagrams.nameOf"), Who::Both, [](const CallContext&, const QJsonValue& args, Reply reply) {
-    const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
-    reply.ok(QString::fromStdString(library::diagram_name_of(project, text_arg(args, "id"))));
-  });
+  ops.add(
+      QStringLiteral("diagrams.nameOf"), Who::Both,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
+        reply.ok(QString::fromStdString(library::diagram_name_of(project, text_arg(args, "id"))));
+      });
 
-  ops.add(QStringLiteral("diagrams.removeQuestion"), Who::Both, [](const CallContext&, const QJsonValue& args, Reply reply) {
-    const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
-    const auto q = library::remove_diagram_question(project, text_arg(args, "id"));
-    reply.ok(QJsonObject{{QStringLiteral("title"), QString::fromStdString(q.title)},
-                         {QStringLiteral("message"), QString::fromStdString(q.message)},
-                         {QStringLiteral("kind"), QString::fromStdString(q.kind)},
-                         {QStringLiteral("ok"), QString::fromStdString(q.ok)},
-                         {QStringLiteral("cancel"), QString::fromStdString(q.cancel)}});
-  });
+  ops.add(QStringLiteral("diagrams.removeQuestion"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
+            const auto q = library::remove_diagram_question(project, text_arg(args, "id"));
+            reply.ok(QJsonObject{{QStringLiteral("title"), QString::fromStdString(q.title)},
+                                 {QStringLiteral("message"), QString::fromStdString(q.message)},
+                                 {QStringLiteral("kind"), QString::fromStdString(q.kind)},
+                                 {QStringLiteral("ok"), QString::fromStdString(q.ok)},
+                                 {QStringLiteral("cancel"), QString::fromStdString(q.cancel)}});
+          });
 }
 
 }  // namespace vandrel::host

@@ -32,7 +32,8 @@ TEST_F(HostFixture, DrawingIdsAreNewEachTime) {
   Bridge bridge(host(), QStringLiteral("main"));
   const QString a = call_op(bridge, "diagrams.newId").value.toString();
   const QString b = call_op(bridge, "diagrams.newId").value.toString();
-  EXPECT_TRUE(QRegularExpression("^diagram-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+  EXPECT_TRUE(QRegularExpression(
+                  "^diagram-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
                   .match(a)
                   .hasMatch())
       << a.toStdString();
@@ -42,10 +43,14 @@ TEST_F(HostFixture, DrawingIdsAreNewEachTime) {
 TEST_F(HostFixture, SavingWritesTheThreeFilesAndLoadingReadsTheScene) {
   Bridge bridge(host(), QStringLiteral("popout-1"));
   const QString id = QStringLiteral("diagram-00000000-0000-4000-8000-00000000000a");
-  const QString scene = QStringLiteral(R"({"type":"excalidraw","version":2,"elements":[{"id":"r","type":"rectangle"}],"appState":{"viewBackgroundColor":"#ffffff"},"files":{}})");
+  const QString scene = QStringLiteral(
+      R"({"type":"excalidraw","version":2,"elements":[{"id":"r","type":"rectangle"}],"appState":{"viewBackgroundColor":"#ffffff"},"files":{}})");
   // The folders do not exist yet: saving makes them.
   auto saved = call_op(bridge, "diagrams.save",
-                       QJsonObject{{"id", id}, {"scene", scene}, {"light", "<svg>light</svg>"}, {"dark", "<svg>dark</svg>"}});
+                       QJsonObject{{"id", id},
+                                   {"scene", scene},
+                                   {"light", "<svg>light</svg>"},
+                                   {"dark", "<svg>dark</svg>"}});
   ASSERT_TRUE(saved.ok) << saved.message.toStdString();
   EXPECT_EQ(saved.value.toString(), "images/" + id + ".svg");
   EXPECT_EQ(read_all(dataDir() + "/diagrams/" + id + ".excalidraw"), scene.toUtf8());
@@ -54,7 +59,8 @@ TEST_F(HostFixture, SavingWritesTheThreeFilesAndLoadingReadsTheScene) {
 
   auto loaded = call_op(bridge, "diagrams.load", QJsonObject{{"id", id}});
   ASSERT_TRUE(loaded.ok);
-  EXPECT_EQ(loaded.value[QStringLiteral("elements")][0][QStringLiteral("type")].toString(), "rectangle");
+  EXPECT_EQ(loaded.value[QStringLiteral("elements")][0][QStringLiteral("type")].toString(),
+            "rectangle");
 }
 
 TEST_F(HostFixture, BrokenOrMissingScenesLoadAsNoneAndStayUntouched) {
@@ -86,8 +92,9 @@ TEST_F(HostFixture, DrawingFilesRefuseIdsThatWouldLeaveTheirFolders) {
     EXPECT_FALSE(saved.ok) << id;
   }
   // A scene that is not JSON is never written.
-  auto saved = call_op(bridge, "diagrams.save",
-                       QJsonObject{{"id", "diagram-x"}, {"scene", "{\"elements\":["}, {"light", ""}, {"dark", ""}});
+  auto saved = call_op(
+      bridge, "diagrams.save",
+      QJsonObject{{"id", "diagram-x"}, {"scene", "{\"elements\":["}, {"light", ""}, {"dark", ""}});
   EXPECT_FALSE(saved.ok);
   EXPECT_FALSE(QFile::exists(dataDir() + "/diagrams/diagram-x.excalidraw"));
 }
@@ -97,7 +104,9 @@ TEST_F(HostFixture, ShapeLibraryAcceptsOnlyAList) {
   EXPECT_TRUE(call_op(bridge, "diagrams.readShapeLibrary").value.isNull());
   write_all(dataDir() + "/diagrams/library.json", R"({"not":"a list"})");
   EXPECT_TRUE(call_op(bridge, "diagrams.readShapeLibrary").value.isNull());
-  ASSERT_TRUE(call_op(bridge, "diagrams.writeShapeLibrary", QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "s1"}}}}}).ok);
+  ASSERT_TRUE(call_op(bridge, "diagrams.writeShapeLibrary",
+                      QJsonObject{{"items", QJsonArray{QJsonObject{{"id", "s1"}}}}})
+                  .ok);
   auto read = call_op(bridge, "diagrams.readShapeLibrary");
   EXPECT_EQ(read.value[0][QStringLiteral("id")].toString(), "s1");
   EXPECT_FALSE(call_op(bridge, "diagrams.writeShapeLibrary", QJsonObject{{"items", "x"}}).ok);
@@ -121,8 +130,9 @@ TEST_F(HostFixture, SafeFileNamesForDrawings) {
                      QJsonObject{{"text", c.text}, {"fallback", "Diagram"}, {"extension", c.ext}});
     EXPECT_EQ(r.value.toString(), QString::fromUtf8(c.want)) << c.text;
   }
-  auto longName = call_op(bridge, "diagrams.safeFileName",
-                          QJsonObject{{"text", QString(200, 'x')}, {"fallback", "Diagram"}, {"extension", "png"}});
+  auto longName = call_op(
+      bridge, "diagrams.safeFileName",
+      QJsonObject{{"text", QString(200, 'x')}, {"fallback", "Diagram"}, {"extension", "png"}});
   EXPECT_EQ(longName.value.toString(), QString(80, 'x') + ".png");
 }
 
@@ -141,28 +151,36 @@ TEST_F(HostFixture, WhereAProjectShowsADrawing) {
            {"sections", QJsonArray{QJsonObject{
                             {"id", "s"},
                             {"name", "S"},
-                            {"tasks", QJsonArray{QJsonObject{{"id", "t"},
-                                                             {"title", "Doors"},
-                                                             {"details", "![diagram](images/" + b + ".svg)"}}}}}}}}}},
+                            {"tasks", QJsonArray{QJsonObject{
+                                          {"id", "t"},
+                                          {"title", "Doors"},
+                                          {"details", "![diagram](images/" + b + ".svg)"}}}}}}}}}},
       {"docs", QJsonArray{}},
       {"diagrams", QJsonArray{QJsonObject{{"id", a}, {"name", "Stage plan"}}}},
       {"files", QJsonArray{}},
   };
-  auto uses = call_op(bridge, "diagrams.uses", QJsonObject{{"project", project}, {"id", a}}).value.toArray();
+  auto uses = call_op(bridge, "diagrams.uses", QJsonObject{{"project", project}, {"id", a}})
+                  .value.toArray();
   ASSERT_EQ(uses.size(), 1);
   EXPECT_EQ(uses[0][QStringLiteral("name")].toString(), "Plan");
   EXPECT_EQ(uses[0][QStringLiteral("where")].toString(), "Setup");
   EXPECT_EQ(uses[0][QStringLiteral("page")][QStringLiteral("id")].toString(), "c1");
 
-  auto placeable = call_op(bridge, "diagrams.placeable", QJsonObject{{"project", project}}).value.toArray();
+  auto placeable =
+      call_op(bridge, "diagrams.placeable", QJsonObject{{"project", project}}).value.toArray();
   ASSERT_EQ(placeable.size(), 2);
   EXPECT_EQ(placeable[0][QStringLiteral("name")].toString(), "Stage plan");
   EXPECT_EQ(placeable[1][QStringLiteral("id")].toString(), b);
-  EXPECT_EQ(placeable[1][QStringLiteral("name")].toString(), QString::fromUtf8("Untitled (Setup \u203a Doors)"));
+  EXPECT_EQ(placeable[1][QStringLiteral("name")].toString(),
+            QString::fromUtf8("Untitled (Setup \u203a Doors)"));
 
-  EXPECT_EQ(call_op(bridge, "diagrams.nameOf", QJsonObject{{"project", project}, {"id", b}}).value.toString(), "");
-  auto q = call_op(bridge, "diagrams.removeQuestion", QJsonObject{{"project", project}, {"id", a}}).value;
-  EXPECT_EQ(q[QStringLiteral("message")].toString(),
-            QString::fromUtf8("Remove \u201cStage plan\u201d from Diagrams?\n\nIt stays on Setup."));
+  EXPECT_EQ(call_op(bridge, "diagrams.nameOf", QJsonObject{{"project", project}, {"id", b}})
+                .value.toString(),
+            "");
+  auto q = call_op(bridge, "diagrams.removeQuestion", QJsonObject{{"project", project}, {"id", a}})
+               .value;
+  EXPECT_EQ(
+      q[QStringLiteral("message")].toString(),
+      QString::fromUtf8("Remove \u201cStage plan\u201d from Diagrams?\n\nIt stays on Setup."));
   EXPECT_EQ(q[QStringLiteral("ok")].toString(), "Remove");
 }

@@ -55,9 +55,13 @@ async function timedSave(page) {
   const ms = Date.now() - t0;
   const stall = await page.evaluate(() => ((window.__gaps.on = false), window.__gaps.max));
   const parts = await page.evaluate(() =>
-    ['vdl-save-render', 'vdl-save-written'].map((n) => Math.round(performance.getEntriesByName(n).at(-1)?.duration ?? -1)),
+    ['vdl-save-render', 'vdl-save-written'].map((n) =>
+      Math.round(performance.getEntriesByName(n).at(-1)?.duration ?? -1),
+    ),
   );
-  console.log(`  save ${ms} ms: previews ${parts[0]} ms, writing ${parts[1]} ms, longest frame gap ${Math.round(stall)} ms`);
+  console.log(
+    `  save ${ms} ms: previews ${parts[0]} ms, writing ${parts[1]} ms, longest frame gap ${Math.round(stall)} ms`,
+  );
   return { ms, stall: Math.round(stall) };
 }
 
@@ -118,7 +122,21 @@ for (let i = 0; i < runs; i++) {
       const [seed] = api.getSceneElements();
       api.updateScene({
         elements: [
-          { ...seed, id: 'picture', type: 'image', fileId: 'noise', status: 'saved', scale: [1, 1], crop: null, width: 520, height: 400, x: 0, y: 0, index: null, versionNonce: 99 },
+          {
+            ...seed,
+            id: 'picture',
+            type: 'image',
+            fileId: 'noise',
+            status: 'saved',
+            scale: [1, 1],
+            crop: null,
+            width: 520,
+            height: 400,
+            x: 0,
+            y: 0,
+            index: null,
+            versionNonce: 99,
+          },
         ],
       });
     });
@@ -142,5 +160,9 @@ console.log(`first paint, reload after a drawing:      ${fmt(afterDrawing)}`);
 console.log(`  ratio reload/fresh:                     ${(median(afterDrawing) / median(fresh)).toFixed(2)}`);
 console.log(`open the editor, first time:              ${fmt(openFirst)}`);
 console.log(`open the editor, again:                   ${fmt(openAgain)}`);
-console.log(`save 2,000 elements:                      ${fmt(save2000.map((s) => s.ms))}; longest frame gap ${save2000.map((s) => s.stall).join(', ')} ms`);
-console.log(`save a drawing with a ${saveBig[0].mb} MB picture: ${fmt(saveBig.map((s) => s.ms))}; longest frame gap ${saveBig.map((s) => s.stall).join(', ')} ms`);
+console.log(
+  `save 2,000 elements:                      ${fmt(save2000.map((s) => s.ms))}; longest frame gap ${save2000.map((s) => s.stall).join(', ')} ms`,
+);
+console.log(
+  `save a drawing with a ${saveBig[0].mb} MB picture: ${fmt(saveBig.map((s) => s.ms))}; longest frame gap ${saveBig.map((s) => s.stall).join(', ')} ms`,
+);

@@ -13,9 +13,13 @@ const scratch = mkdtempSync(join(tmpdir(), 'vandrel-diagrams-'));
 const dialogScript = join(scratch, 'answers');
 const dialogLog = () =>
   existsSync(`${dialogScript}.log`)
-    ? readFileSync(`${dialogScript}.log`, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))
+    ? readFileSync(`${dialogScript}.log`, 'utf8')
+        .split('\n')
+        .filter(Boolean)
+        .map((l) => JSON.parse(l))
     : [];
-const answer = (...answers) => writeFileSync(dialogScript, answers.map((a) => JSON.stringify(a)).join('\n') + '\n');
+const answer = (...answers) =>
+  writeFileSync(dialogScript, answers.map((a) => JSON.stringify(a)).join('\n') + '\n');
 
 let app;
 let page;
@@ -141,7 +145,13 @@ test('placed on a step it shows there, and renaming it in the bar renames the pl
   const placed = {
     ...checklist,
     sections: [
-      { ...first, tasks: [{ ...target, details: `Where things go:\n\n![Room layout|320](images/${roomId}.svg)\n` }, ...first.tasks.slice(1)] },
+      {
+        ...first,
+        tasks: [
+          { ...target, details: `Where things go:\n\n![Room layout|320](images/${roomId}.svg)\n` },
+          ...first.tasks.slice(1),
+        ],
+      },
       ...checklist.sections.slice(1),
     ],
   };
@@ -170,7 +180,10 @@ test('placed on a step it shows there, and renaming it in the bar renames the pl
   // The "More" menu names where it is shown.
   await page.getByRole('button', { name: 'More', exact: true }).click();
   await page.getByText('Shown on').waitFor();
-  await page.getByTitle(/^Go to /).first().waitFor();
+  await page
+    .getByTitle(/^Go to /)
+    .first()
+    .waitFor();
   await page.keyboard.press('Escape');
 });
 
@@ -178,7 +191,10 @@ test('closing with unsaved changes asks, and Discard keeps the saved scene', asy
   const before = readFileSync(sceneFile(roomId));
   await drawShape('o', [700, 420], [820, 500]);
   await waitFor(async () => (await elements()).length === 3, 'the ellipse');
-  assert.equal(await page.getByRole('button', { name: 'Close' }).getAttribute('title'), 'Close (asks about unsaved changes)');
+  assert.equal(
+    await page.getByRole('button', { name: 'Close' }).getAttribute('title'),
+    'Close (asks about unsaved changes)',
+  );
   answer('Discard');
   await page.getByRole('button', { name: 'Close' }).click();
   await editor().waitFor({ state: 'detached' });
@@ -196,9 +212,12 @@ test('a second drawing under a taken name asks for another one', async () => {
   await page.locator('[data-vdl="diagram-save"]').click();
   const ask = page.getByRole('dialog', { name: 'Choose another name' });
   await ask.waitFor();
-  await ask.getByText('There\u2019s already a diagram called \u201chall layout\u201d').waitFor().catch(async () => {
-    await ask.getByText(/already a diagram called/).waitFor();
-  });
+  await ask
+    .getByText('There\u2019s already a diagram called \u201chall layout\u201d')
+    .waitFor()
+    .catch(async () => {
+      await ask.getByText(/already a diagram called/).waitFor();
+    });
   const field = ask.getByLabel('New name');
   assert.equal(await field.inputValue(), 'hall layout (copy 1)');
   await field.fill('Hall Layout');
@@ -217,7 +236,7 @@ test('a second drawing under a taken name asks for another one', async () => {
 /** The scene a PNG carries in its text chunk. */
 function pngScene(bytes) {
   assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
-  for (let at = 8; at < bytes.length; ) {
+  for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at);
     const type = bytes.subarray(at + 4, at + 8).toString('latin1');
     const data = bytes.subarray(at + 8, at + 8 + length);
@@ -292,12 +311,16 @@ test('the table menu, and the dark canvas', async () => {
   await menu.getByText('12 cells, with a heading row').waitFor();
   await app.screenshot(page, 'diagram-table-menu');
   await menu.getByRole('button', { name: 'Draw it' }).click();
-  await waitFor(async () => (await elements()).filter((e) => e.type === 'rectangle').length === 13, 'the cells');
+  await waitFor(
+    async () => (await elements()).filter((e) => e.type === 'rectangle').length === 13,
+    'the cells',
+  );
   const headings = (await elements()).filter((e) => e.text?.startsWith('Heading')).map((e) => e.text);
   assert.deepEqual(headings.sort(), ['Heading 1', 'Heading 2', 'Heading 3', 'Heading 4']);
 
   // Tab moves text editing from one cell to the next in reading order.
-  const editing = () => page.evaluate(() => window.__vdlDiagram.api.getAppState().editingTextElement?.text ?? null);
+  const editing = () =>
+    page.evaluate(() => window.__vdlDiagram.api.getAppState().editingTextElement?.text ?? null);
   const cell = await page.evaluate(() => {
     const api = window.__vdlDiagram.api;
     const text = api.getSceneElements().find((e) => e.text === 'Heading 1');
@@ -329,7 +352,10 @@ test('a broken scene file opens empty and is left untouched', async () => {
   const id = 'diagram-00000000-0000-4000-8000-000000000001';
   const broken = Buffer.from('{"type":"excalidraw","elements":[{"type":"rect');
   writeFileSync(sceneFile(id), broken);
-  await page.evaluate(([pid, did]) => window.__vdlMain.ops.setDiagramListed(pid, did, true, 'Broken'), [project.id, id]);
+  await page.evaluate(
+    ([pid, did]) => window.__vdlMain.ops.setDiagramListed(pid, did, true, 'Broken'),
+    [project.id, id],
+  );
   await page.locator('.vdl-item-row', { hasText: 'Broken' }).getByTitle('Open the drawing').click();
   await waitForCanvas();
   assert.deepEqual(await elements(), []);

@@ -244,7 +244,8 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     currentId: activeItem ? activeItem.id : null,
     navigate,
     fileDrag: false,
-    openDiagram: (id, onSaved) => void diagrams.openDiagram(id, onSaved).catch(log('Could not open the diagram')),
+    openDiagram: (id, onSaved) =>
+      void diagrams.openDiagram(id, onSaved).catch(log('Could not open the diagram')),
   };
   // Only the active item's own page may pop itself out.
   const pageContext: LibraryContextValue = {

@@ -392,7 +392,8 @@ export function Sidebar(props: SidebarProps) {
     if (!project) return;
     try {
       const q = await diagramsHost.removeQuestion(project, id);
-      if (!(await confirm(q.message, { title: q.title, kind: q.kind, okLabel: q.ok, cancelLabel: q.cancel }))) return;
+      if (!(await confirm(q.message, { title: q.title, kind: q.kind, okLabel: q.ok, cancelLabel: q.cancel })))
+        return;
       await ops.setDiagramListed(pid, id, false);
     } catch (e) {
       log('Could not remove the diagram')(e);
@@ -631,7 +632,10 @@ export function Sidebar(props: SidebarProps) {
         )}
         {section(
           'Diagrams',
-          { label: 'Draw a new diagram', run: () => (props.onNewDiagram ? props.onNewDiagram() : onNotice(laterWork)) },
+          {
+            label: 'Draw a new diagram',
+            run: () => (props.onNewDiagram ? props.onNewDiagram() : onNotice(laterWork)),
+          },
           tree('diagram', 'Diagrams', asListed(project?.diagrams ?? []), diagramRow, 'No diagrams yet.'),
         )}
         {section(

@@ -323,7 +323,9 @@ export default function DiagramEditor(props: DiagramEditorProps) {
     const columns = tableCount(table.columns, tableLimits.columns);
     if (!tableNote(rows, columns).drawable) return;
     const cells = convertToExcalidrawElements(
-      tableCells(rows, columns, editor.getSceneElements()) as Parameters<typeof convertToExcalidrawElements>[0],
+      tableCells(rows, columns, editor.getSceneElements()) as Parameters<
+        typeof convertToExcalidrawElements
+      >[0],
     );
     editor.updateScene({
       elements: [...editor.getSceneElementsIncludingDeleted(), ...cells],
@@ -425,13 +427,22 @@ export default function DiagramEditor(props: DiagramEditorProps) {
             disabled={loading}
             onClick={() =>
               setTable((t) =>
-                t ? null : { rows: String(tableLimits.rows.initial), columns: String(tableLimits.columns.initial) },
+                t
+                  ? null
+                  : { rows: String(tableLimits.rows.initial), columns: String(tableLimits.columns.initial) },
               )
             }
           >
             + Table
           </button>
-          {table && <TableMenu value={table} onChange={setTable} onDraw={drawTable} onDismiss={() => setTable(null)} />}
+          {table && (
+            <TableMenu
+              value={table}
+              onChange={setTable}
+              onDraw={drawTable}
+              onDismiss={() => setTable(null)}
+            />
+          )}
         </div>
         <span className="vdl-diagram-notice" role="status">
           {notice}
@@ -486,7 +497,9 @@ export default function DiagramEditor(props: DiagramEditorProps) {
             className="vdl-button"
             disabled={dirty || saving || props.popInWait !== undefined}
             title={
-              dirty ? 'Save first, then take it back to the main window' : (props.popInWait ?? 'Back to the main window')
+              dirty
+                ? 'Save first, then take it back to the main window'
+                : (props.popInWait ?? 'Back to the main window')
             }
             aria-label="Back to the main window"
             onClick={props.onPopIn}
@@ -682,7 +695,12 @@ function MoreMenu(props: {
     return (
       <div ref={ref} className="vdl-diagram-menu" role="menu" data-vdl="add-to-files">
         <div className="vdl-diagram-menu-head">
-          <button type="button" className="vdl-icon-button" aria-label="Back" onClick={() => props.onPage('more')}>
+          <button
+            type="button"
+            className="vdl-icon-button"
+            aria-label="Back"
+            onClick={() => props.onPage('more')}
+          >
             ‹
           </button>
           <strong>Add to Files</strong>
@@ -709,9 +727,17 @@ function MoreMenu(props: {
             Whole drawing
           </label>
         </fieldset>
-        {props.selectedCount === 0 && <p className="vdl-muted">Select shapes on the canvas first to add just those.</p>}
+        {props.selectedCount === 0 && (
+          <p className="vdl-muted">Select shapes on the canvas first to add just those.</p>
+        )}
         {entries.map(([format, label, hint]) => (
-          <button key={format} type="button" role="menuitem" className="vdl-menu-entry" onClick={() => props.onAdd(format)}>
+          <button
+            key={format}
+            type="button"
+            role="menuitem"
+            className="vdl-menu-entry"
+            onClick={() => props.onAdd(format)}
+          >
             <span>{label}</span>
             <span className="vdl-muted">{hint}</span>
           </button>
@@ -734,13 +760,25 @@ function MoreMenu(props: {
         <span className="vdl-muted">PDF, PNG or SVG</span>
       </button>
       {props.saveCopy && (
-        <button type="button" role="menuitem" className="vdl-menu-entry" disabled={props.saving} onClick={props.saveCopy}>
+        <button
+          type="button"
+          role="menuitem"
+          className="vdl-menu-entry"
+          disabled={props.saving}
+          onClick={props.saveCopy}
+        >
           <span>Save copy</span>
           <span className="vdl-muted">{apple ? '⇧⌘S' : 'Ctrl+Shift+S'}</span>
         </button>
       )}
       <hr />
-      <button type="button" role="menuitemcheckbox" aria-checked={props.light} className="vdl-menu-entry" onClick={props.onLight}>
+      <button
+        type="button"
+        role="menuitemcheckbox"
+        aria-checked={props.light}
+        className="vdl-menu-entry"
+        onClick={props.onLight}
+      >
         <span>{props.light ? '✓ ' : ''}Light canvas</span>
       </button>
       <button

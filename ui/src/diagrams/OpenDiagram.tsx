@@ -99,7 +99,9 @@ export function useDiagramEditorHost(args: {
   const close = useCallback(async () => {
     const o = openRef.current;
     if (o?.isNew && !savedOnce.current && projectRef.current) {
-      await ops.setDiagramListed(projectRef.current.id, o.id, false).catch(log('Could not unlist the diagram'));
+      await ops
+        .setDiagramListed(projectRef.current.id, o.id, false)
+        .catch(log('Could not unlist the diagram'));
     }
     setOpen(null);
   }, [ops]);

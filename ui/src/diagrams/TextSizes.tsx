@@ -50,14 +50,21 @@ export function applyTextSize(api: ExcalidrawImperativeAPI, size: number): void 
     const containerIds = new Set(texts.map((t) => t.containerId).filter((id): id is string => id != null));
     for (const e of all) if (containerIds.has(e.id)) changed.set(e.id, e);
     // The component recomputes the text boxes and repairs the bindings.
-    const restored = restoreElements([...changed.values()], null, { refreshDimensions: true, repairBindings: true });
+    const restored = restoreElements([...changed.values()], null, {
+      refreshDimensions: true,
+      repairBindings: true,
+    });
     const byId = new Map(restored.map((e) => [e.id, e as ExcalidrawElement]));
     for (const t of restored) {
       if (t.type !== 'text' || t.containerId == null) continue;
       const container = byId.get(t.containerId);
       if (!container) continue;
       const fit = fitTextInContainer(t, container);
-      if (fit.grown) byId.set(container.id, bumped(container, { width: fit.container.width, height: fit.container.height }));
+      if (fit.grown)
+        byId.set(
+          container.id,
+          bumped(container, { width: fit.container.width, height: fit.container.height }),
+        );
       byId.set(t.id, { ...t, x: fit.textX, y: fit.textY });
     }
     api.updateScene({
@@ -66,7 +73,10 @@ export function applyTextSize(api: ExcalidrawImperativeAPI, size: number): void 
       captureUpdate: CaptureUpdateAction.IMMEDIATELY,
     });
   } else {
-    api.updateScene({ appState: { currentItemFontSize: size }, captureUpdate: CaptureUpdateAction.IMMEDIATELY });
+    api.updateScene({
+      appState: { currentItemFontSize: size },
+      captureUpdate: CaptureUpdateAction.IMMEDIATELY,
+    });
   }
 }
 

@@ -45,7 +45,11 @@ describe('the shape library', () => {
   it.each([
     ['no library', null, [builtInTriangle.id]],
     ['the user shapes', [{ id: 'mine' }], ['mine', builtInTriangle.id]],
-    ['old numbered built-ins dropped', [{ id: 'built-in-3' }, { id: 'built-in-x' }], ['built-in-x', builtInTriangle.id]],
+    [
+      'old numbered built-ins dropped',
+      [{ id: 'built-in-3' }, { id: 'built-in-x' }],
+      ['built-in-x', builtInTriangle.id],
+    ],
     ['the triangle once', [{ id: builtInTriangle.id }, { id: 'mine' }], [builtInTriangle.id, 'mine']],
   ])('%s', (_what, items, ids) => {
     expect(withBuiltIns(items).map((i) => (i as { id: string }).id)).toEqual(ids);
@@ -53,7 +57,13 @@ describe('the shape library', () => {
 
   it('draws the triangle as a closed line 120 wide and 104 high', () => {
     const [line] = builtInTriangle.elements;
-    expect(line).toMatchObject({ type: 'line', width: 120, height: 104, roundness: null, fillStyle: 'solid' });
+    expect(line).toMatchObject({
+      type: 'line',
+      width: 120,
+      height: 104,
+      roundness: null,
+      fillStyle: 'solid',
+    });
     expect(line.points).toEqual([
       [0, 0],
       [60, -104],

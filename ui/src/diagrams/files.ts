@@ -32,9 +32,12 @@ export function sceneOf(value: unknown): StoredScene | null {
   if (!value || typeof value !== 'object' || Array.isArray(value)) return null;
   const v = value as Record<string, unknown>;
   if (!Array.isArray(v.elements)) return null;
-  if (!v.elements.every((e) => e && typeof e === 'object' && typeof (e as { type?: unknown }).type === 'string'))
+  if (
+    !v.elements.every((e) => e && typeof e === 'object' && typeof (e as { type?: unknown }).type === 'string')
+  )
     return null;
-  const files = v.files && typeof v.files === 'object' && !Array.isArray(v.files) ? (v.files as BinaryFiles) : {};
+  const files =
+    v.files && typeof v.files === 'object' && !Array.isArray(v.files) ? (v.files as BinaryFiles) : {};
   const appState =
     v.appState && typeof v.appState === 'object' && !Array.isArray(v.appState)
       ? (v.appState as StoredScene['appState'])
@@ -199,7 +202,12 @@ export async function fileForAddToFiles(
 export type SaveFormat = 'excalidraw' | 'drawio' | 'svg' | 'png' | 'pdf';
 
 export const saveFormats: { format: SaveFormat; entry: string; hint: string; kind: string }[] = [
-  { format: 'excalidraw', entry: 'Excalidraw file…', hint: 'opens and edits in Excalidraw', kind: 'Excalidraw drawing' },
+  {
+    format: 'excalidraw',
+    entry: 'Excalidraw file…',
+    hint: 'opens and edits in Excalidraw',
+    kind: 'Excalidraw drawing',
+  },
   { format: 'drawio', entry: 'draw.io file…', hint: 'opens and edits in draw.io', kind: 'draw.io drawing' },
   { format: 'svg', entry: 'SVG picture…', hint: 'with the drawing inside', kind: 'SVG picture' },
   { format: 'png', entry: 'PNG picture…', hint: 'with the drawing inside', kind: 'PNG picture' },

@@ -102,7 +102,11 @@ describe('table tool', () => {
       ['Heading 2', '#e9ecef'],
       ['Heading 3', '#e9ecef'],
     ]);
-    expect(cells[3]).toMatchObject({ backgroundColor: 'transparent', label: { text: '', fontSize: 16 }, strokeWidth: 1 });
+    expect(cells[3]).toMatchObject({
+      backgroundColor: 'transparent',
+      label: { text: '', fontSize: 16 },
+      strokeWidth: 1,
+    });
   });
 
   it('starts 40 below the lowest live element, ignoring deleted ones', () => {
@@ -137,7 +141,12 @@ describe('text size grow', () => {
       { width: 50, height: 20, textAlign: 'center', verticalAlign: 'middle' },
       { x: 0, y: 0, width: 300, height: 100 },
     );
-    expect(fit).toEqual({ container: { x: 0, y: 0, width: 300, height: 100 }, grown: false, textX: 125, textY: 40 });
+    expect(fit).toEqual({
+      container: { x: 0, y: 0, width: 300, height: 100 },
+      grown: false,
+      textX: 125,
+      textY: 40,
+    });
   });
 });
 
@@ -229,7 +238,16 @@ describe('names and notices', () => {
 
 describe('double-click into groups', () => {
   const grouped = el({ id: 'g', x: 0, y: 0, width: 100, height: 100, groupIds: ['in', 'out'] });
-  const label = el({ id: 'gl', type: 'text', x: 10, y: 40, width: 80, height: 20, containerId: 'g', groupIds: ['in', 'out'] });
+  const label = el({
+    id: 'gl',
+    type: 'text',
+    x: 10,
+    y: 40,
+    width: 80,
+    height: 20,
+    containerId: 'g',
+    groupIds: ['in', 'out'],
+  });
   const loose = el({ id: 'l', x: 200, y: 0, width: 100, height: 100 });
   const arrowOver = el({ id: 'a', type: 'arrow', x: 0, y: 0, width: 300, height: 100 });
   const picture = el({ id: 'p', type: 'image', x: 400, y: 0, width: 100, height: 100, groupIds: ['x'] });

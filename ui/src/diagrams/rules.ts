@@ -21,7 +21,8 @@ export interface ElementLike {
   versionNonce: number;
 }
 
-export const live = <E extends ElementLike>(elements: readonly E[]): E[] => elements.filter((e) => !e.isDeleted);
+export const live = <E extends ElementLike>(elements: readonly E[]): E[] =>
+  elements.filter((e) => !e.isDeleted);
 
 /**
  * The drawing's fingerprint: from 5381, for each live element in order, times 33
@@ -54,7 +55,10 @@ export function bitmapSize(width: number, height: number) {
 
 // ---- Table tool ----
 
-export const tableLimits = { rows: { min: 1, max: 100, initial: 3 }, columns: { min: 1, max: 26, initial: 3 } };
+export const tableLimits = {
+  rows: { min: 1, max: 100, initial: 3 },
+  columns: { min: 1, max: 26, initial: 3 },
+};
 export const maxTableCells = 600;
 export const cellWidth = 160;
 export const cellHeight = 40;
@@ -69,7 +73,10 @@ export function tableCount(text: string | number, range: { min: number; max: num
 export function tableNote(rows: number, columns: number): { text: string; drawable: boolean } {
   const n = rows * columns;
   if (n > maxTableCells) {
-    return { text: `${n} cells is more than the canvas draws comfortably (${maxTableCells}).`, drawable: false };
+    return {
+      text: `${n} cells is more than the canvas draws comfortably (${maxTableCells}).`,
+      drawable: false,
+    };
   }
   return { text: `${n} cells, with a heading row`, drawable: true };
 }
@@ -88,7 +95,11 @@ export interface CellDescription {
 }
 
 /** The cells of a rows × columns table, row by row, below whatever is on the canvas. */
-export function tableCells(rows: number, columns: number, elements: readonly ElementLike[]): CellDescription[] {
+export function tableCells(
+  rows: number,
+  columns: number,
+  elements: readonly ElementLike[],
+): CellDescription[] {
   const shown = live(elements);
   const top = shown.length === 0 ? 0 : Math.max(...shown.map((e) => e.y + e.height)) + cellHeight;
   const cells: CellDescription[] = [];
@@ -160,7 +171,11 @@ const textHolders = new Set(['rectangle', 'ellipse', 'diamond']);
  * The shape Tab (or Shift+Tab) moves text editing to from the text being edited, in
  * reading order among the shapes that hold text, or null when there is nowhere to go.
  */
-export function tabTarget(elements: readonly ElementLike[], editedTextId: string, backwards: boolean): ElementLike | null {
+export function tabTarget(
+  elements: readonly ElementLike[],
+  editedTextId: string,
+  backwards: boolean,
+): ElementLike | null {
   const byId = new Map(elements.map((e) => [e.id, e]));
   const edited = byId.get(editedTextId);
   if (!edited) return null;

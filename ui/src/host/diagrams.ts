@@ -31,7 +31,9 @@ export const diagramsHost = {
   safeFileName: (text: string, fallback: string, extension: string) =>
     host.call<string>('diagrams.safeFileName', { text, fallback, extension }),
   uses: (project: unknown, id: string) => host.call<DiagramUse[]>('diagrams.uses', { project, id }),
-  placeable: (project: unknown) => host.call<{ id: string; name: string }[]>('diagrams.placeable', { project }),
+  placeable: (project: unknown) =>
+    host.call<{ id: string; name: string }[]>('diagrams.placeable', { project }),
   nameOf: (project: unknown, id: string) => host.call<string>('diagrams.nameOf', { project, id }),
-  removeQuestion: (project: unknown, id: string) => host.call<Question>('diagrams.removeQuestion', { project, id }),
+  removeQuestion: (project: unknown, id: string) =>
+    host.call<Question>('diagrams.removeQuestion', { project, id }),
 };
