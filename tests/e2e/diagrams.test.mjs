@@ -294,7 +294,13 @@ test('"Save to your computer" writes an Excalidraw file, an SVG and a PNG with t
   assert.ok(scene, 'the PNG carries the scene');
   assert.deepEqual(scene.elements.map((e) => e.id).sort(), want);
 
+  await page.locator('[data-testid="main-menu-trigger"]').click();
+  await page.getByText('PDF…', { exact: true }).waitFor();
   await app.screenshot(page, 'diagram-editor-menu');
+  await page.keyboard.press('Escape');
+  await page.getByRole('button', { name: 'More', exact: true }).click();
+  await page.getByText('Shown on').waitFor();
+  await app.screenshot(page, 'diagram-editor-more');
   await page.keyboard.press('Escape');
 });
 
@@ -328,6 +334,8 @@ test('the table menu, and the dark canvas', async () => {
     return text.containerId;
   });
   assert.ok(cell);
+  // Enter must reach the canvas, not the last button pressed.
+  await page.evaluate(() => document.activeElement?.blur());
   await page.keyboard.press('Enter');
   await waitFor(async () => (await editing()) === 'Heading 1', 'editing the first heading');
   await page.keyboard.press('Tab');
