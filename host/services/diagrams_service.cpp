@@ -1,118 +1,230 @@
-// Diagrams in and out: the engine's draw.io writer and diagram import readers for the
-// interface. The interface converts what these answer (element skeletons, Mermaid text,
-// a picture's embedded scene) with the drawing component; the decisions stay here.
+// Drawings: their ids, their three files in the data folder, the shape library, the
+// file names offered for them, and the questions about where a project shows them.
+// The rules are the engine's; this file only carries them over the bridge. File work
+// runs on a worker thread so a large scene never stalls the windows.
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThreadPool>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 
-#include "core/diagrams/drawio_writer.hpp"
-#include "core/diagrams/import.hpp"
 #include "core/json/value.hpp"
+#include "core/library/changes.hpp"
+#include "core/library/data_folder.hpp"
+#include "core/library/ids.hpp"
+#include "core/library/links.hpp"
+#include "core/library/names.hpp"
 #include "host/app/host.hpp"
+#include "host/services/args.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
+
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+namespace fs = std::filesystem;
+using library::FileError;
 
-QByteArray bytes_of(const std::string& text) {
-  return QByteArray(text.data(), qsizetype(text.size()));
+fs::path dataPath(const Host& host) {
+  return library::path_from_utf8(host.config().dataDir.toStdString());
 }
 
-// Larger files are no drawings anyone would import; reading them would only stall.
-constexpr qint64 kMaxImportBytes = 256LL << 20;
+QByteArray bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
-struct Imported {
-  bool ok = false;
-  QByteArray json;
-  QString message;
+json::Value toValue(const QJsonValue& v) { return json::parse(json_text(v).toStdString()); }
+
+std::string text_arg(const QJsonValue& args, const char* key) {
+  return args.toObject().value(QLatin1String(key)).toString().toStdString();
+}
+
+// Work for the worker thread: answers JSON text, or throws with the message to fail with.
+using Work = std::function<std::string()>;
+
+class Worker {
+ public:
+  Worker() { pool_.setMaxThreadCount(1); }
+  ~Worker() { pool_.waitForDone(); }
+
+  void run(Reply reply, Work work) {
+    pool_.start([reply, work = std::move(work)]() mutable {
+      std::string answer;
+      QString error;
+      bool ok = true;
+      try {
+        answer = work();
+      } catch (const std::exception& e) {
+        ok = false;
+        error = QString::fromStdString(e.what());
+      }
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [reply, ok, answer = std::move(answer), error]() mutable {
+            if (ok) {
+              reply.okJson(bytes(answer));
+            } else {
+              reply.fail(error);
+            }
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
+ private:
+  QThreadPool pool_;
 };
 
-Imported import_path(const QString& path) {
-  QFile file(path);
-  if (QFileInfo(path).size() > kMaxImportBytes) {
-    return {false, {}, QStringLiteral("That file is too large to be a drawing.")};
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {false, {}, QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString())};
-  }
-  const QByteArray bytes = file.readAll();
-  const std::string p = path.toStdString();
-  try {
-    json::Value result =
-        diagrams::import_file(p, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    result = result.with("name", diagrams::name_from_path(p));
-    const std::string& kind = result["kind"].as_string();
-    if (kind == "mermaid") {
-      result = result.with("text", std::string(bytes.constData(), std::size_t(bytes.size())));
-    } else if (kind == "excalidraw-in-picture") {
-      const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-      result = result.with("mimeType", svg ? "image/svg+xml" : "image/png")
-                   .with("data", bytes.toBase64().toStdString());
-    }
-    return {true, bytes_of(json::write(result)), {}};
-  } catch (const diagrams::ImportError& e) {
-    return {false, {}, qs(e.what())};
-  }
+fs::path shape_library_file(const fs::path& data) {
+  return library::drawings_folder(data) / "library.json";
+}
+
+json::Value use_value(const library::DrawingUse& use) {
+  return json::Value::object({{"id", json::Value(use.drawing_id)},
+                              {"name", json::Value(use.name)},
+                              {"where", json::Value(use.place)},
+                              {"page", json::Value::object({{"kind", json::Value(use.page.kind)},
+                                                            {"id", json::Value(use.page.id)}})}});
 }
 
 }  // namespace
 
 void register_diagrams_service(Host& host) {
-  auto& ops = host.operations();
+  Operations& ops = host.operations();
+  auto worker = std::make_shared<Worker>();
 
-  // The extensions the import's open dialog offers, in order.
-  ops.add(QStringLiteral("diagrams.importExtensions"), Who::Both,
+  ops.add(QStringLiteral("diagrams.newId"), Who::Both,
           [](const CallContext&, const QJsonValue&, Reply reply) {
-            QJsonArray out;
-            for (std::string_view ext : diagrams::accepted_extensions()) out.append(qs(ext));
-            reply.ok(out);
+            reply.ok(QString::fromStdString("diagram-" + library::new_id()));
           });
 
-  // {path} → what vandrel-cli import-diagram prints, plus "name" (the drawing's name from
-  // the path), "text" for Mermaid and "data" (base64) with "mimeType" for a picture that
-  // carries an Excalidraw scene, which the drawing component decodes.
-  ops.add(QStringLiteral("diagrams.importFile"), Who::Main,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            const QString path = args[QLatin1String("path")].toString();
-            // A large drawing takes a moment to read: off the main thread, answered on it.
-            QThreadPool::globalInstance()->start([path, reply]() mutable {
-              const Imported imported = import_path(path);
-              QMetaObject::invokeMethod(
-                  QCoreApplication::instance(),
-                  [reply, imported]() mutable {
-                    if (imported.ok) {
-                      reply.okJson(imported.json);
-                    } else {
-                      reply.fail(imported.message);
-                    }
-                  },
-                  Qt::QueuedConnection);
+  // The stored scene as JSON, or null when it is missing or not JSON. The shape is the
+  // interface's to check: it knows what the drawing editor accepts.
+  ops.add(QStringLiteral("diagrams.load"), Who::Both,
+          [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
+            const std::string id = text_arg(args, "id");
+            if (!library::is_safe_drawing_id(id))
+              return reply.fail(QStringLiteral("That is not a drawing id"));
+            worker->run(reply, [data = dataPath(c.host), id]() -> std::string {
+              auto text = library::read_scene_text(data, id);
+              if (!text) return "null";
+              try {
+                (void)json::parse(*text);
+              } catch (const json::ParseError&) {
+                return "null";
+              }
+              return *text;
             });
           });
 
-  // {scene: {elements, files}, name} → {text, skipped}: the draw.io document of
-  // "Save to your computer" and the number of elements it leaves out.
-  ops.add(QStringLiteral("diagrams.exportDrawio"), Who::Both,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            json::Value scene;
-            try {
-              scene = json::parse(json_text(args[QLatin1String("scene")]).toStdString());
-            } catch (const json::ParseError& e) {
-              reply.fail(qs(e.what()));
-              return;
+  ops.add(QStringLiteral("diagrams.save"), Who::Both,
+          [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
+            const QJsonObject o = args.toObject();
+            const std::string id = text_arg(args, "id");
+            if (!library::is_safe_drawing_id(id))
+              return reply.fail(QStringLiteral("That is not a drawing id"));
+            for (const char* key : {"scene", "light", "dark"}) {
+              if (!o.value(QLatin1String(key)).isString())
+                return reply.fail(
+                    QStringLiteral("The drawing's %1 is missing").arg(QLatin1String(key)));
             }
-            const auto document =
-                diagrams::write_drawio(scene["elements"], scene["files"],
-                                       args[QLatin1String("name")].toString().toStdString());
-            QJsonObject out;
-            out[QStringLiteral("text")] = qs(document.xml);
-            out[QStringLiteral("skipped")] = document.skipped;
-            reply.ok(out);
+            worker->run(reply, [data = dataPath(c.host), id, scene = text_arg(args, "scene"),
+                                light = text_arg(args, "light"), dark = text_arg(args, "dark")]() {
+              // The scene is written as given, but never as something that would not load.
+              try {
+                (void)json::parse(scene);
+              } catch (const json::ParseError& e) {
+                throw FileError(std::string("The drawing's scene is not JSON: ") + e.what());
+              }
+              return json::write(
+                  json::Value(library::save_drawing_files(data, id, scene, light, dark)));
+            });
+          });
+
+  ops.add(QStringLiteral("diagrams.readShapeLibrary"), Who::Both,
+          [worker](const CallContext& c, const QJsonValue&, Reply reply) {
+            worker->run(reply, [data = dataPath(c.host)]() -> std::string {
+              try {
+                const std::string text = library::read_file(shape_library_file(data));
+                json::Value items = json::parse(text);
+                return items.is_array() ? text : "null";
+              } catch (const std::exception&) {
+                return "null";
+              }
+            });
+          });
+
+  ops.add(QStringLiteral("diagrams.writeShapeLibrary"), Who::Both,
+          [worker](const CallContext& c, const QJsonValue& args, Reply reply) {
+            const QJsonValue items = args.toObject().value(QStringLiteral("items"));
+            if (!items.isArray())
+              return reply.fail(QStringLiteral("The shape library must be a list"));
+            worker->run(reply, [data = dataPath(c.host), text = json_text(items).toStdString()]() {
+              std::error_code ignored;
+              fs::create_directories(library::drawings_folder(data), ignored);
+              library::write_file(shape_library_file(data), text);
+              return std::string("null");
+            });
+          });
+
+  // The name a drawing gets as a file: the user's name with what no file system takes
+  // turned into spaces, or the fallback, then the extension.
+  ops.add(QStringLiteral("diagrams.safeFileName"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            std::string name = library::plain_file_name(text_arg(args, "text"));
+            if (name.empty()) name = text_arg(args, "fallback");
+            reply.ok(QString::fromStdString(name + "." + text_arg(args, "extension")));
+          });
+
+  // Where a project shows a drawing: every placement in scan order.
+  ops.add(QStringLiteral("diagrams.uses"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
+            std::vector<json::Value> out;
+            for (const auto& use : library::uses_of_drawing(project, text_arg(args, "id")))
+              out.push_back(use_value(use));
+            reply.okJson(bytes(json::write(json::Value::array(std::move(out)))));
+          });
+
+  // The drawings that can be placed: the listed ones, then those only placed on pages.
+  ops.add(QStringLiteral("diagrams.placeable"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
+            std::vector<json::Value> out;
+            std::vector<std::string> seen;
+            const json::Value& listed = project["diagrams"];
+            if (listed.is_array()) {
+              for (const json::Value& d : listed.items()) {
+                seen.push_back(d["id"].as_string());
+                out.push_back(json::Value::object({{"id", d["id"]}, {"name", d["name"]}}));
+              }
+            }
+            for (const auto& use : library::drawings_referenced(project)) {
+              if (std::find(seen.begin(), seen.end(), use.drawing_id) != seen.end()) continue;
+              const std::string name = use.name.empty() ? "Untitled (" + use.place + ")" : use.name;
+              out.push_back(json::Value::object(
+                  {{"id", json::Value(use.drawing_id)}, {"name", json::Value(name)}}));
+            }
+            reply.okJson(bytes(json::write(json::Value::array(std::move(out)))));
+          });
+
+  ops.add(
+      QStringLiteral("diagrams.nameOf"), Who::Both,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
+        reply.ok(QString::fromStdString(library::diagram_name_of(project, text_arg(args, "id"))));
+      });
+
+  ops.add(QStringLiteral("diagrams.removeQuestion"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
+            const auto q = library::remove_diagram_question(project, text_arg(args, "id"));
+            reply.ok(QJsonObject{{QStringLiteral("title"), QString::fromStdString(q.title)},
+                                 {QStringLiteral("message"), QString::fromStdString(q.message)},
+                                 {QStringLiteral("kind"), QString::fromStdString(q.kind)},
+                                 {QStringLiteral("ok"), QString::fromStdString(q.ok)},
+                                 {QStringLiteral("cancel"), QString::fromStdString(q.cancel)}});
           });
 }
 

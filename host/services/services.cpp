@@ -22,6 +22,7 @@ void register_services(Host& host) {
   register_export_service(host);
   register_diagrams_service(host);
   register_files_service(host);
+  register_diagram_io_service(host);
 }
 
 void register_library_service(Host& host) {

@@ -25,7 +25,9 @@ void register_markdown_service(Host& host);
 // Exported web pages of the live library.
 void register_export_service(Host& host);
 // draw.io export and diagram import.
-void register_diagrams_service(Host& host);
+void register_diagram_io_service(Host& host);
 void register_files_service(Host& host);
+// Drawings: ids, their files, the shape library, file names and where they are shown.
+void register_diagrams_service(Host& host);
 
 }  // namespace vandrel::host

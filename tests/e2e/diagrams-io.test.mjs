@@ -118,7 +118,7 @@ async function interfacePage() {
   // The entry comes on standard input, so that packages resolve from the repository.
   const entry =
     `import { sceneFromImport } from ${JSON.stringify(join(root, 'ui/src/diagrams/import/importDiagram.ts'))};\n` +
-    `import { diagrams } from ${JSON.stringify(join(root, 'ui/src/host/diagrams.ts'))};\n` +
+    `import { diagrams } from ${JSON.stringify(join(root, 'ui/src/host/diagramIo.ts'))};\n` +
     `import { exportToBlob, exportToSvg } from '@excalidraw/excalidraw';\n` +
     'window.__diagramImport = { sceneFromImport, diagrams, exportToBlob, exportToSvg };\n';
   const bundle = join(folder, 'bundle.js');

@@ -23,6 +23,7 @@ import { RecentlyDeleted } from './RecentlyDeleted';
 import { SettingsPanel } from './Settings';
 import { Sidebar } from './Sidebar';
 import { installZoom } from './zoom';
+import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
 import { Icon } from './icons';
 import {
   addDroppedFiles,
@@ -253,6 +254,9 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     window.addEventListener('mouseup', up);
   };
 
+  // ---- The drawing editor ----
+  const diagrams = useDiagramEditorHost({ project, ops, navigate });
+
   const context: LibraryContextValue = {
     projectName: project?.name ?? '',
     checklists: project?.checklists ?? [],
@@ -263,7 +267,8 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     navigate,
     fileDrag,
     attachFiles,
-    openDiagram: () => say('Drawings open in the drawing editor, which is not available yet.'),
+    openDiagram: (id, onSaved) =>
+      void diagrams.openDiagram(id, onSaved).catch(log('Could not open the diagram')),
   };
   // Only the active item's own page may pop itself out.
   const pageContext: LibraryContextValue = {
@@ -289,6 +294,9 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
           }}
           onOpenDialog={open}
           onNotice={say}
+          onNewDiagram={() => void diagrams.newDiagram().catch(log('Could not start a diagram'))}
+          onOpenDiagram={(id) => context.openDiagram(id)}
+          onImportDiagram={() => void diagrams.importDiagram().catch((e: Error) => say(e.message))}
         />
         <div
           className="vdl-resizer"
@@ -357,6 +365,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
           </div>
         </main>
       </div>
+      {diagrams.view}
       {notice && (
         <div className="vdl-notice" role="status">
           {notice}

@@ -26,6 +26,7 @@ import {
   useProjectFiles,
 } from '../files';
 import { confirm } from '../host/conventions';
+import { diagramsHost } from '../host/diagrams';
 import { Icon, Mark } from './icons';
 import { placeAtPointer, placeBelow, Popover } from './Popover';
 import {
@@ -54,6 +55,12 @@ export interface SidebarProps {
   onSelectProject: (id: string) => void;
   onOpenDialog: (d: 'settings' | 'deleted' | 'about') => void;
   onNotice: (text: string) => void;
+  /** "Draw a new diagram". */
+  onNewDiagram?: () => void;
+  /** "Import a diagram". */
+  onImportDiagram?: () => void;
+  /** Opens a listed drawing in the editor. */
+  onOpenDiagram?: (id: string) => void;
 }
 
 interface Drag {
@@ -390,6 +397,19 @@ export function Sidebar(props: SidebarProps) {
     );
   };
 
+  // Unlisting asks first, naming where the drawing stays; no file is deleted.
+  const removeDiagram = async (id: string) => {
+    if (!project) return;
+    try {
+      const q = await diagramsHost.removeQuestion(project, id);
+      if (!(await confirm(q.message, { title: q.title, kind: q.kind, okLabel: q.ok, cancelLabel: q.cancel })))
+        return;
+      await ops.setDiagramListed(pid, id, false);
+    } catch (e) {
+      log('Could not remove the diagram')(e);
+    }
+  };
+
   const diagramRow = (l: Listed) => (
     <div
       key={l.key}
@@ -401,7 +421,7 @@ export function Sidebar(props: SidebarProps) {
         type="button"
         className="vdl-row-name vdl-row-open"
         title="Open the drawing"
-        onClick={() => onNotice(laterWork)}
+        onClick={() => (props.onOpenDiagram ? props.onOpenDiagram(l.key) : onNotice(laterWork))}
         onContextMenu={(e) => openContext(e, 'diagram', l.key)}
       >
         {l.name || 'Untitled diagram'}
@@ -411,9 +431,7 @@ export function Sidebar(props: SidebarProps) {
         className="vdl-icon-button vdl-row-bin"
         title="Remove from this list (the drawing stays where it is used)"
         aria-label="Remove diagram from the list"
-        onClick={() =>
-          void ops.setDiagramListed(pid, l.key, false).catch(log('Could not remove the diagram'))
-        }
+        onClick={() => void removeDiagram(l.key)}
       >
         <Icon name="cross" size={12} />
       </button>
@@ -545,7 +563,7 @@ export function Sidebar(props: SidebarProps) {
           {
             label: 'Import a diagram',
             second: 'Excalidraw, draw.io or Mermaid, or a PNG or SVG with its drawing inside',
-            run: later,
+            run: props.onImportDiagram ? () => (setMenu(null), props.onImportDiagram?.()) : later,
           },
           folder('diagram'),
         ];
@@ -644,7 +662,10 @@ export function Sidebar(props: SidebarProps) {
         )}
         {section(
           'Diagrams',
-          { label: 'Draw a new diagram', run: () => onNotice(laterWork) },
+          {
+            label: 'Draw a new diagram',
+            run: () => (props.onNewDiagram ? props.onNewDiagram() : onNotice(laterWork)),
+          },
           tree('diagram', 'Diagrams', asListed(project?.diagrams ?? []), diagramRow, 'No diagrams yet.'),
         )}
         {section(

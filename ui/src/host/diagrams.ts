@@ -1,44 +1,39 @@
-// The engine's diagram readers and draw.io writer over the bridge.
+// Drawings over the host: ids, the three files, the shape library, file names and
+// where a project shows a drawing (the engine's rules, asked over the bridge).
 import { host } from './bridge';
 
-/** An element description in the drawing component's skeleton form (see convertToExcalidrawElements). */
-export type ElementSkeleton = { type: string; id: string } & Record<string, unknown>;
-
-/** The binary files of a scene by file id. */
-export type SceneFiles = Record<string, { dataURL?: string } & Record<string, unknown>>;
-
-/** A scene as stored: type "excalidraw", version 2, elements, appState, files. */
-export interface Scene {
-  type: 'excalidraw';
-  version: 2;
-  elements: readonly unknown[];
-  appState: { viewBackgroundColor: string };
-  files: SceneFiles;
+export interface DiagramUse {
+  id: string;
+  /** The placement's alt text without its width ("" for none). */
+  name: string;
+  /** Where the drawing is shown: a checklist, "{checklist} › {step}" or a doc. */
+  where: string;
+  page: { kind: 'checklist' | 'doc'; id: string };
 }
 
-/** What the engine read from a file; `name` is the drawing's name from the path. */
-export type DiagramImport =
-  | { kind: 'drawio'; name: string; pages: number; skippedPages: number; descriptions: ElementSkeleton[] }
-  | { kind: 'excalidraw'; name: string; scene: Scene }
-  | { kind: 'excalidraw-in-picture'; name: string; mimeType: 'image/png' | 'image/svg+xml'; data: string }
-  | { kind: 'mermaid'; name: string; text: string };
-
-export interface DrawioDocument {
-  /** The draw.io document, UTF-8 text. */
-  text: string;
-  /** How many elements it leaves out. */
-  skipped: number;
+export interface Question {
+  title: string;
+  message: string;
+  kind: 'warning' | 'info';
+  ok: string;
+  cancel: string;
 }
 
-export const diagrams = {
-  /** The extensions the import accepts, in the order of the open dialog's filter. */
-  importExtensions: () => host.call<string[]>('diagrams.importExtensions'),
-  /** Reads a file; fails with the message to show when it cannot be imported. */
-  importFile: (path: string) => host.call<DiagramImport>('diagrams.importFile', { path }),
-  /** The draw.io document of a drawing and the number of elements it leaves out. */
-  exportDrawio: (scene: { elements: readonly unknown[]; files?: SceneFiles }, name: string) =>
-    host.call<DrawioDocument>('diagrams.exportDrawio', {
-      scene: { elements: scene.elements, files: scene.files ?? {} },
-      name,
-    }),
+export const diagramsHost = {
+  newId: () => host.call<string>('diagrams.newId'),
+  /** The stored scene, or null when it is missing or not JSON. */
+  load: (id: string) => host.call<unknown>('diagrams.load', { id }),
+  /** Writes the scene text and both previews; answers the target pages use. */
+  save: (id: string, scene: string, light: string, dark: string) =>
+    host.call<string>('diagrams.save', { id, scene, light, dark }),
+  readShapeLibrary: () => host.call<unknown[] | null>('diagrams.readShapeLibrary'),
+  writeShapeLibrary: (items: unknown[]) => host.call<null>('diagrams.writeShapeLibrary', { items }),
+  safeFileName: (text: string, fallback: string, extension: string) =>
+    host.call<string>('diagrams.safeFileName', { text, fallback, extension }),
+  uses: (project: unknown, id: string) => host.call<DiagramUse[]>('diagrams.uses', { project, id }),
+  placeable: (project: unknown) =>
+    host.call<{ id: string; name: string }[]>('diagrams.placeable', { project }),
+  nameOf: (project: unknown, id: string) => host.call<string>('diagrams.nameOf', { project, id }),
+  removeQuestion: (project: unknown, id: string) =>
+    host.call<Question>('diagrams.removeQuestion', { project, id }),
 };

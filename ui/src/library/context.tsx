@@ -12,7 +12,8 @@ export interface LibraryContextValue {
   navigate: (target: ItemRef) => void;
   fileDrag: boolean;
   attachFiles?: (paths: string[]) => Promise<Resource[]>;
-  openDiagram: (id: string, onSaved?: () => void) => void;
+  /** Opens a drawing in the editor; `onSaved` runs after its first save with its target and name. */
+  openDiagram: (id: string, onSaved?: (target: string, name: string) => void) => void;
   /** Present on the active item's page in the main window. */
   popOut?: () => void;
   /** Present in pop-outs instead of `popOut`. */

@@ -1,6 +1,6 @@
 // "Save to your computer" → "draw.io file…": the engine writes the document and counts
 // what draw.io cannot show; this names the count for the user.
-import { diagrams, type DrawioDocument, type SceneFiles } from '../../host/diagrams';
+import { diagrams, type DrawioDocument, type SceneFiles } from '../../host/diagramIo';
 
 /** The draw.io document of the live elements, with the drawing's name as page name ("Page-1" when empty). */
 export function drawioFileContent(

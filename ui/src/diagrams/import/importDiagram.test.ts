@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { DiagramImport, ElementSkeleton } from '../../host/diagrams';
+import type { DiagramImport, ElementSkeleton } from '../../host/diagramIo';
 import { bytesToBase64 } from '../../host/fs';
 import { savedToComputerMessage } from './drawioExport';
 import {

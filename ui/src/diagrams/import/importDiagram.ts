@@ -7,7 +7,7 @@ import {
   type ElementSkeleton,
   type Scene,
   type SceneFiles,
-} from '../../host/diagrams';
+} from '../../host/diagramIo';
 import { dialog } from '../../host/dialog';
 import { base64ToBytes } from '../../host/fs';
 import { errorText, reportError } from '../../host/conventions';
