@@ -16,6 +16,7 @@
 #include "core/files/scan.hpp"
 #include "core/json/value.hpp"
 #include "core/library/attachments.hpp"
+#include "core/library/changes.hpp"
 #include "core/library/data_folder.hpp"
 #include "core/library/links.hpp"
 #include "host/app/host.hpp"
@@ -188,6 +189,44 @@ void register_files_service(Host& host) {
             }
             const QString dataDir = c.host.config().dataDir;
             run_off_thread(pool.get(), reply, [dataDir, paths] { return attach(dataDir, paths); });
+          });
+
+  // Bytes made in the window (a drawing's rendering for "Add to Files"), stored like a
+  // dropped file: {name, data (base64)} → the file resource.
+  ops.add(QStringLiteral("files.attachBytes"), Who::Both,
+          [pool](const CallContext& c, const QJsonValue& args, Reply reply) {
+            const QString name = args[QLatin1String("name")].toString();
+            auto decoded =
+                QByteArray::fromBase64Encoding(args[QLatin1String("data")].toString().toLatin1(),
+                                               QByteArray::AbortOnBase64DecodingErrors);
+            if (name.isEmpty() || !decoded)
+              return reply.fail(QStringLiteral("A file to store needs a name and base64 data"));
+            const QString dataDir = c.host.config().dataDir;
+            run_off_thread(pool.get(), reply, [dataDir, name, data = *decoded]() -> Outcome {
+              std::vector<library::IncomingFile> incoming{
+                  {name.toStdString(), std::string(data.constData(), std::size_t(data.size()))}};
+              const auto resources = library::attach_files(fs_path(dataDir), incoming);
+              return answer(bytes(json::write(resources.front().v)));
+            });
+          });
+
+  // {project, name} → null, or the question before adding a file whose name the project's
+  // Files list has already: {existing, keepBoth, title, message, kind, ok, cancel, other}.
+  ops.add(QStringLiteral("files.diagramFileClash"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const json::Value project = engine_value(args[QLatin1String("project")]);
+            const auto clash = library::diagram_file_clash(
+                project, args[QLatin1String("name")].toString().toStdString());
+            if (!clash) return reply.ok(QJsonValue());
+            const json::Value out = json::Value::object({{"existing", clash->existing},
+                                                         {"keepBoth", clash->keep_both},
+                                                         {"title", clash->question.title},
+                                                         {"message", clash->question.message},
+                                                         {"kind", clash->question.kind},
+                                                         {"ok", clash->question.ok},
+                                                         {"cancel", clash->question.cancel},
+                                                         {"other", clash->other}});
+            reply.ok(QJsonDocument::fromJson(bytes(json::write(out))).object());
           });
 
   ops.add(QStringLiteral("files.copyInto"), Who::Main,

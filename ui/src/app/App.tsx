@@ -24,6 +24,8 @@ import { SettingsPanel } from './Settings';
 import { Sidebar } from './Sidebar';
 import { installZoom } from './zoom';
 import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
+import { diagramIntoFolder } from '../diagrams/intoFolder';
+import { connectFolderExports } from '../exchange/intoFolder';
 import { Icon } from './icons';
 import {
   addDroppedFiles,
@@ -228,6 +230,13 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
       }),
     [mirror, ops],
   );
+  // Items dragged onto a linked folder are written there as files.
+  useEffect(() => {
+    connectFolderExports(async (id, folder) => {
+      const p = activeProject(mirror.current);
+      return p ? diagramIntoFolder(p, id, folder) : null;
+    });
+  }, [mirror]);
 
   // ---- Sidebar width and the divider ----
   const storedWidth = usePref(sidebarWidthCell);

@@ -146,7 +146,7 @@ export function useDiagramEditorHost(args: {
               .then(() => show({ id, name, mayPopOut: true }))
               .catch(log('Could not list the copy'));
           }}
-          onAddFile={(file: MadeFile) => addDiagramFile(pid, file)}
+          onAddFile={(file: MadeFile) => addDiagramFile(ops, project, file)}
           layout="modal"
           onPopOut={
             open.mayPopOut && args.onPopOut

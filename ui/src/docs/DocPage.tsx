@@ -1,6 +1,14 @@
 // The doc page: a pinned head with the name, actions and contents row, then the
 // rendered body with its folds, or the Markdown editor in its place.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+} from 'react';
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
 import { Icon } from '../app/icons';
@@ -53,7 +61,8 @@ export function DocPage(props: DocPageProps) {
   // earlier one is still on its way (a rename, then typing) does not undo it.
   const local = useRef<Partial<Pick<Doc, 'name' | 'body'>>>({});
   for (const field of ['name', 'body'] as const) {
-    if (local.current[field] !== undefined && props.doc[field] === local.current[field]) delete local.current[field];
+    if (local.current[field] !== undefined && props.doc[field] === local.current[field])
+      delete local.current[field];
   }
   const update = useCallback((change: Partial<Pick<Doc, 'name' | 'body'>>) => {
     local.current = { ...local.current, ...change };
@@ -67,7 +76,8 @@ export function DocPage(props: DocPageProps) {
     const h = head.current;
     const p = page.current;
     if (!h || !p) return;
-    const publish = () => p.style.setProperty('--vdl-pinned', `${Math.ceil(h.getBoundingClientRect().height)}px`);
+    const publish = () =>
+      p.style.setProperty('--vdl-pinned', `${Math.ceil(h.getBoundingClientRect().height)}px`);
     publish();
     const observer = new ResizeObserver(publish);
     observer.observe(h);
@@ -76,17 +86,14 @@ export function DocPage(props: DocPageProps) {
 
   // ------------------------------------------------------------ folds and contents
   const body = useRef<HTMLDivElement>(null);
-  const folds = () => Array.from(body.current?.querySelectorAll<HTMLDetailsElement>('details[data-fold]') ?? []);
+  const folds = () =>
+    Array.from(body.current?.querySelectorAll<HTMLDetailsElement>('details[data-fold]') ?? []);
   const applying = useRef(false);
   const remember = useCallback(() => {
     if (applying.current) return;
     const all = folds();
     setAllClosed(foldSwitch(all).allClosed);
-    saveFolds(
-      localStorage,
-      latest.current.doc.id,
-      all.filter((d) => !d.open).map(foldHeading),
-    );
+    saveFolds(localStorage, latest.current.doc.id, all.filter((d) => !d.open).map(foldHeading));
   }, []);
 
   // After each render of the body: close the remembered folds, list the headings.
@@ -107,9 +114,9 @@ export function DocPage(props: DocPageProps) {
         remember();
       }, 0);
     }
-    const headings = Array.from(root.querySelectorAll<HTMLElement>('h1[id],h2[id],h3[id],h4[id],h5[id],h6[id]')).map(
-      (h) => ({ id: h.id, level: Number(h.tagName.slice(1)), text: h.textContent ?? '' }),
-    );
+    const headings = Array.from(
+      root.querySelectorAll<HTMLElement>('h1[id],h2[id],h3[id],h4[id],h5[id],h6[id]'),
+    ).map((h) => ({ id: h.id, level: Number(h.tagName.slice(1)), text: h.textContent ?? '' }));
     setEntries(contentsEntries(headings));
   }, [remember]);
 
@@ -152,7 +159,8 @@ export function DocPage(props: DocPageProps) {
     [],
   );
   const onLinkClick = useCallback(
-    (href: string) => openMarkdownLink(href, openers).catch((e) => console.error('Failed to open link', href, e)),
+    (href: string) =>
+      openMarkdownLink(href, openers).catch((e) => console.error('Failed to open link', href, e)),
     [openers],
   );
   const rewrite = (change: (text: string) => Promise<string>) =>
@@ -208,7 +216,12 @@ export function DocPage(props: DocPageProps) {
                 }}
               />
             ) : (
-              <button type="button" className="vdl-title-button" title="Click to rename" onClick={() => setRenaming(doc.name)}>
+              <button
+                type="button"
+                className="vdl-title-button"
+                title="Click to rename"
+                onClick={() => setRenaming(doc.name)}
+              >
                 {doc.name}
                 <span className="vdl-title-pencil">
                   <Icon name="pencil" size={16} />
@@ -239,7 +252,12 @@ export function DocPage(props: DocPageProps) {
                 <PopInIcon />
               </button>
             )}
-            <button type="button" className="vdl-small-button" title="Export as a web page or Markdown" onClick={exportNow}>
+            <button
+              type="button"
+              className="vdl-small-button"
+              title="Export as a web page or Markdown"
+              onClick={exportNow}
+            >
               Export
             </button>
           </div>
@@ -322,7 +340,9 @@ export function DocPage(props: DocPageProps) {
                 onSourceClick={(offset) => setEditing({ cursor: offset })}
                 onImageResize={(target, width) => void rewrite((t) => pictureText.resize(t, target, width))}
                 onImageRemove={(target) => void rewrite((t) => pictureText.remove(t, target))}
-                onDiagramEdit={(target) => ctx.current.openDiagram(target.replace(/^images\//, '').replace(/\.svg$/, ''))}
+                onDiagramEdit={(target) =>
+                  ctx.current.openDiagram(target.replace(/^images\//, '').replace(/\.svg$/, ''))
+                }
               />
             )}
           </div>

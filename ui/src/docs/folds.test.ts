@@ -27,10 +27,22 @@ describe('contents row', () => {
   const h = (id: string, level: number, text: string) => ({ id, level, text });
   it.each([
     ['one heading: no row', [h('section-1', 1, 'A')], []],
-    ['two headings', [h('section-1', 1, 'A'), h('section-2', 1, ' B ')], [h('section-1', 1, 'A'), h('section-2', 1, 'B')]],
-    ['only level 3', [h('section-1', 3, 'A'), h('section-2', 3, 'B'), h('section-3', 3, 'C')], [h('section-1', 3, 'A'), h('section-2', 3, 'B'), h('section-3', 3, 'C')]],
+    [
+      'two headings',
+      [h('section-1', 1, 'A'), h('section-2', 1, ' B ')],
+      [h('section-1', 1, 'A'), h('section-2', 1, 'B')],
+    ],
+    [
+      'only level 3',
+      [h('section-1', 3, 'A'), h('section-2', 3, 'B'), h('section-3', 3, 'C')],
+      [h('section-1', 3, 'A'), h('section-2', 3, 'B'), h('section-3', 3, 'C')],
+    ],
     ['the smallest level wins', [h('section-1', 2, 'A'), h('section-2', 1, 'B'), h('section-3', 2, 'C')], []],
-    ['blank headings are left out', [h('section-1', 1, ' '), h('section-2', 1, 'B'), h('section-3', 1, 'C')], [h('section-2', 1, 'B'), h('section-3', 1, 'C')]],
+    [
+      'blank headings are left out',
+      [h('section-1', 1, ' '), h('section-2', 1, 'B'), h('section-3', 1, 'C')],
+      [h('section-2', 1, 'B'), h('section-3', 1, 'C')],
+    ],
   ])('%s', (_name, headings, expected) => {
     expect(contentsEntries(headings)).toEqual(expected);
   });

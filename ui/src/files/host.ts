@@ -8,6 +8,19 @@ export const filesHost = {
   scanFolder: (path: string) => host.call<FolderState>('files.scanFolder', { path }),
   /** Copies files into the data folder's attachments under content names. */
   attach: (paths: string[]) => host.call<Resource[]>('files.attach', { paths }),
+  /** Stores bytes made in the window (base64) under a content name; answers the file resource. */
+  attachBytes: (name: string, data: string) => host.call<Resource>('files.attachBytes', { name, data }),
+  /** Null, or the question before adding a file whose name the project's Files list has already. */
+  diagramFileClash: (project: unknown, name: string) =>
+    host.call<{
+      existing: Resource;
+      keepBoth: string;
+      title: string;
+      message: string;
+      ok: string;
+      cancel: string;
+      other: string;
+    } | null>('files.diagramFileClash', { project, name }),
   /**
    * Writes a file into a folder: from a file on disk, text or base64 bytes. Without
    * `replace` it fails when the name is taken; answers the written path.

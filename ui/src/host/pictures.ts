@@ -7,7 +7,8 @@ export const markdownText = {
   normalizeAddress: (text: string) => host.call<string>('markdown.normalizeAddress', { text }),
   internalLink: (name: string, kind: 'checklist' | 'doc', id: string) =>
     host.call<string>('markdown.internalLinkMarkdown', { name, kind, id }),
-  fileLink: (label: string, target: string) => host.call<string>('markdown.fileLinkMarkdown', { label, target }),
+  fileLink: (label: string, target: string) =>
+    host.call<string>('markdown.fileLinkMarkdown', { label, target }),
   picture: (alt: string, target: string) => host.call<string>('markdown.pictureMarkdown', { alt, target }),
   pastedPictureName: (name: string, mime: string) =>
     host.call<string>('markdown.pastedPictureName', { name, mime }),

@@ -10,7 +10,11 @@ describe('applyPatch', () => {
   it('keeps unchanged records as the very same objects', () => {
     const patch = {
       activeProjectId: 'c',
-      projects: [{ $vdl: 'at', i: 2 }, { $vdl: 'in', i: 0, v: { id: 'a', n: 10 } }, { id: 'd', n: 4 }],
+      projects: [
+        { $vdl: 'at', i: 2 },
+        { $vdl: 'in', i: 0, v: { id: 'a', n: 10 } },
+        { id: 'd', n: 4 },
+      ],
     };
     const after = applyPatch<typeof before>(before, patch);
     expect(after).toEqual({ activeProjectId: 'c', projects: [c, { id: 'a', n: 10 }, { id: 'd', n: 4 }] });
@@ -20,7 +24,11 @@ describe('applyPatch', () => {
   it('"same" keeps the old value at that place, at any depth', () => {
     const after = applyPatch<typeof before>(before, {
       activeProjectId: 'a',
-      projects: [{ $vdl: 'at', i: 0 }, { $vdl: 'at', i: 1 }, { $vdl: 'in', i: 2, v: { id: 'c', n: 4, deep: { $vdl: 'same' } } }],
+      projects: [
+        { $vdl: 'at', i: 0 },
+        { $vdl: 'at', i: 1 },
+        { $vdl: 'in', i: 2, v: { id: 'c', n: 4, deep: { $vdl: 'same' } } },
+      ],
     });
     expect(after.projects[2]).not.toBe(c);
     expect((after.projects[2] as typeof c).deep).toBe(c.deep);

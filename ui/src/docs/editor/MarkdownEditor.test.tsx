@@ -89,7 +89,9 @@ describe('MarkdownEditor', () => {
   it('shows the toolbar with its tooltips, and "Done editing" only when asked', () => {
     const done = vi.fn();
     show('', () => {}, { onDone: done });
-    const titles = Array.from(container.querySelectorAll('.vdl-editor-tool')).map((b) => b.getAttribute('title'));
+    const titles = Array.from(container.querySelectorAll('.vdl-editor-tool')).map((b) =>
+      b.getAttribute('title'),
+    );
     expect(titles).toEqual([
       'Bold (Ctrl+B)',
       'Italic (Ctrl+I)',
@@ -110,7 +112,9 @@ describe('MarkdownEditor', () => {
       'Draw a diagram, or place one you already have',
       'See the Markdown that is really written',
     ]);
-    const button = Array.from(container.querySelectorAll('button')).find((b) => b.textContent === 'Done editing');
+    const button = Array.from(container.querySelectorAll('button')).find(
+      (b) => b.textContent === 'Done editing',
+    );
     act(() => button!.click());
     expect(done).toHaveBeenCalledOnce();
   });
@@ -129,7 +133,9 @@ describe('MarkdownEditor', () => {
     show('see [docs](https://x.y) now', (t) => sent.push(t));
     act(() => view().dispatch({ changes: { from: 5, to: 9 }, userEvent: 'delete.backward' }));
     expect(view().state.doc.toString()).toBe('see  now');
-    const markdown = container.querySelector('[title="See the Markdown that is really written"]') as HTMLButtonElement;
+    const markdown = container.querySelector(
+      '[title="See the Markdown that is really written"]',
+    ) as HTMLButtonElement;
     act(() => markdown.click());
     act(() => view().dispatch({ changes: { from: 0, to: 8, insert: 'a [b](c)' } }));
     act(() => view().dispatch({ changes: { from: 3, to: 4 }, userEvent: 'delete.backward' }));

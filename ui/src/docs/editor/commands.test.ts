@@ -167,7 +167,14 @@ describe('keeping markup whole', () => {
     const state = at(marked);
     const r = state.selection.main;
     const spec = widenChanges(state, [{ fromA: r.from, toA: r.to, inserted: text }]);
-    return show(state.update(spec ?? { changes: { from: r.from, to: r.to, insert: text }, selection: { anchor: r.from + text.length } }).state);
+    return show(
+      state.update(
+        spec ?? {
+          changes: { from: r.from, to: r.to, insert: text },
+          selection: { anchor: r.from + text.length },
+        },
+      ).state,
+    );
   }
   it.each([
     ['see [⟨docs⟩](https://x.y) now', '', 'see | now'],
@@ -200,12 +207,24 @@ describe('Enter moves past closing markup', () => {
 describe('links', () => {
   it('the box edits the link around the cursor, or makes one over the selection', () => {
     expect(linkBoxTarget(at('x [te|xt](https://a.b) y'))).toEqual({
-      from: 2, to: 21, text: 'text', url: 'https://a.b', existing: true,
+      from: 2,
+      to: 21,
+      text: 'text',
+      url: 'https://a.b',
+      existing: true,
     });
-    expect(linkBoxTarget(at('x ⟨word⟩ y'))).toEqual({ from: 2, to: 6, text: 'word', url: '', existing: false });
+    expect(linkBoxTarget(at('x ⟨word⟩ y'))).toEqual({
+      from: 2,
+      to: 6,
+      text: 'word',
+      url: '',
+      existing: false,
+    });
   });
   it('saving writes the trimmed text, or the address when it is blank', () => {
-    expect(run('x ⟨word⟩ y', (s) => setLink(s, 2, 6, '  word ', 'https://a.b'))).toBe('x [word](https://a.b)| y');
+    expect(run('x ⟨word⟩ y', (s) => setLink(s, 2, 6, '  word ', 'https://a.b'))).toBe(
+      'x [word](https://a.b)| y',
+    );
     expect(run('x | y', (s) => setLink(s, 2, 2, ' ', 'https://a.b'))).toBe('x [https://a.b](https://a.b)| y');
     expect(setLink(at('x'), 0, 0, 'a', '  ')).toBeNull();
   });

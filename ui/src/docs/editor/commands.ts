@@ -72,7 +72,9 @@ export function toggleInline(state: EditorState, kind: InlineKind): TransactionS
     const marks = node && node.to >= t ? spanMarks(node, mark) : null;
     if (marks) {
       const [first, last] = marks;
-      plans.push({ removal: { a: first.from, n1: first.to - first.from, b: last.from, n2: last.to - last.from } });
+      plans.push({
+        removal: { a: first.from, n1: first.to - first.from, b: last.from, n2: last.to - last.from },
+      });
       continue;
     }
     plans.push({ insert: f === t ? 'empty' : 'around' });
@@ -104,7 +106,12 @@ export function toggleInline(state: EditorState, kind: InlineKind): TransactionS
     const to = set.mapPos(r.to, -1);
     return r.anchor <= r.head ? EditorSelection.range(from, to) : EditorSelection.range(to, from);
   });
-  return { changes: set, selection: EditorSelection.create(ranges, state.selection.mainIndex), scrollIntoView: true, userEvent: 'input.format' };
+  return {
+    changes: set,
+    selection: EditorSelection.create(ranges, state.selection.mainIndex),
+    scrollIntoView: true,
+    userEvent: 'input.format',
+  };
 }
 
 /** Two ranges that remove the same marker (ranges sharing a span) remove it once. */
@@ -135,10 +142,22 @@ function touchedLines(state: EditorState): number[] {
 
 export type LinePrefix = 'h1' | 'h2' | 'bullet' | 'numbered' | 'quote';
 
-const PREFIX_TEXT: Record<LinePrefix, string> = { h1: '# ', h2: '## ', bullet: '- ', numbered: '1. ', quote: '> ' };
+const PREFIX_TEXT: Record<LinePrefix, string> = {
+  h1: '# ',
+  h2: '## ',
+  bullet: '- ',
+  numbered: '1. ',
+  quote: '> ',
+};
 const BULLET = /^[-*+] (?!\[[ xX]\] )/;
 const NUMBERED = /^\d+[.)] /;
-const HAS: Record<LinePrefix, RegExp> = { h1: /^# /, h2: /^## /, bullet: BULLET, numbered: NUMBERED, quote: /^> ?/ };
+const HAS: Record<LinePrefix, RegExp> = {
+  h1: /^# /,
+  h2: /^## /,
+  bullet: BULLET,
+  numbered: NUMBERED,
+  quote: /^> ?/,
+};
 const LIST_FAMILY = new RegExp(`${BULLET.source}|${NUMBERED.source}`);
 const FAMILY: Record<LinePrefix, RegExp | null> = {
   h1: /^#{1,6} /,
@@ -163,7 +182,11 @@ export function linePrefix(state: EditorState, prefix: LinePrefix): TransactionS
     for (const p of parts) {
       if (p.has) continue;
       const family = FAMILY[prefix]?.exec(p.rest);
-      changes.push({ from: p.start, to: p.start + (family ? family[0].length : 0), insert: PREFIX_TEXT[prefix] });
+      changes.push({
+        from: p.start,
+        to: p.start + (family ? family[0].length : 0),
+        insert: PREFIX_TEXT[prefix],
+      });
     }
   }
   return { changes, scrollIntoView: true, userEvent: 'input.format' };
@@ -238,7 +261,10 @@ export function divider(state: EditorState): TransactionSpec {
     insert += '---\n';
     const endLine = doc.lineAt(r.to);
     if (doc.sliceString(r.to, endLine.to).trim() !== '') insert += '\n';
-    return { changes: { from: r.from, to: r.to, insert }, range: EditorSelection.cursor(r.from + insert.length) };
+    return {
+      changes: { from: r.from, to: r.to, insert },
+      range: EditorSelection.cursor(r.from + insert.length),
+    };
   });
 }
 
@@ -305,21 +331,44 @@ export function linkAt(state: EditorState, pos: number, tree: Tree = fullTree(st
 }
 
 /** What the link box starts from: the link at the main cursor, or a new one over the selection. */
-export function linkBoxTarget(state: EditorState): { from: number; to: number; text: string; url: string; existing: boolean } {
+export function linkBoxTarget(state: EditorState): {
+  from: number;
+  to: number;
+  text: string;
+  url: string;
+  existing: boolean;
+} {
   const main = state.selection.main;
   const link = linkAt(state, main.head);
   if (link && main.from >= link.from && main.to <= link.to) {
     return { from: link.from, to: link.to, text: link.text, url: link.url, existing: true };
   }
-  return { from: main.from, to: main.to, text: state.doc.sliceString(main.from, main.to), url: '', existing: false };
+  return {
+    from: main.from,
+    to: main.to,
+    text: state.doc.sliceString(main.from, main.to),
+    url: '',
+    existing: false,
+  };
 }
 
 /** Writes "[text](address)" over the range (the address already normalised); the cursor goes after it. */
-export function setLink(_state: EditorState, from: number, to: number, text: string, address: string): TransactionSpec | null {
+export function setLink(
+  _state: EditorState,
+  from: number,
+  to: number,
+  text: string,
+  address: string,
+): TransactionSpec | null {
   if (address.trim() === '') return null;
   const label = text.trim() || address;
   const insert = `[${label}](${address})`;
-  return { changes: { from, to, insert }, selection: EditorSelection.cursor(from + insert.length), userEvent: 'input', scrollIntoView: true };
+  return {
+    changes: { from, to, insert },
+    selection: EditorSelection.cursor(from + insert.length),
+    userEvent: 'input',
+    scrollIntoView: true,
+  };
 }
 
 /** Replaces the link found at the range with its bare text. */
@@ -337,9 +386,27 @@ export function removeLink(state: EditorState, from: number): TransactionSpec | 
 
 const ADDRESS = /^(https?:\/\/|mailto:|xmpp:|www\.)/;
 const NO_LINK_OVER = new Set([
-  'InlineCode', 'FencedCode', 'CodeBlock', 'CodeText', 'CodeInfo', 'HorizontalRule', 'HTMLBlock', 'HTMLTag',
-  'Link', 'Comment', 'CommentBlock', 'ProcessingInstruction', 'ProcessingInstructionBlock', 'Escape',
-  'Entity', 'Image', 'URL', 'Autolink', 'LinkReference', 'LinkLabel', 'LinkTitle',
+  'InlineCode',
+  'FencedCode',
+  'CodeBlock',
+  'CodeText',
+  'CodeInfo',
+  'HorizontalRule',
+  'HTMLBlock',
+  'HTMLTag',
+  'Link',
+  'Comment',
+  'CommentBlock',
+  'ProcessingInstruction',
+  'ProcessingInstructionBlock',
+  'Escape',
+  'Entity',
+  'Image',
+  'URL',
+  'Autolink',
+  'LinkReference',
+  'LinkLabel',
+  'LinkTitle',
 ]);
 
 /** Pasting an address over selected plain text makes that text a link; null means paste as plain text. */
@@ -367,7 +434,10 @@ export function pasteAddress(state: EditorState, pasted: string): TransactionSpe
   if (!fits) return null;
   const tail = `](${address})`;
   return {
-    changes: [{ from, insert: '[' }, { from: to, insert: tail }],
+    changes: [
+      { from, insert: '[' },
+      { from: to, insert: tail },
+    ],
     selection: EditorSelection.cursor(to + 1 + tail.length),
     userEvent: 'input.paste',
     scrollIntoView: true,
@@ -387,7 +457,8 @@ function spanContent(node: SyntaxNode): [number, number] | null {
   }
   const first = node.firstChild;
   const last = node.lastChild;
-  if (!first || !last || first === last || !first.name.endsWith('Mark') || !last.name.endsWith('Mark')) return null;
+  if (!first || !last || first === last || !first.name.endsWith('Mark') || !last.name.endsWith('Mark'))
+    return null;
   if (first.from === last.from) return null;
   return [first.to, last.from];
 }
@@ -439,7 +510,10 @@ export function widenChanges(state: EditorState, changes: Change[]): Transaction
   if (!any) return null;
   const set = state.changes(out.map((c) => ({ from: c.fromA, to: c.toA, insert: c.inserted })));
   const last = out[out.length - 1];
-  return { changes: set, selection: EditorSelection.cursor(set.mapPos(last.fromA, -1) + last.inserted.length) };
+  return {
+    changes: set,
+    selection: EditorSelection.cursor(set.mapPos(last.fromA, -1) + last.inserted.length),
+  };
 }
 
 // ---------------------------------------------------------------- Enter

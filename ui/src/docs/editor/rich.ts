@@ -17,8 +17,14 @@ import { dragWidth } from '../prose/Picture';
 import type { MarkdownNode } from '../../host/markdown';
 
 const HEADINGS: Record<string, number> = {
-  ATXHeading1: 1, ATXHeading2: 2, ATXHeading3: 3, ATXHeading4: 4, ATXHeading5: 5, ATXHeading6: 6,
-  SetextHeading1: 1, SetextHeading2: 2,
+  ATXHeading1: 1,
+  ATXHeading2: 2,
+  ATXHeading3: 3,
+  ATXHeading4: 4,
+  ATXHeading5: 5,
+  ATXHeading6: 6,
+  SetextHeading1: 1,
+  SetextHeading2: 2,
 };
 
 const hide = Decoration.replace({});
@@ -39,7 +45,10 @@ function displayOf(markdown: string): Promise<{ primary: string; fallback?: stri
         for (const n of nodes) {
           if (!Array.isArray(n)) continue;
           const [tag, maybe, ...rest] = n as [string, ...unknown[]];
-          const attrs = maybe && typeof maybe === 'object' && !Array.isArray(maybe) ? (maybe as Record<string, unknown>) : null;
+          const attrs =
+            maybe && typeof maybe === 'object' && !Array.isArray(maybe)
+              ? (maybe as Record<string, unknown>)
+              : null;
           if (tag === 'img' && attrs) {
             const primary = (attrs['data-display'] ?? attrs.src) as string | undefined;
             if (primary) return { primary, fallback: attrs['data-fallback'] as string | undefined };
@@ -136,7 +145,10 @@ class PictureWidget extends WidgetType {
   }
 }
 
-function build(view: EditorView, callbacks: PictureCallbacks): { decorations: DecorationSet; atomic: DecorationSet } {
+function build(
+  view: EditorView,
+  callbacks: PictureCallbacks,
+): { decorations: DecorationSet; atomic: DecorationSet } {
   const state = view.state;
   const doc = state.doc;
   const decos: Range<Decoration>[] = [];
@@ -162,7 +174,8 @@ function build(view: EditorView, callbacks: PictureCallbacks): { decorations: De
         if (name === 'HeaderMark') {
           const after = doc.sliceString(n.to, n.to + 1) === ' ' ? n.to + 1 : n.to;
           // Setext underlines stay visible (hiding a whole line would hide its break).
-          if (doc.lineAt(n.from).from === n.from && /^#/.test(doc.sliceString(n.from, n.to))) hideRange(n.from, after);
+          if (doc.lineAt(n.from).from === n.from && /^#/.test(doc.sliceString(n.from, n.to)))
+            hideRange(n.from, after);
           return undefined;
         }
         if (name === 'FencedCode') {
@@ -181,7 +194,8 @@ function build(view: EditorView, callbacks: PictureCallbacks): { decorations: De
         if (name === 'Blockquote') {
           const first = doc.lineAt(n.from).number;
           const last = doc.lineAt(n.to).number;
-          for (let l = first; l <= last; l++) decos.push(Decoration.line({ class: 'cm-rich-quote' }).range(doc.line(l).from));
+          for (let l = first; l <= last; l++)
+            decos.push(Decoration.line({ class: 'cm-rich-quote' }).range(doc.line(l).from));
           return undefined;
         }
         if (spanClass[name]) {
@@ -197,7 +211,8 @@ function build(view: EditorView, callbacks: PictureCallbacks): { decorations: De
         }
         if (name === 'Link') {
           const marks: { from: number; to: number }[] = [];
-          for (let c = n.node.firstChild; c; c = c.nextSibling) if (c.name === 'LinkMark') marks.push({ from: c.from, to: c.to });
+          for (let c = n.node.firstChild; c; c = c.nextSibling)
+            if (c.name === 'LinkMark') marks.push({ from: c.from, to: c.to });
           if (marks.length >= 2 && marks[0].to < marks[1].from) {
             hideRange(marks[0].from, marks[0].to);
             decos.push(Decoration.mark({ class: 'cm-rich-link' }).range(marks[0].to, marks[1].from));
@@ -210,7 +225,9 @@ function build(view: EditorView, callbacks: PictureCallbacks): { decorations: De
           const m = /^!\[([^\]]*)\]\(\s*(<[^>]*>|[^\s)]+)[^)]*\)$/.exec(text);
           if (m) {
             const target = m[2].startsWith('<') ? m[2].slice(1, -1) : m[2];
-            const widget = Decoration.replace({ widget: new PictureWidget(text, m[1], target, n.from, callbacks) });
+            const widget = Decoration.replace({
+              widget: new PictureWidget(text, m[1], target, n.from, callbacks),
+            });
             decos.push(widget.range(n.from, n.to));
             atomic.push(widget.range(n.from, n.to));
           }
@@ -271,7 +288,8 @@ export function richMode(callbacks: PictureCallbacks): Extension {
   );
   const keepWhole = EditorState.transactionFilter.of((tr) => {
     if (!tr.docChanged || !(tr.isUserEvent('input') || tr.isUserEvent('delete'))) return tr;
-    if (tr.isUserEvent('input.format') || tr.isUserEvent('delete.format') || tr.isUserEvent('delete.dedent')) return tr;
+    if (tr.isUserEvent('input.format') || tr.isUserEvent('delete.format') || tr.isUserEvent('delete.dedent'))
+      return tr;
     const changes: { fromA: number; toA: number; inserted: string }[] = [];
     tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
       changes.push({ fromA, toA, inserted: inserted.toString() });
@@ -305,4 +323,3 @@ function copyOrCut(e: ClipboardEvent, view: EditorView, cut: boolean): boolean {
   if (cut) view.dispatch({ changes: { from, to }, selection: { anchor: from }, userEvent: 'delete.cut' });
   return true;
 }
-
