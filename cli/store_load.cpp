@@ -25,11 +25,12 @@ int run(std::span<const std::string> args, Io io) {
   auto parsed = parse_args(args, {"--indent"}, {"--now"});
   if (!parsed) return usage_error(io, parsed.error());
   if (parsed->rest.size() > 1) return usage_error(io, "only one DATA_FOLDER can be read");
-  std::string now = parsed->value("--now").value_or("");
+  const auto now_text = now_option(*parsed);
+  if (!now_text) return usage_error(io, now_text.error());
+  const std::string now = *now_text;
   const int indent = parsed->has("--indent") ? 2 : 0;
   const std::string folder = parsed->rest.empty() ? std::string() : parsed->rest[0];
   if (folder.empty()) return usage_error(io, "");
-  if (now.empty()) now = library::seams::now_text();
 
   std::filesystem::path path(folder);
   if (!std::filesystem::is_directory(path)) {
