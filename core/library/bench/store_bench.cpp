@@ -4,13 +4,13 @@
 //         (100 projects × 100 checklists × 20 steps) vs the sample library
 //   memory: the peak memory of loading a store vs the store file's size (goal: ≤ 3×)
 // Run: build/core/bench_store_bench [--quick]   (--quick: smaller libraries)
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -104,31 +104,52 @@ double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// Median time of one save after one tick, over `rounds` ticks.
-double save_after_tick(const fs::path& folder, int rounds) {
-  LibraryStore store(folder / kStoreFileName);
-  Value lib = store.load(kNow)->library;
-  store.set_fold_threshold(std::size_t{1} << 40);  // the fold is measured on its own
-  const ChangeContext ctx{kNow, [] { return std::string("run-id"); }};
-  const std::string project = lib["projects"][7]["id"].as_string();
-  const std::string checklist = lib["projects"][7]["checklists"][3]["id"].as_string();
-  std::vector<double> times;
-  bool done = true;
-  for (int i = 0; i < rounds; ++i) {
+// One store ticking one step per save.
+struct Ticker {
+  explicit Ticker(const fs::path& folder) : store(folder / kStoreFileName) {
+    lib = store.load(kNow)->library;
+    store.set_fold_threshold(std::size_t{1} << 40);  // the fold is measured on its own
+    project = lib["projects"][7]["id"].as_string();
+    checklist = lib["projects"][7]["checklists"][3]["id"].as_string();
+  }
+  double save_one() {
+    const ChangeContext ctx{kNow, [] { return std::string("run-id"); }};
     std::string step[] = {lib["projects"][7]["checklists"][3]["sections"][0]["tasks"][i % 10]["id"].as_string()};
     lib = toggle_tasks(lib, project, checklist, step, done, ctx);
-    if (i % 10 == 9) done = !done;
+    if (++i % 10 == 0) done = !done;
     const auto t = Clock::now();
     if (!store.write(lib, kNow)) std::abort();
-    times.push_back(seconds_since(t));
+    return seconds_since(t);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  LibraryStore store;
+  Value lib;
+  std::string project, checklist;
+  int i = 0;
+  bool done = true;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Median times of one save after one tick in two stores, taken in turn so that the disk's
+// state (other writes being flushed) weighs on both alike.
+std::pair<double, double> save_after_tick(const fs::path& a, const fs::path& b, int rounds) {
+  Ticker ta(a), tb(b);
+  ::sync();
+  std::vector<double> times_a, times_b;
+  for (int i = 0; i < rounds; ++i) {
+    times_a.push_back(ta.save_one());
+    times_b.push_back(tb.save_one());
+  }
+  return {median(times_a), median(times_b)};
 }
 
 // A start's engine work: load the store and make the page's copy of the library.
 double start(const fs::path& folder, int rounds) {
   std::vector<double> times;
+  ::sync();
   for (int i = 0; i < rounds; ++i) {
     const auto t = Clock::now();
     LibraryStore store(folder / kStoreFileName);
@@ -137,49 +158,61 @@ double start(const fs::path& folder, int rounds) {
     std::string text = vandrel::json::write(loaded->library);
     times.push_back(seconds_since(t));
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return median(times);
 }
 
-long max_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// A field of /proc/self/status in KiB (VmRSS: resident now, VmHWM: its peak).
+long status_kib(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long value = 0;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') value = std::atol(line + n + 1);
+  std::fclose(f);
+  return value;
 }
 
-// The peak memory a load adds, in a fresh process so earlier work does not count.
-double load_peak_bytes(const fs::path& folder) {
+// The peak memory of a load, in a fresh process (this program started again with
+// --load-peak) so that nothing built before counts.
+double load_peak_bytes(const char* self, const fs::path& folder) {
   int pipefd[2];
   if (::pipe(pipefd) != 0) std::abort();
   const pid_t child = ::fork();
   if (child == 0) {
-    const long before = max_rss_kib();
-    {
-      LibraryStore store(folder / kStoreFileName);
-      auto loaded = store.load(kNow, {.write_back = false});
-      if (!loaded) ::_exit(1);
-    }
-    const long peak = std::max(0L, max_rss_kib() - before);
-    if (::write(pipefd[1], &peak, sizeof peak) != sizeof peak) ::_exit(1);
-    ::_exit(0);
+    ::dup2(pipefd[1], 1);
+    ::execl(self, self, "--load-peak", folder.c_str(), static_cast<char*>(nullptr));
+    ::_exit(1);
   }
-  long peak = 0;
-  if (::read(pipefd[0], &peak, sizeof peak) != sizeof peak) std::abort();
+  ::close(pipefd[1]);
+  char buffer[64] = {};
+  const ssize_t n = ::read(pipefd[0], buffer, sizeof buffer - 1);
   ::waitpid(child, nullptr, 0);
-  return static_cast<double>(peak) * 1024;
+  if (n <= 0) std::abort();
+  return std::atof(buffer);
+}
+
+int load_peak_child(const char* folder) {
+  const long before = status_kib("VmRSS");
+  LibraryStore store(fs::path(folder) / kStoreFileName);
+  auto loaded = store.load(kNow, {.write_back = false});
+  if (!loaded) return 1;
+  std::printf("%ld\n", (status_kib("VmHWM") - before) * 1024);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--load-peak") == 0) return load_peak_child(argv[2]);
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   const int per_project = quick ? 10 : 30;
 
   std::printf("save after one tick (projects of %d checklists × 20 steps)\n", per_project);
   const fs::path small = stored("save-20", library_of(20, per_project, 20));
   const fs::path large = stored("save-200", library_of(200, per_project, 20));
-  const double t20 = save_after_tick(small, 40);
-  const double t200 = save_after_tick(large, 40);
+  const auto [t20, t200] = save_after_tick(small, large, 60);
   std::printf("  20 projects: %.3f ms  200 projects: %.3f ms  ratio 200/20: %.2f\n", t20 * 1e3,
               t200 * 1e3, t200 / t20);
 
@@ -194,7 +227,7 @@ int main(int argc, char** argv) {
   std::printf("  sample: %.3f ms  large (%.1f MB): %.1f ms  ratio: %.0f\n", ts * 1e3, big_bytes / 1e6,
               tb * 1e3, tb / ts);
 
-  const double peak = load_peak_bytes(big);
+  const double peak = load_peak_bytes(argv[0], big);
   std::printf("memory: loading a %.1f MB store peaks at %.1f MB more: %.2f× the file\n", big_bytes / 1e6,
               peak / 1e6, peak / big_bytes);
   for (const fs::path& f : {small, large, sample, big}) fs::remove_all(f);
