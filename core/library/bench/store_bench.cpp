@@ -96,6 +96,10 @@ fs::path stored(const std::string& name, const std::optional<Value>& library) {
   if (!loaded) std::abort();
   if (library) {
     if (!store.write(*library, kNow) || !store.fold()) std::abort();
+    // Stored as the program stores it: normalised.
+    LibraryStore again(folder / kStoreFileName);
+    auto normal = again.load(kNow);
+    if (!normal || !again.write(normal->library, kNow) || !again.fold()) std::abort();
   }
   return folder;
 }
