@@ -64,6 +64,17 @@ void append_code_point(std::string& out, unsigned cp) {
   }
 }
 
+// Every empty list and empty object read shares one node: a library holds thousands
+// ("resources": []), and values never change after they are built.
+const Value& empty_array() {
+  static const Value v = Value::array({});
+  return v;
+}
+const Value& empty_object() {
+  static const Value v = Value::object({});
+  return v;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view s) : s_(s) {}
@@ -183,7 +194,7 @@ class Reader {
     if (p_ < s_.size() && s_[p_] == '}') {
       ++p_;
       --depth_;
-      return Value::object(std::move(members));
+      return empty_object();
     }
     for (;;) {
       ws();
@@ -206,7 +217,7 @@ class Reader {
     if (p_ < s_.size() && s_[p_] == ']') {
       ++p_;
       --depth_;
-      return Value::array(std::move(items));
+      return empty_array();
     }
     for (;;) {
       items.push_back(value());

@@ -254,7 +254,7 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
                      static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
                          static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
     }
-    if (options.write_back) keep_backup(read.text);
+    if (options.write_back) keep_backup();
   }
   read = {};
   loaded_ = true;
@@ -644,13 +644,23 @@ void LibraryStore::remove_stale_temporary_files() const {
   }
 }
 
-void LibraryStore::keep_backup(std::string_view text) const {
-  // At most once a day, a copy of the store that has just loaded.
+void LibraryStore::keep_backup() const {
+  // At most once a day, a copy of the store that has just loaded. The kernel copies it
+  // (no pass through this process's memory) and it is not flushed: losing a backup in a
+  // power cut costs nothing that the store itself does not still hold.
   std::error_code ec;
   const fs::path backup = backup_file();
   const auto when = fs::last_write_time(backup, ec);
   if (!ec && fs::file_time_type::clock::now() - when < kBackupAge) return;
-  (void)base::replace_file(backup, text);
+  const fs::path temp = backup.string() + ".tmp-copy";
+  fs::remove(temp, ec);
+  if (!fs::copy_file(target(), temp, fs::copy_options::overwrite_existing, ec)) {
+    fs::remove(temp, ec);
+    return;
+  }
+  fs::last_write_time(temp, fs::file_time_type::clock::now(), ec);
+  fs::rename(temp, backup, ec);
+  if (ec) fs::remove(temp, ec);
 }
 
 std::optional<BackupInfo> LibraryStore::readable_backup() const {

@@ -167,7 +167,7 @@ class LibraryStore {
   std::expected<void, std::string> append_record(const Changes& changes, WriteStats& stats);
   std::size_t replay_journal();
   void remove_stale_temporary_files() const;
-  void keep_backup(std::string_view text) const;
+  void keep_backup() const;
 
   std::filesystem::path file_;
   base::ReplaceOptions replace_;

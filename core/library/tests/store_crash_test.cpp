@@ -72,7 +72,7 @@ TEST(StoreCrash, EveryKillLeavesAnAcknowledgedState) {
       ASSERT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
           << "a temporary file survived a start: " << e.path();
     const Value base = loaded->library;
-    store.set_fold_threshold(64 * 1024);  // fold often, so kills land in folds too
+    store.set_fold_threshold(4096);  // fold every few saves, so kills land in folds too
 
     int acks[2];
     ASSERT_EQ(::pipe(acks), 0);
