@@ -18,13 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One scratch folder per process, removed when the process ends.
+struct Scratch {
+  fs::path dir = fs::temp_directory_path() / ("vandrel-fuzz-store-" + std::to_string(::getpid()));
+  Scratch() { fs::create_directories(dir); }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
 const fs::path& folder() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("vandrel-fuzz-store-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const Scratch scratch;
+  return scratch.dir;
 }
 
 void put(const fs::path& p, std::string_view text) {
