@@ -17,7 +17,7 @@ const pick = (n) =>
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return words[seed % words.length];
   }).join(' ');
-const pad = (s) => s.padEnd(36, '0');
+const pad = (s) => `${s}-`.padEnd(36, '0');
 
 function largeStore() {
   const store = { meta: { projectIds: [], archived: [], activeProjectId: pad('p0'), active: null } };
