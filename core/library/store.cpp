@@ -320,7 +320,7 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     std::unordered_set<std::string> seen;
     outcome.library = seams::normalize_loaded(with_own_ids(std::move(raw).build(), seen), now);
     outcome.source = LoadSource::Stored;
-    for (auto& [key, project] : loaded_projects) saved_projects_.emplace(key, project);
+    for (auto& [key, project] : loaded_projects) saved_projects_.emplace(key, Saved{project, 0});
     if (meta) saved_index_ = *meta;
   } else if (state_usable) {
     std::unordered_set<std::string> seen;
@@ -431,28 +431,57 @@ std::size_t LibraryStore::replay_journal() {
 }
 
 LibraryStore::Changes LibraryStore::changes_since_saved(const Value& library, std::string_view now,
-                                                        WriteStats& stats) const {
+                                                        WriteStats& stats) {
+  // A save after one tick costs the same whatever the library's size: each project is
+  // looked up without building anything, and only changed ones are touched.
   Changes changes;
   const Value stamp(now);
-  std::unordered_set<std::string> keys;
-  for (const Value& project : stored_projects(library)) {
-    std::string key = project_key(project_id(project));
-    if (!keys.insert(key).second) continue;  // a second project with one id: never two entries
+  const std::uint64_t generation = ++generation_;
+  std::string key(kProjectPrefix);
+  auto visit = [&](const Value& project) {
+    key.resize(kProjectPrefix.size());
+    key += project_id(project);
     auto was = saved_projects_.find(key);
-    if (was != saved_projects_.end() && was->second.same(project)) continue;
-    changes.set.emplace_back(
-        std::move(key), built(json::ObjectBuilder(2).add("project", project).add("updatedAt", stamp)));
+    if (was != saved_projects_.end()) {
+      if (was->second.seen == generation) return;  // a second project with one id: never two entries
+      was->second.seen = generation;
+      if (was->second.project.same(project)) return;
+    }
+    changes.projects.emplace_back(key, project);
+    changes.set.emplace_back(key, built(json::ObjectBuilder(2).add("project", project).add("updatedAt", stamp)));
     ++stats.projects_written;
     ++stats.projects_serialised;
+  };
+  for (const Value& project : library["projects"].items()) visit(project);
+  for (const Value& entry : library["archive"].items())
+    if (entry["item"].is_object()) visit(entry["item"]);
+  // A changed project new to the saved ones is seen too; count it so that a second
+  // project with its id is skipped like the others.
+  for (auto it = changes.projects.begin(); it != changes.projects.end();) {
+    auto [slot, inserted] = seen_new_.emplace(it->first);
+    if (!inserted) {
+      // Two changed projects with one id: the first one counts.
+      const std::size_t i = static_cast<std::size_t>(it - changes.projects.begin());
+      changes.set.erase(changes.set.begin() + static_cast<std::ptrdiff_t>(i));
+      it = changes.projects.erase(it);
+      --stats.projects_written;
+      --stats.projects_serialised;
+    } else {
+      ++it;
+    }
   }
-  for (const auto& [key, project] : saved_projects_) {
-    if (!keys.contains(key) && content_.find(key)) {
-      changes.removed.push_back(key);
+  seen_new_.clear();
+  for (const auto& [saved_key, saved] : saved_projects_) {
+    if (saved.seen == generation) continue;
+    changes.forget.push_back(saved_key);
+    if (content_.find(saved_key)) {
+      changes.removed.push_back(saved_key);
       ++stats.entries_deleted;
     }
   }
   Value index = library_index(library);
-  if (!saved_index_ || !(*saved_index_ == index)) changes.set.emplace_back(kMetaKey, std::move(index));
+  if (!saved_index_ || !(*saved_index_ == index)) changes.set.emplace_back(kMetaKey, index);
+  changes.index = std::move(index);
   return changes;
 }
 
@@ -461,11 +490,10 @@ void LibraryStore::apply(Content& content, const Changes& changes) const {
   for (const std::string& key : changes.removed) content.remove(key);
 }
 
-void LibraryStore::remember_saved(const Value& library) {
-  saved_projects_.clear();
-  for (const Value& project : stored_projects(library))
-    saved_projects_.emplace(project_key(project_id(project)), project);
-  saved_index_ = library_index(library);
+void LibraryStore::remember_saved(const Value& library, const Changes& changes) {
+  for (const auto& [key, project] : changes.projects) saved_projects_[key] = Saved{project, generation_};
+  for (const std::string& key : changes.forget) saved_projects_.erase(key);
+  saved_index_ = changes.index;
   last_saved_ = library;
 }
 
@@ -480,7 +508,7 @@ std::expected<WriteStats, std::string> LibraryStore::write(const Value& library,
   }
   Changes changes = changes_since_saved(library, now, stats);
   if (changes.set.empty() && changes.removed.empty() && !drop_state_) {
-    remember_saved(library);
+    remember_saved(library, changes);
     stats.skipped = true;
     return stats;
   }
@@ -495,13 +523,13 @@ std::expected<WriteStats, std::string> LibraryStore::write(const Value& library,
     content_ = std::move(next);
     drop_state_ = false;
     stats.folded = true;
-    remember_saved(library);
+    remember_saved(library, changes);
     return stats;
   }
   auto appended = append_record(changes, stats);
   if (!appended) return std::unexpected(appended.error());
   apply(content_, changes);
-  remember_saved(library);
+  remember_saved(library, changes);
   const std::size_t threshold =
       fold_threshold_ ? *fold_threshold_ : std::max<std::size_t>(kMinFoldThreshold, base_.size / 4);
   if (journal_size_ > threshold) {

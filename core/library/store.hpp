@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/files.hpp"
@@ -155,14 +156,21 @@ class LibraryStore {
     friend bool operator==(const BaseId&, const BaseId&) = default;
   };
   struct Changes {
-    std::vector<std::pair<std::string, json::Value>> set;
-    std::vector<std::string> removed;
+    std::vector<std::pair<std::string, json::Value>> set;  // entries to set (and the index)
+    std::vector<std::string> removed;                       // entries to delete
+    std::vector<std::pair<std::string, json::Value>> projects;  // changed projects by entry key
+    std::vector<std::string> forget;  // saved projects the library no longer holds
+    json::Value index;
+  };
+  struct Saved {
+    json::Value project;
+    std::uint64_t seen = 0;  // the last write whose library holds it
   };
 
   std::filesystem::path target() const;  // the file a symbolic link at file_ points to
-  Changes changes_since_saved(const json::Value& library, std::string_view now, WriteStats& stats) const;
+  Changes changes_since_saved(const json::Value& library, std::string_view now, WriteStats& stats);
   void apply(Content& content, const Changes& changes) const;
-  void remember_saved(const json::Value& library);
+  void remember_saved(const json::Value& library, const Changes& changes);
   std::expected<void, std::string> write_whole(const Content& content, WriteStats* stats);
   std::expected<void, std::string> append_record(const Changes& changes, WriteStats& stats);
   std::size_t replay_journal();
@@ -183,7 +191,9 @@ class LibraryStore {
   Content content_;
   // The last library saved, project by project (by entry key), and its index: what a
   // write compares against. After a load, the projects as the file held them.
-  std::unordered_map<std::string, json::Value> saved_projects_;
+  std::unordered_map<std::string, Saved> saved_projects_;
+  std::uint64_t generation_ = 0;
+  std::unordered_set<std::string> seen_new_;  // scratch of changes_since_saved
   std::optional<json::Value> saved_index_;
   std::optional<json::Value> last_saved_;
 };
