@@ -37,13 +37,14 @@ json::Value parse_file(const std::string& path, std::istream& in, std::string_vi
 int run(std::span<const std::string> args, Io io) {
   auto parsed = parse_args(args, {"--indent"}, {"--now"});
   if (!parsed) return usage_error(io, parsed.error());
-  std::string now = parsed->value("--now").value_or("");
+  const auto now_text = now_option(*parsed);
+  if (!now_text) return usage_error(io, now_text.error());
+  const std::string now = *now_text;
   const int indent = parsed->has("--indent") ? 2 : 0;
   const std::vector<std::string>& files = parsed->rest;
   if (files.size() != 2) return usage_error(io, "");
   if (files[0] == "-" && files[1] == "-")
     return usage_error(io, "only one file can be standard input");
-  if (now.empty()) now = library::seams::now_text();
 
   json::Value lib = parse_file(files[0], io.in, "library file");
   if (!lib.is_object() || !lib["projects"].is_array()) {

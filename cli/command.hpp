@@ -62,8 +62,14 @@ std::expected<Args, std::string> parse_args(std::span<const std::string> args,
 int usage_error(Io io, std::string_view command, std::string_view usage, std::string_view problem);
 
 // Reads a whole file, or standard input for "-". Throws std::runtime_error with a
-// message naming the path when it cannot.
+// message naming the path when it cannot (a folder among them).
 std::string read_input(std::string_view path, std::istream& in);
+
+// The value of "--now": a full time text (date, "T", hours, minutes and seconds, an
+// optional fraction and a zone, "Z" or "+hh:mm"), as the engine writes times
+// ("2026-01-31T12:00:00.000Z"); the current time when the option is absent. Anything
+// else fails with the message for a usage error.
+std::expected<std::string, std::string> now_option(const Args& args);
 
 }  // namespace vandrel::cli
 

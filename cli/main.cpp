@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <filesystem>
+#include <regex>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -6,6 +8,7 @@
 
 #include "cli/command.hpp"
 #include "core/base/about.hpp"
+#include "core/library/ids.hpp"
 #include "vandrel/app_info.hpp"
 
 namespace vandrel::cli {
@@ -21,10 +24,25 @@ std::string read_input(std::string_view path, std::istream& in) {
     text << in.rdbuf();
     return text.str();
   }
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::path(path), ec))
+    throw std::runtime_error("cannot read " + std::string(path) + ": it is a folder");
   std::ifstream file{std::string(path), std::ios::binary};
   if (!file) throw std::runtime_error("cannot read " + std::string(path));
   text << file.rdbuf();
   return text.str();
+}
+
+std::expected<std::string, std::string> now_option(const Args& args) {
+  const std::optional<std::string> text = args.value("--now");
+  if (!text) return library::now_text();
+  static const std::regex full(
+      R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2}))");
+  const auto time = std::regex_match(*text, full) ? library::parse_time(*text) : std::nullopt;
+  if (!time)
+    return std::unexpected("--now needs a full time such as 2026-01-31T12:00:00.000Z, not \"" +
+                           *text + "\"");
+  return library::format_time(*time);
 }
 
 std::expected<Args, std::string> parse_args(std::span<const std::string> args,

@@ -32,20 +32,11 @@ int run(std::span<const std::string> args, Io io) {
   if (!parsed) return usage_error(io, parsed.error());
   if (parsed->rest.size() > 1) return usage_error(io, "only one FILE can be read");
   if (parsed->rest.empty()) return usage_error(io, "");
-  const std::optional<std::string> now_arg = parsed->value("--now");
   const std::optional<std::string> path = parsed->rest[0];
   const bool indent = parsed->has("--indent");
-
-  library::Time now = library::current_time();
-  if (now_arg) {
-    auto parsed = library::parse_time(*now_arg);
-    if (!parsed) {
-      return usage_error(
-          io, "--now needs a time such as 2026-01-31T12:00:00.000Z, not \"" + *now_arg + "\"");
-    }
-    now = *parsed;
-  }
-  const std::string now_time = library::format_time(now);
+  const auto now_time = now_option(*parsed);
+  if (!now_time) return usage_error(io, now_time.error());
+  const library::Time now = *library::parse_time(*now_time);
 
   const std::string text = read_input(*path, io.in);
   json::Value stored;
@@ -57,7 +48,7 @@ int run(std::span<const std::string> args, Io io) {
     return kFailed;
   }
   const library::Library lib =
-      library::purge_expired(library::normalize_library(stored, now_time), now);
+      library::purge_expired(library::normalize_library(stored, *now_time), now);
   io.out << json::write(lib.v, {.indent = indent ? 2 : 0}) << "\n";
   return kOk;
 }

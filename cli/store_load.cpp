@@ -14,8 +14,10 @@ constexpr std::string_view kUsageText =
     "Usage: vandrel-cli store-load [--now TIME] [--indent] DATA_FOLDER\n"
     "Reads DATA_FOLDER/vandrel.json as a start does (older layouts upgraded,\n"
     "normalised, expired Recently deleted entries dropped as of TIME, default\n"
-    "now) and prints the library as JSON. Never writes: an unreadable store is\n"
-    "reported (exit 1) and left as it is; a missing one prints the sample library.";
+    "now) and prints the library as JSON, with the changes of a journal left\n"
+    "beside it (vandrel.json.journal) replayed, as a start reads it. Never writes:\n"
+    "an unreadable store is reported (exit 1) and left as it is; a missing one\n"
+    "prints the sample library.";
 
 int usage_error(Io io, std::string_view problem) {
   return cli::usage_error(io, "store-load", kUsageText, problem);
@@ -25,11 +27,12 @@ int run(std::span<const std::string> args, Io io) {
   auto parsed = parse_args(args, {"--indent"}, {"--now"});
   if (!parsed) return usage_error(io, parsed.error());
   if (parsed->rest.size() > 1) return usage_error(io, "only one DATA_FOLDER can be read");
-  std::string now = parsed->value("--now").value_or("");
+  const auto now_text = now_option(*parsed);
+  if (!now_text) return usage_error(io, now_text.error());
+  const std::string now = *now_text;
   const int indent = parsed->has("--indent") ? 2 : 0;
   const std::string folder = parsed->rest.empty() ? std::string() : parsed->rest[0];
   if (folder.empty()) return usage_error(io, "");
-  if (now.empty()) now = library::seams::now_text();
 
   std::filesystem::path path(folder);
   if (!std::filesystem::is_directory(path)) {
@@ -55,6 +58,14 @@ int run(std::span<const std::string> args, Io io) {
     case library::LoadSource::Stored:
       break;
   }
+  if (loaded->order_rebuilt)
+    io.err << "vandrel-cli store-load: the index could not be read; the projects are in the "
+              "order of their entries\n";
+  if (loaded->unreadable_projects > 0)
+    io.err << "vandrel-cli store-load: " << loaded->unreadable_projects
+           << " project entr" << (loaded->unreadable_projects == 1 ? "y" : "ies")
+           << " could not be read and " << (loaded->unreadable_projects == 1 ? "is" : "are")
+           << " left as stored\n";
   io.out << json::write(loaded->library, {.indent = indent}) << "\n";
   return kOk;
 }

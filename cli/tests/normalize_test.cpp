@@ -47,7 +47,7 @@ TEST_F(NormalizeCommand, FailuresAreReportedWithTheirExitCodes) {
   } cases[] = {
       {"normalize " + bad, 1, "byte 16"},
       {"normalize " + (dir_ / "missing.json").string(), 1, "cannot read"},
-      {"normalize --now soon " + good, 2, "--now needs a time"},
+      {"normalize --now soon " + good, 2, "--now needs a full time"},
       {"normalize", 2, ""},
       {"normalize --now", 2, ""},
       {"normalize --bogus " + good, 2, "unknown option"},

@@ -1,6 +1,7 @@
 // vandrel-cli store-load and apply, run as a user would run them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,49 @@ TEST_F(CliLibraryTest, StoreLoadReportsAnUnreadableStoreAndLeavesIt) {
   EXPECT_EQ(read(folder_ / "data" / "vandrel.json"), broken);
 
   EXPECT_EQ(run("store-load", folder_).code, 2);
+}
+
+TEST_F(CliLibraryTest, AFolderGivenAsAFileFailsWithAMessage) {
+  const std::string dir = (folder_ / "data").string();
+  put(folder_ / "ops.json", "[]");
+  put(folder_ / "lib.json", R"({"projects": []})");
+  for (const std::string& args : {"normalize " + dir, "links " + dir, "render " + dir,
+                                  "names content " + dir, "apply " + dir + " " + (folder_ / "ops.json").string(),
+                                  "apply " + (folder_ / "lib.json").string() + " " + dir}) {
+    Outcome r = run(args, folder_);
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_THAT(r.err, HasSubstr("is a folder")) << args;
+    EXPECT_TRUE(r.out.empty()) << args;
+  }
+}
+
+TEST_F(CliLibraryTest, NowMustBeAFullTimeText) {
+  put(folder_ / "lib.json", R"({"projects": []})");
+  put(folder_ / "ops.json", "[]");
+  const std::string lib = (folder_ / "lib.json").string();
+  const std::string data = (folder_ / "data").string();
+  const std::string commands[] = {"normalize --now {} " + lib, "store-load --now {} " + data,
+                                  "apply --now {} " + lib + " " + (folder_ / "ops.json").string()};
+  for (const std::string& command : commands) {
+    for (const char* bad : {"2026-01-31", "2026-01-31T12:00", "yesterday", "2026-02-30T12:00:00.000Z",
+                            "2026-01-31T12:00:00.000"}) {
+      std::string args = command;
+      args.replace(args.find("{}"), 2, bad);
+      Outcome r = run(args, folder_);
+      EXPECT_EQ(r.code, 2) << args;
+      EXPECT_THAT(r.err, HasSubstr("--now needs a full time")) << args;
+    }
+    std::string args = command;
+    args.replace(args.find("{}"), 2, "2026-01-31T13:00:00+01:00");
+    EXPECT_EQ(run(args, folder_).code, 0) << args;
+  }
+}
+
+TEST_F(CliLibraryTest, StoreLoadRefusesAStoreThatIsNotAFile) {
+  ASSERT_EQ(::mkfifo((folder_ / "data" / "vandrel.json").c_str(), 0600), 0);
+  Outcome r = run("store-load " + (folder_ / "data").string(), folder_);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, HasSubstr("not a regular file"));
 }
 
 TEST_F(CliLibraryTest, ApplyRunsOperationsInOrder) {

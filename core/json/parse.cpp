@@ -1,11 +1,13 @@
-// Reading JSON text. simdjson does the work; when it refuses a text, a small validating
-// scanner walks the text again to say where and why, since simdjson reports only an
-// error kind. The scanner runs on the failure path only.
-#include <simdjson.h>
-
+// Reading JSON text: one pass straight from the text into values, with no intermediate
+// document, so a large store costs its values and little more. The reader accepts what
+// a browser's JSON.parse accepts: an escaped lone UTF-16 surrogate is kept as written
+// (held as its three-byte generalised UTF-8 form, which the writer escapes again), and
+// a number beyond the double range becomes an infinity (written back as null, as a
+// browser's JSON.stringify does).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -38,109 +40,189 @@ std::string char_name(unsigned char c) {
   return std::string("byte 0x") + hex[c >> 4] + hex[c & 15];
 }
 
-// Finds the first problem in a text and explains it.
-class Scanner {
- public:
-  explicit Scanner(std::string_view s) : s_(s) {}
+// Thrown inside the reader; turned into a ParseError with line and column at the top.
+struct Failure {
+  std::size_t offset;
+  std::string reason;
+};
 
-  std::optional<std::pair<std::size_t, std::string>> run() {
-    if (!value()) return error_;
-    ws();
-    if (p_ < s_.size()) {
-      fail(p_, "unexpected " + char_name(at(p_)) + " after the value");
-      return error_;
-    }
-    return std::nullopt;
+void append_code_point(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {  // lone surrogates too, in their generalised form
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// Every empty list and empty object read shares one node: a library holds thousands
+// ("resources": []), and values never change after they are built.
+const Value& empty_array() {
+  static const Value v = Value::array({});
+  return v;
+}
+const Value& empty_object() {
+  static const Value v = Value::object({});
+  return v;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view s) : s_(s) {}
+
+  Value document() {
+    Value v = value();
+    ws();
+    if (p_ < s_.size()) fail(p_, "unexpected " + char_name(at(p_)) + " after the value");
+    return v;
+  }
+
+  // The members of a top-level object in text order, duplicates included, each with the
+  // text of its value.
+  std::vector<SourceMember> members() {
+    std::vector<SourceMember> out;
+    ws();
+    if (p_ >= s_.size()) end_fail();
+    if (s_[p_] != '{') {
+      value();
+      ws();
+      if (p_ < s_.size()) fail(p_, "unexpected " + char_name(at(p_)) + " after the value");
+      throw NotAnObject{};
+    }
+    enter();
+    ws();
+    if (p_ < s_.size() && s_[p_] == '}') {
+      ++p_;
+    } else {
+      for (;;) {
+        ws();
+        if (p_ >= s_.size()) end_fail();
+        if (s_[p_] != '"') fail(p_, "expected a key in double quotes");
+        std::string key = string();
+        colon();
+        ws();
+        const std::size_t start = p_;
+        Value v = value();
+        out.push_back(SourceMember{std::move(key), std::move(v), s_.substr(start, p_ - start)});
+        if (after_member()) break;
+      }
+    }
+    ws();
+    if (p_ < s_.size()) fail(p_, "unexpected " + char_name(at(p_)) + " after the value");
+    return out;
+  }
+
+  struct NotAnObject {};
 
  private:
   unsigned char at(std::size_t i) const { return static_cast<unsigned char>(s_[i]); }
-  bool fail(std::size_t where, std::string why) {
-    error_ = std::make_pair(where, std::move(why));
-    return false;
-  }
-  bool end_fail() { return fail(s_.size(), "unexpected end of text"); }
+  [[noreturn]] void fail(std::size_t where, std::string why) { throw Failure{where, std::move(why)}; }
+  [[noreturn]] void end_fail() { fail(s_.size(), "unexpected end of text"); }
   void ws() {
     while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
       ++p_;
   }
 
-  bool value() {
+  Value value() {
     ws();
-    if (p_ >= s_.size()) return end_fail();
+    if (p_ >= s_.size()) end_fail();
     switch (s_[p_]) {
       case '{':
         return object();
       case '[':
         return array();
       case '"':
-        return string();
+        return Value(string());
       case 't':
-        return literal("true");
+        literal("true");
+        return Value(true);
       case 'f':
-        return literal("false");
+        literal("false");
+        return Value(false);
       case 'n':
-        return literal("null");
+        literal("null");
+        return Value();
       default:
         if (s_[p_] == '-' || (s_[p_] >= '0' && s_[p_] <= '9')) return number();
-        if (at(p_) >= 0x80 && utf8_sequence_length(s_.substr(p_)) == 0)
-          return fail(p_, "invalid UTF-8");
-        return fail(p_, "unexpected " + char_name(at(p_)));
+        if (at(p_) >= 0x80 && utf8_sequence_length(s_.substr(p_)) == 0) fail(p_, "invalid UTF-8");
+        fail(p_, "unexpected " + char_name(at(p_)));
     }
   }
 
-  bool enter() {
+  void enter() {
     if (++depth_ > kMaxDepth)
-      return fail(p_, "nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+      fail(p_, "nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     ++p_;
-    return true;
   }
 
-  bool object() {
-    if (!enter()) return false;
+  void colon() {
     ws();
+    if (p_ >= s_.size()) end_fail();
+    if (s_[p_] != ':') fail(p_, "expected ':' after a key");
+    ++p_;
+  }
+
+  // After a member's value: true at the closing brace (consumed), false after a comma.
+  bool after_member() {
+    ws();
+    if (p_ >= s_.size()) end_fail();
+    if (s_[p_] == ',') {
+      ++p_;
+      return false;
+    }
+    if (s_[p_] == '}') {
+      ++p_;
+      --depth_;
+      return true;
+    }
+    fail(p_, "expected ',' or '}' in an object");
+  }
+
+  Value object() {
+    enter();
+    ws();
+    std::vector<Member> members;
     if (p_ < s_.size() && s_[p_] == '}') {
       ++p_;
       --depth_;
-      return true;
+      return empty_object();
     }
     for (;;) {
       ws();
-      if (p_ >= s_.size()) return end_fail();
-      if (s_[p_] != '"') return fail(p_, "expected a key in double quotes");
-      if (!string()) return false;
-      ws();
-      if (p_ >= s_.size()) return end_fail();
-      if (s_[p_] != ':') return fail(p_, "expected ':' after a key");
-      ++p_;
-      if (!value()) return false;
-      ws();
-      if (p_ >= s_.size()) return end_fail();
-      if (s_[p_] == ',') {
-        ++p_;
-        continue;
-      }
-      if (s_[p_] == '}') {
-        ++p_;
-        --depth_;
-        return true;
-      }
-      return fail(p_, "expected ',' or '}' in an object");
+      if (p_ >= s_.size()) end_fail();
+      if (s_[p_] != '"') fail(p_, "expected a key in double quotes");
+      std::string key = string();
+      colon();
+      Value v = value();
+      members.push_back(Member{std::move(key), std::move(v)});
+      if (after_member()) break;
     }
+    members.shrink_to_fit();
+    return Value::object(std::move(members));
   }
 
-  bool array() {
-    if (!enter()) return false;
+  Value array() {
+    enter();
     ws();
+    std::vector<Value> items;
     if (p_ < s_.size() && s_[p_] == ']') {
       ++p_;
       --depth_;
-      return true;
+      return empty_array();
     }
     for (;;) {
-      if (!value()) return false;
+      items.push_back(value());
       ws();
-      if (p_ >= s_.size()) return end_fail();
+      if (p_ >= s_.size()) end_fail();
       if (s_[p_] == ',') {
         ++p_;
         continue;
@@ -148,16 +230,17 @@ class Scanner {
       if (s_[p_] == ']') {
         ++p_;
         --depth_;
-        return true;
+        break;
       }
-      return fail(p_, "expected ',' or ']' in an array");
+      fail(p_, "expected ',' or ']' in an array");
     }
+    items.shrink_to_fit();
+    return Value::array(std::move(items));
   }
 
-  bool literal(std::string_view word) {
-    if (s_.substr(p_, word.size()) != word) return fail(p_, "unexpected " + char_name(at(p_)));
+  void literal(std::string_view word) {
+    if (s_.substr(p_, word.size()) != word) fail(p_, "unexpected " + char_name(at(p_)));
     p_ += word.size();
-    return true;
   }
 
   std::optional<unsigned> hex4(std::size_t i) const {
@@ -178,90 +261,131 @@ class Scanner {
     return v;
   }
 
-  bool string() {
+  // At the opening quote; returns the string's bytes, escapes resolved.
+  std::string string() {
     const std::size_t start = p_++;
+    // Most strings hold no escape: find the end first and copy once.
+    std::size_t i = p_;
+    while (i < s_.size()) {
+      const unsigned char c = at(i);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      if (c >= 0x80) {
+        const std::size_t n = utf8_sequence_length(s_.substr(i));
+        if (n == 0) fail(i, "invalid UTF-8");
+        i += n;
+        continue;
+      }
+      ++i;
+    }
+    if (i >= s_.size()) fail(start, "string not closed");
+    std::string out(s_.substr(p_, i - p_));
+    p_ = i;
     for (;;) {
-      if (p_ >= s_.size()) return fail(start, "string not closed");
+      if (p_ >= s_.size()) fail(start, "string not closed");
       const unsigned char c = at(p_);
       if (c == '"') {
         ++p_;
-        return true;
+        return out;
       }
       if (c == '\\') {
-        if (p_ + 1 >= s_.size()) return fail(start, "string not closed");
+        if (p_ + 1 >= s_.size()) fail(start, "string not closed");
         const char e = s_[p_ + 1];
         if (e == 'u') {
           auto u = hex4(p_ + 2);
-          if (!u) return fail(p_, "invalid \\u escape");
-          if (*u >= 0xDC00 && *u <= 0xDFFF) return fail(p_, "unpaired UTF-16 surrogate escape");
-          if (*u >= 0xD800 && *u <= 0xDBFF) {
-            auto low = (p_ + 7 < s_.size() && s_[p_ + 6] == '\\' && s_[p_ + 7] == 'u')
-                           ? hex4(p_ + 8)
-                           : std::nullopt;
-            if (!low || *low < 0xDC00 || *low > 0xDFFF)
-              return fail(p_, "unpaired UTF-16 surrogate escape");
-            p_ += 12;
-          } else {
-            p_ += 6;
+          if (!u) fail(p_, "invalid \\u escape");
+          unsigned cp = *u;
+          p_ += 6;
+          if (cp >= 0xD800 && cp <= 0xDBFF && p_ + 1 < s_.size() && s_[p_] == '\\' &&
+              s_[p_ + 1] == 'u') {
+            auto low = hex4(p_ + 2);
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+              p_ += 6;
+            }
           }
+          append_code_point(out, cp);
           continue;
         }
-        if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos)
-          return fail(p_, "invalid escape \\" + std::string(1, e));
+        switch (e) {
+          case '"': out += '"'; break;
+          case '\\': out += '\\'; break;
+          case '/': out += '/'; break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'n': out += '\n'; break;
+          case 'r': out += '\r'; break;
+          case 't': out += '\t'; break;
+          default: fail(p_, "invalid escape \\" + std::string(1, e));
+        }
         p_ += 2;
         continue;
       }
-      if (c < 0x20) return fail(p_, "control character " + char_name(c) + " inside a string");
+      if (c < 0x20) fail(p_, "control character " + char_name(c) + " inside a string");
       if (c >= 0x80) {
         const std::size_t n = utf8_sequence_length(s_.substr(p_));
-        if (n == 0) return fail(p_, "invalid UTF-8");
+        if (n == 0) fail(p_, "invalid UTF-8");
+        out.append(s_.substr(p_, n));
         p_ += n;
         continue;
       }
+      out += static_cast<char>(c);
       ++p_;
     }
   }
 
-  bool number() {
+  Value number() {
     const std::size_t start = p_;
     const auto digit = [&] { return p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9'; };
     bool integral = true;
-    if (s_[p_] == '-') ++p_;
-    if (!digit()) return p_ < s_.size() ? fail(p_, "expected a digit") : end_fail();
+    const bool negative = s_[p_] == '-';
+    if (negative) ++p_;
+    if (!digit()) {
+      if (p_ < s_.size()) fail(p_, "expected a digit");
+      end_fail();
+    }
     if (s_[p_] == '0') {
       ++p_;
-      if (digit()) return fail(start, "number with a leading zero");
+      if (digit()) fail(start, "number with a leading zero");
     } else {
       while (digit()) ++p_;
     }
     if (p_ < s_.size() && s_[p_] == '.') {
       integral = false;
       ++p_;
-      if (!digit()) return p_ < s_.size() ? fail(p_, "expected a digit") : end_fail();
+      if (!digit()) {
+        if (p_ < s_.size()) fail(p_, "expected a digit");
+        end_fail();
+      }
       while (digit()) ++p_;
     }
     if (p_ < s_.size() && (s_[p_] == 'e' || s_[p_] == 'E')) {
       integral = false;
       ++p_;
       if (p_ < s_.size() && (s_[p_] == '+' || s_[p_] == '-')) ++p_;
-      if (!digit()) return p_ < s_.size() ? fail(p_, "expected a digit") : end_fail();
+      if (!digit()) {
+        if (p_ < s_.size()) fail(p_, "expected a digit");
+        end_fail();
+      }
       while (digit()) ++p_;
     }
     const std::string_view text = s_.substr(start, p_ - start);
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
     if (integral) {
       int64_t i;
+      if (std::from_chars(first, last, i).ec == std::errc()) return Value(static_cast<long long>(i));
       uint64_t u;
-      if (std::from_chars(text.data(), text.data() + text.size(), i).ec == std::errc() ||
-          std::from_chars(text.data(), text.data() + text.size(), u).ec == std::errc())
-        return true;
-      return fail(start, "integer too large");
+      if (std::from_chars(first, last, u).ec == std::errc())
+        return Value(static_cast<unsigned long long>(u));
     }
-    double d;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), d);
-    // Too small rounds to zero; too large has no double to become.
-    if (r.ec == std::errc::result_out_of_range && magnitude(text) >= 0)
-      return fail(start, "number too large");
-    return true;
+    double d = 0;
+    auto r = std::from_chars(first, last, d);
+    if (r.ec == std::errc::result_out_of_range) {
+      // As a browser reads it: too large is an infinity, too small is a zero.
+      const double big = magnitude(text) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+      d = negative ? -big : big;
+    }
+    return Value(d);
   }
 
   // Decimal exponent of the leading significant digit of a number text (1 → 0, 0.05 → -2).
@@ -294,52 +418,9 @@ class Scanner {
   std::string_view s_;
   std::size_t p_ = 0;
   int depth_ = 0;
-  std::optional<std::pair<std::size_t, std::string>> error_;
 };
 
-// Signals a simdjson result we cannot turn into a Value (nesting too deep); the scanner
-// then finds the place.
-struct Refused {};
-
-Value convert(simdjson::dom::element e, int depth) {
-  using simdjson::dom::element_type;
-  switch (e.type()) {
-    case element_type::ARRAY: {
-      if (depth >= kMaxDepth) throw Refused{};
-      simdjson::dom::array a = e.get_array().value_unsafe();
-      std::vector<Value> items;
-      items.reserve(a.size());
-      for (simdjson::dom::element child : a) items.push_back(convert(child, depth + 1));
-      return Value::array(std::move(items));
-    }
-    case element_type::OBJECT: {
-      if (depth >= kMaxDepth) throw Refused{};
-      simdjson::dom::object o = e.get_object().value_unsafe();
-      std::vector<Member> members;
-      members.reserve(o.size());
-      for (simdjson::dom::key_value_pair kv : o)
-        members.push_back(Member{std::string(kv.key), convert(kv.value, depth + 1)});
-      return Value::object(std::move(members));
-    }
-    case element_type::INT64:
-      return Value(e.get_int64().value_unsafe());
-    case element_type::UINT64:
-      return Value(static_cast<unsigned long long>(e.get_uint64().value_unsafe()));
-    case element_type::DOUBLE:
-      return Value(e.get_double().value_unsafe());
-    case element_type::STRING:
-      return Value(std::string(e.get_string().value_unsafe()));
-    case element_type::BOOL:
-      return Value(e.get_bool().value_unsafe());
-    case element_type::NULL_VALUE:
-      return Value();
-  }
-  return Value();
-}
-
-// A parser keeps its buffers between calls; one per thread. After a very large text the
-// buffers are dropped so one big file does not pin its memory for the life of the thread.
-constexpr std::size_t kKeepCapacity = std::size_t{16} << 20;
+std::size_t bom(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 }  // namespace
 
@@ -351,38 +432,23 @@ ParseError::ParseError(const std::string& why, std::size_t at, std::size_t ln, s
       column(col) {}
 
 Value parse(std::string_view text) {
-  std::size_t skip = 0;
-  if (text.starts_with("\xEF\xBB\xBF")) skip = 3;
-  const std::string_view body = text.substr(skip);
-
-  thread_local std::unique_ptr<simdjson::dom::parser> parser;
-  if (!parser) {
-    parser = std::make_unique<simdjson::dom::parser>();
-    // Deeper than our own limit, so that convert() is what refuses deep texts and the
-    // scanner explains them the same way every time.
-    if (parser->allocate(4096, kMaxDepth + 2) != simdjson::SUCCESS) throw std::bad_alloc();
+  const std::size_t skip = bom(text);
+  try {
+    return Reader(text.substr(skip)).document();
+  } catch (const Failure& f) {
+    throw make_error(text, f.offset + skip, f.reason);
   }
+}
 
-  std::optional<Value> result;
-  simdjson::error_code code = simdjson::SUCCESS;
-  {
-    simdjson::dom::element root;
-    code = parser->parse(body.data(), body.size(), true).get(root);
-    if (code == simdjson::SUCCESS) {
-      try {
-        result = convert(root, 0);
-      } catch (const Refused&) {
-        code = simdjson::DEPTH_ERROR;
-      }
-    }
+std::optional<std::vector<SourceMember>> parse_members(std::string_view text) {
+  const std::size_t skip = bom(text);
+  try {
+    return Reader(text.substr(skip)).members();
+  } catch (const Failure& f) {
+    throw make_error(text, f.offset + skip, f.reason);
+  } catch (const Reader::NotAnObject&) {
+    return std::nullopt;
   }
-  if (parser->capacity() > kKeepCapacity) parser.reset();
-  if (result) return std::move(*result);
-
-  if (code == simdjson::MEMALLOC) throw std::bad_alloc();
-  if (auto found = Scanner(body).run()) throw make_error(text, found->first + skip, found->second);
-  if (code == simdjson::EMPTY) throw make_error(text, text.size(), "unexpected end of text");
-  throw make_error(text, 0, std::string("not readable as JSON: ") + simdjson::error_message(code));
 }
 
 }  // namespace vandrel::json

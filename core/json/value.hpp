@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <concepts>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -176,16 +177,31 @@ struct ParseError : std::runtime_error {
 };
 
 // Parses one JSON value (surrounding whitespace and a leading UTF-8 byte order mark are
-// allowed). Throws ParseError.
+// allowed). Throws ParseError. Reads what a browser's JSON.parse reads: an escaped lone
+// UTF-16 surrogate is kept (as its three-byte generalised UTF-8 form, which write()
+// escapes again), a number too large for a double is an infinity, one too small a zero.
 Value parse(std::string_view text);
+
+// One member of a top-level object as it stands in the text.
+struct SourceMember {
+  std::string key;
+  Value value;
+  std::string_view text;  // the value's text, a view into the parsed text
+};
+
+// The members of a text holding one JSON object, in text order with every duplicate of a
+// key (the caller decides which one counts). Throws ParseError for text that is not
+// JSON; nothing when it is JSON but not an object.
+std::optional<std::vector<SourceMember>> parse_members(std::string_view text);
 
 struct WriteOptions {
   int indent = 0;          // 0: compact; otherwise spaces per level, one member per line
   bool escape_lt = false;  // every "<" as \u003c, for JSON placed inside a <script> element
 };
 
-// Non-finite doubles are written as null and bytes that are not UTF-8 as U+FFFD, so the
-// output always parses.
+// Non-finite doubles are written as null (as a browser does), a lone surrogate held in
+// its generalised UTF-8 form as its \u escape, and other bytes that are not UTF-8 as
+// U+FFFD, so the output always parses.
 std::string write(const Value& v, const WriteOptions& options = {});
 void write_to(std::string& out, const Value& v, const WriteOptions& options = {});
 // One JSON string (with its quotes), for writers that build JSON text themselves.

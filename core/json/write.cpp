@@ -27,6 +27,16 @@ void write_string(std::string& out, std::string_view s, bool escape_lt) {
         continue;
       }
       flush();
+      if (c == 0xED && i + 2 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 &&
+          (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80) {
+        // A lone surrogate as the reader keeps it: written back as the escape it came from.
+        const unsigned cp = 0xD000 | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+                            (static_cast<unsigned char>(s[i + 2]) & 0x3F);
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+        plain = i += 3;
+        continue;
+      }
       out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
       plain = ++i;
       continue;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/unistr.h>
+
 #include "core/base/sha256.hpp"
 #include "core/base/utf16.hpp"
 
@@ -30,6 +32,25 @@ bool forbidden_in_file_name(char32_t cp) {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The longest prefix of at most `bytes` bytes that ends on a character boundary.
+std::string_view byte_prefix(std::string_view utf8, std::size_t bytes) {
+  if (utf8.size() <= bytes) return utf8;
+  while (bytes > 0 && (static_cast<unsigned char>(utf8[bytes]) & 0xC0) == 0x80) --bytes;
+  return utf8.substr(0, bytes);
+}
+
+// A name cut to fit in `bytes` bytes, keeping its extension when it has one.
+std::string fit_bytes(std::string_view name, std::size_t bytes) {
+  if (name.size() <= bytes) return std::string(name);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot >= bytes / 2)
+    return std::string(utf16::trim_end(byte_prefix(name, bytes)));
+  const std::string_view ext = name.substr(dot);
+  std::string out(utf16::trim_end(byte_prefix(name.substr(0, dot), bytes - ext.size())));
+  out += ext;
+  return out;
+}
+
 }  // namespace
 
 std::string content_digest(std::string_view bytes) { return sha256::hex(bytes).substr(0, 16); }
@@ -49,16 +70,16 @@ std::string safe_file_name(std::string_view name) {
   while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
   rest = utf16::trim(rest);
   if (utf16::length(rest) <= kMaxFileNameLength) {
-    return rest.empty() ? std::string("attachment") : std::string(rest);
+    return rest.empty() ? std::string("attachment") : fit_bytes(rest, kMaxSafeNameBytes);
   }
   const std::size_t dot = rest.rfind('.');
   if (dot == std::string_view::npos || dot == 0) {
-    return std::string(utf16::prefix(rest, kMaxFileNameLength));
+    return fit_bytes(utf16::prefix(rest, kMaxFileNameLength), kMaxSafeNameBytes);
   }
   const std::string_view ext = utf16::prefix(rest.substr(dot), 12);
   std::string out(utf16::prefix(rest, kMaxFileNameLength - utf16::length(ext)));
   out += ext;
-  return out;
+  return fit_bytes(out, kMaxSafeNameBytes);
 }
 
 std::string content_name(std::string_view bytes, std::string_view name) {
@@ -84,26 +105,12 @@ std::string plain_file_name(std::string_view name) {
 }
 
 std::string fold_case(std::string_view text) {
+  // Full Unicode case folding ("Ạnh" and "ạnh", "STRASSE" and "straße" fold alike).
+  // Bytes that are not UTF-8 become U+FFFD on the way; such names only meet each other.
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    char32_t cp = utf16::next_code_point(text, pos);
-    if (cp < 0x80) {
-      cp = static_cast<unsigned char>(ascii_lower(static_cast<char>(cp)));
-    } else if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
-               (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) || (cp >= 0x410 && cp <= 0x42F)) {
-      cp += 0x20;
-    } else if (cp >= 0x400 && cp <= 0x40F) {
-      cp += 0x50;
-    } else if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x131 && cp != 0x138 &&
-               cp != 0x149 && cp != 0x17F) {
-      // Latin Extended-A pairs upper and lower case as even/odd neighbours, with
-      // the parity flipping in two runs.
-      const bool odd_upper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
-      if (odd_upper ? (cp % 2 == 1) : (cp % 2 == 0)) cp += 1;
-    }
-    utf16::append(out, cp);
-  }
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .foldCase()
+      .toUTF8String(out);
   return out;
 }
 

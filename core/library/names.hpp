@@ -11,12 +11,18 @@ namespace vandrel::library {
 // Longest stored file name, in UTF-16 code units.
 inline constexpr std::size_t kMaxFileNameLength = 80;
 
+// Longest safe name, in UTF-8 bytes: a file system name holds 255 bytes, and a stored
+// file's name carries the content prefix ("{16 hex digits}-") and, while it is being
+// written, a temporary suffix (up to 16 bytes).
+inline constexpr std::size_t kMaxSafeNameBytes = 255 - 17 - 16;
+
 // The first 16 lower-case hex digits of the SHA-256 digest of the bytes.
 std::string content_digest(std::string_view bytes);
 
 // The file name made safe for the data folder: separators become "-", characters
 // that no file system accepts are dropped, leading dots go, and a long name is cut
-// to 80 units keeping (the start of) its extension. Never empty ("attachment").
+// to 80 units and to kMaxSafeNameBytes bytes (on a character boundary) keeping (the
+// start of) its extension. Never empty ("attachment").
 std::string safe_file_name(std::string_view name);
 
 // "{digest}-{safe name}": the name under which bytes are stored by content.
@@ -43,8 +49,7 @@ std::string pasted_picture_name(std::string_view name, std::string_view mime);
 // The subtype of a MIME type (after "/", without a trailing "+xml"); may be empty.
 std::string_view mime_subtype(std::string_view mime);
 
-// Lower-cases letters for comparisons that ignore case (ASCII, Latin-1, Greek,
-// Cyrillic; other characters unchanged).
+// Folds letter case for comparisons that ignore it: full Unicode case folding.
 std::string fold_case(std::string_view text);
 
 // The file name without its extension (an extension starts at the last "." that is

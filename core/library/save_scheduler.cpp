@@ -1,5 +1,6 @@
 #include "core/library/save_scheduler.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace vandrel::library {
@@ -7,7 +8,8 @@ namespace vandrel::library {
 SaveActions SaveScheduler::changed(Millis now) {
   loaded_ = true;
   if (writing_) changed_during_write_ = true;
-  deadline_ = now + kSaveQuietPeriod;
+  if (!first_unsaved_) first_unsaved_ = now;
+  deadline_ = std::min(now + kSaveQuietPeriod, *first_unsaved_ + kSaveMaxWait);
   return next();
 }
 
@@ -70,6 +72,7 @@ SaveActions SaveScheduler::next() {
     writing_ = true;
     changed_during_write_ = false;
     actions.start_write = true;
+    first_unsaved_.reset();  // the write about to start covers every change so far
     in_write_ = std::exchange(waiting_, {});
   }
   actions.timer = deadline_;

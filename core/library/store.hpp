@@ -4,12 +4,22 @@
 // under "project:{id}". The older layout kept the whole library under "state"; it is
 // read once, rewritten in the current layout and removed.
 //
-// Only projects whose value changed since the last good save are serialised again:
-// project texts are cached by the identity of the project's node, so a tick in one
-// project of a large library re-serialises that one project and the small index.
-// The file is always replaced atomically, and a file that could not be read is never
-// written over.
+// A save costs what changed: the entries of the projects whose value changed since the
+// last good save (and the index, when it changed) are appended as one record to a
+// journal beside the store ("vandrel.json.journal"), flushed to disk before the save
+// counts as done. Each record carries its length and a checksum, so a record torn by a
+// crash is recognised and dropped. The journal names the store file it continues (by
+// inode, size and modification time) and is replayed over it at load; it is folded back
+// into "vandrel.json" (replaced atomically) when it outgrows a quarter of the store, at
+// quit (fold()) and at a start that finds one. Readers that know only "vandrel.json"
+// therefore see the store as of the last fold.
+//
+// A symbolic link at "vandrel.json" is written through: the file it points to is
+// replaced, atomically, in its own folder. A store that is not a regular file (a FIFO, a
+// device) is refused without being opened for a blocking read. A file that could not be
+// read is never written over.
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -18,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/files.hpp"
@@ -41,26 +52,41 @@ struct LoadOutcome {
   // not write it (or writing failed: see write_error), the caller writes it next.
   bool needs_write = false;
   std::optional<std::string> write_error;
+  // The index was damaged: the projects were taken from their entries in file order.
+  bool order_rebuilt = false;
+  // Project entries that could not be read; they stay in the file untouched.
+  std::size_t unreadable_projects = 0;
+  // Journal records replayed over the store file (changes a crash kept from the fold).
+  std::size_t journal_records = 0;
 };
 
 struct LoadOptions {
-  // Write an upgraded or sample library back at once, as a start does. Off for a
-  // read-only look at a store.
+  // A start: write an upgraded or sample library back at once, fold a journal left by
+  // an earlier run, remove temporary files of interrupted saves and keep the backup.
+  // Off for a read-only look at a store.
   bool write_back = true;
 };
 
 struct WriteStats {
   bool skipped = false;                 // the library was the one last saved: nothing to do
+  bool folded = false;                  // the store file was rewritten whole
   std::size_t projects_written = 0;     // entries set by this save
-  std::size_t projects_serialised = 0;  // of those, projects whose text was not cached
+  std::size_t projects_serialised = 0;  // projects serialised by this save
   std::size_t entries_deleted = 0;
   std::size_t bytes_serialised = 0;  // text produced anew by this save
-  std::size_t bytes_written = 0;     // size of the file written
+  std::size_t bytes_written = 0;     // bytes written to disk (journal record or whole file)
+  std::optional<std::string> fold_error;  // the save is safe in the journal; the fold failed
 };
 
 // A step applied to every live project right after loading. By default: moving old doc
 // resources into the doc bodies.
 using ProjectFixup = std::function<json::Value(const json::Value& project)>;
+
+// The backup of the last store that loaded, kept beside it.
+struct BackupInfo {
+  std::filesystem::path file;
+  std::string date;  // when it was taken, "YYYY-MM-DD" (local time of the file)
+};
 
 // Not for concurrent use: the host runs one load or write at a time (the save
 // scheduler sees to that). The library values it is handed are immutable, so a write may
@@ -74,64 +100,102 @@ class LibraryStore {
   void set_replace_options(base::ReplaceOptions options) { replace_ = std::move(options); }
   // Replaces the step applied to every live project at load.
   void set_project_fixup(ProjectFixup fixup) { fixup_ = std::move(fixup); }
+  // For tests and benchmarks: the journal size (in bytes) above which a save folds it
+  // into the store file; by default a quarter of the store file, at least 256 KiB.
+  void set_fold_threshold(std::optional<std::size_t> bytes) { fold_threshold_ = bytes; }
 
-  // Reads the file and builds the library. `now` is the current time text, used for
-  // the purge of expired entries and for any runs made from older ticks. A file that
-  // exists but cannot be read, is not valid JSON or is not a JSON object is an error;
-  // the store is then blocked and never writes over it.
+  // Reads the file (and its journal) and builds the library. `now` is the current time
+  // text, used for the purge of expired entries and for any runs made from older ticks.
+  // A file that exists but cannot be read, is not a regular file, is not valid JSON or
+  // is not a JSON object is an error; the store is then blocked and never writes over it.
   std::expected<LoadOutcome, std::string> load(std::string_view now, LoadOptions options = {});
 
-  // Writes `library` against the last library saved successfully (none at first: then
-  // every project is written). On failure the file is untouched and the last good
-  // library stays, so the next write covers everything changed since.
+  // Writes what changed in `library` since the last library saved successfully (at first,
+  // since the load: an unchanged library writes nothing). On failure the files are
+  // untouched and the last good library stays, so the next write covers everything
+  // changed since.
   std::expected<WriteStats, std::string> write(const json::Value& library, std::string_view now);
+
+  // Folds the journal into the store file (at quit). Nothing to do without a journal.
+  std::expected<void, std::string> fold();
 
   bool blocked() const { return blocked_.has_value(); }
   const std::optional<std::string>& blocked_reason() const { return blocked_; }
   const std::optional<json::Value>& last_saved() const { return last_saved_; }
   const std::filesystem::path& file() const { return file_; }
+  std::filesystem::path journal_file() const;
+  std::filesystem::path backup_file() const;
 
-  // The stored value of a key as the store holds it in memory (what the file holds
-  // after the last successful write or load); nullptr when absent.
+  // The stored value of a key as the store holds it in memory (what the file and its
+  // journal hold after the last successful write or load); nullptr when absent.
   const json::Value* get(std::string_view key) const;
   std::vector<std::string> keys() const;
+
+  // The backup, when there is one that reads as a store.
+  std::optional<BackupInfo> readable_backup() const;
+  // Moves an unreadable store file (and its journal) aside under a name holding `stamp`
+  // (never over an existing file); the store then starts empty at the next load.
+  std::expected<std::filesystem::path, std::string> set_aside(std::string_view stamp);
+  // Sets the store aside (as above) and puts a copy of the backup in its place.
+  std::expected<void, std::string> restore_backup(std::string_view stamp);
 
  private:
   struct Entry {
     std::string key;
     json::Value value;
-    std::shared_ptr<const std::string> text;  // serialised value; null until needed
   };
   struct Content {
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> index;
-    void set(std::string key, json::Value value, std::shared_ptr<const std::string> text);
+    void set(std::string key, json::Value value);
     bool remove(std::string_view key);
     const Entry* find(std::string_view key) const;
   };
-  struct CachedText {
-    json::Value project;  // keeps the node alive, so its address stays its identity
-    std::shared_ptr<const std::string> text;
+  struct BaseId {
+    std::uint64_t inode = 0, size = 0, mtime_ns = 0;
+    friend bool operator==(const BaseId&, const BaseId&) = default;
+  };
+  struct Changes {
+    std::vector<std::pair<std::string, json::Value>> set;  // entries to set (and the index)
+    std::vector<std::string> removed;                       // entries to delete
+    std::vector<std::pair<std::string, json::Value>> projects;  // changed projects by entry key
+    std::vector<std::string> forget;  // saved projects the library no longer holds
+    json::Value index;
+  };
+  struct Saved {
+    json::Value project;
+    std::uint64_t seen = 0;  // the last write whose library holds it
   };
 
-  std::expected<WriteStats, std::string> write_content(const json::Value& library,
-                                                       const std::optional<json::Value>& previous,
-                                                       std::string_view now);
+  std::filesystem::path target() const;  // the file a symbolic link at file_ points to
+  Changes changes_since_saved(const json::Value& library, std::string_view now, WriteStats& stats);
+  void apply(Content& content, const Changes& changes) const;
+  void remember_saved(const json::Value& library, const Changes& changes);
+  std::expected<void, std::string> write_whole(const Content& content, WriteStats* stats);
+  std::expected<void, std::string> append_record(const Changes& changes, WriteStats& stats);
+  std::size_t replay_journal();
+  void remove_stale_temporary_files() const;
+  void keep_backup() const;
 
   std::filesystem::path file_;
-  // Projects whose entries the load read. Until the first good save there is no
-  // previous library, and these stand in for it when entries are deleted: a project
-  // dropped at load (expired in Recently deleted) loses its entry at the first save,
-  // while an entry that could not be read is left alone.
-  std::vector<std::string> loaded_ids_;
   base::ReplaceOptions replace_;
   ProjectFixup fixup_;
+  std::optional<std::size_t> fold_threshold_;
   std::optional<std::string> blocked_;
   bool loaded_ = false;
   bool drop_state_ = false;  // the older "state" key still has to leave the file
+  bool base_exists_ = false;
+  BaseId base_;
+  std::size_t journal_size_ = 0;     // bytes of good records (and header) in the journal
+  std::size_t journal_records_ = 0;  // records in the journal
   Content content_;
+  // The last library saved, project by project (by entry key), and its index: what a
+  // write compares against. After a load, the projects as the file held them.
+  std::unordered_map<std::string, Saved> saved_projects_;
+  std::uint64_t generation_ = 0;
+  std::unordered_set<std::string> seen_new_;  // scratch of changes_since_saved
+  std::optional<json::Value> saved_index_;
   std::optional<json::Value> last_saved_;
-  std::unordered_map<const void*, CachedText> cache_;
 };
 
 // The projects a library stores: its live projects followed by the items of its archive

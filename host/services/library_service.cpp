@@ -1,6 +1,11 @@
 #include "host/services/library_service.hpp"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+#include <QUuid>
 #include <QJsonObject>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +17,8 @@
 #include "core/library/patch.hpp"
 #include "host/app/host.hpp"
 #include "host/services/services.hpp"
+#include "host/web/profile.hpp"
+#include "core/base/files.hpp"
 
 namespace vandrel::host {
 
@@ -34,26 +41,108 @@ LibraryService::LibraryService(Host& host)
   clock_.start();
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { act(scheduler_.timer_fired(now())); });
-  host.quit().onBeforeExit([this] { flush(); });
+  host.quit().onBeforeExit([this] {
+    if (loader_.joinable()) loader_.join();
+    flush();
+    foldAtQuit();
+  });
 }
 
-LibraryService::~LibraryService() { joinWriter(); }
+LibraryService::~LibraryService() {
+  if (loader_.joinable()) loader_.join();
+  joinWriter();
+}
 
 void LibraryService::start() {
   std::error_code ec;
   fs::create_directories(library::pictures_folder(dataPath(host_)), ec);
-  if (ec) std::fprintf(stderr, "Could not prepare the pictures folder: %s\n", ec.message().c_str());
-  auto loaded = store_.load(library::now_text());
+  if (ec) std::fprintf(stderr, "Could not open the image folder: %s\n", ec.message().c_str());
+  startLoad({});
+}
+
+void LibraryService::startLoad(std::function<std::optional<std::string>()> before) {
+  if (loading_) return;
+  loading_ = true;
+  if (loader_.joinable()) loader_.join();
+  loader_ = std::thread([this, before = std::move(before)] {
+    std::optional<std::string> problem = before ? before() : std::nullopt;
+    std::expected<library::LoadOutcome, std::string> outcome =
+        problem ? std::expected<library::LoadOutcome, std::string>(std::unexpected(*problem))
+                : store_.load(library::now_text());
+    // The page's copy is made here too, off the interface thread.
+    std::shared_ptr<const std::string> text;
+    if (outcome) text = std::make_shared<const std::string>(json::write(outcome->library));
+    QMetaObject::invokeMethod(
+        this, [this, outcome = std::move(outcome), text] { loadFinished(outcome, text); },
+        Qt::QueuedConnection);
+  });
+}
+
+void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::string> loaded,
+                                  std::shared_ptr<const std::string> text) {
+  if (loader_.joinable()) loader_.join();
+  loading_ = false;
+  notices_.clear();
   if (!loaded) {
     loadError_ = loaded.error();
     std::fprintf(stderr, "Could not read the library: %s\n", loaded.error().c_str());
+  } else {
+    loadError_.reset();
+    library_ = loaded->library;
+    loadedText_ = std::move(text);
+    loadedTextNode_ = library_->node();
+    if (loaded->write_error) std::fprintf(stderr, "Save failed: %s\n", loaded->write_error->c_str());
+    if (loaded->order_rebuilt)
+      notices_.push_back(QStringLiteral("The order of the projects could not be read, so it was rebuilt."));
+    if (loaded->unreadable_projects == 1)
+      notices_.push_back(QStringLiteral("1 project could not be read; it is kept in the library file untouched."));
+    else if (loaded->unreadable_projects > 1)
+      notices_.push_back(QStringLiteral("%1 projects could not be read; they are kept in the library file untouched.")
+                             .arg(loaded->unreadable_projects));
+    // The first load counts as a change: an upgraded or sample library not yet written
+    // goes to disk after the quiet period, and an unchanged one costs nothing.
+    act(scheduler_.changed(now()));
+  }
+  for (auto& [r, inlined] : std::exchange(pendingLoads_, {})) answerLoad(r, inlined);
+}
+
+void LibraryService::answerLoad(Reply reply, bool inlined) {
+  if (loading_) {
+    pendingLoads_.emplace_back(reply, inlined);
     return;
   }
-  library_ = loaded->library;
-  if (loaded->write_error) std::fprintf(stderr, "Save failed: %s\n", loaded->write_error->c_str());
-  // The first load counts as a change: an upgraded or sample library not yet written
-  // goes to disk after the quiet period, and an unchanged one costs nothing.
-  act(scheduler_.changed(now()));
+  if (loadError_ || !library_) {
+    QJsonObject answer{{QStringLiteral("status"), QStringLiteral("unreadable")},
+                       {QStringLiteral("message"), QString::fromStdString(loadError_.value_or("not loaded"))},
+                       {QStringLiteral("file"), QString::fromStdString(store_.file().string())},
+                       {QStringLiteral("folder"), host_.config().dataDir}};
+    if (auto backup = store_.readable_backup())
+      answer.insert(QStringLiteral("backupDate"), QString::fromStdString(backup->date));
+    reply.ok(answer);
+    return;
+  }
+  QJsonArray notices;
+  for (const QString& n : notices_) notices.append(n);
+  if (inlined) {
+    std::string text = R"({"status":"ok","library":)";
+    json::write_to(text, *library_);
+    text += R"(,"notices":)";
+    text += QJsonDocument(notices).toJson(QJsonDocument::Compact).toStdString();
+    text += '}';
+    reply.okJson(bytes(text));
+    return;
+  }
+  std::shared_ptr<const std::string> text;
+  if (loadedText_ && loadedTextNode_ == library_->node()) {
+    text = std::exchange(loadedText_, nullptr);  // served once; a reload makes it anew
+  } else {
+    text = std::make_shared<const std::string>(json::write(*library_));
+  }
+  const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  offer_library_snapshot(token, std::move(text));
+  reply.ok(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                       {QStringLiteral("snapshot"), QStringLiteral("library-snapshot/") + token},
+                       {QStringLiteral("notices"), notices}});
 }
 
 void LibraryService::change(json::Value next) {
@@ -118,20 +207,50 @@ void LibraryService::flush() {
   if (!result) std::fprintf(stderr, "Save failed: %s\n", result.error().c_str());
 }
 
+void LibraryService::foldAtQuit() {
+  // The journal goes back into the store file, so the file alone is current.
+  if (!library_ || store_.blocked()) return;
+  if (auto folded = store_.fold(); !folded) std::fprintf(stderr, "Save failed: %s\n", folded.error().c_str());
+}
+
 void LibraryService::registerOperations() {
   Operations& ops = host_.operations();
 
-  ops.add(QStringLiteral("library.load"), Who::Main, [this](const CallContext&, const QJsonValue&, Reply reply) {
-    if (loadError_) {
-      reply.ok(QJsonObject{{QStringLiteral("status"), QStringLiteral("unreadable")},
-                           {QStringLiteral("message"), QString::fromStdString(*loadError_)},
-                           {QStringLiteral("file"), QString::fromStdString(store_.file().string())}});
-      return;
-    }
-    std::string text = R"({"status":"ok","library":)";
-    json::write_to(text, library_ ? *library_ : json::Value());
-    text += '}';
-    reply.okJson(bytes(text));
+  // The library inline in the answer, for scripts and tests.
+  ops.add(QStringLiteral("library.load"), Who::Main,
+          [this](const CallContext&, const QJsonValue&, Reply reply) { answerLoad(reply, true); });
+  // What the main window's page uses: the answer names where to fetch the library.
+  ops.add(QStringLiteral("library.open"), Who::Main,
+          [this](const CallContext&, const QJsonValue&, Reply reply) { answerLoad(reply, false); });
+
+  // The next steps of the unreadable-store screen. Each moves the unreadable file aside
+  // (under a dated name, never over another file) before the library loads again, and
+  // answers as library.load does.
+  auto recover = [this](Reply reply, bool fromBackup) {
+    if (loading_ || !loadError_) return reply.fail(QStringLiteral("The library is not in an unreadable state"));
+    pendingLoads_.emplace_back(reply, false);
+    startLoad([this, fromBackup]() -> std::optional<std::string> {
+      const std::string stamp = library::now_text();
+      if (fromBackup) {
+        auto restored = store_.restore_backup(stamp);
+        if (!restored) return restored.error();
+      } else {
+        auto aside = store_.set_aside(stamp);
+        if (!aside) return aside.error();
+        // An empty library, not the sample: one empty project.
+        if (auto written = base::replace_file(store_.file(), std::string_view(R"({"meta":{"projectIds":[]}})")); !written)
+          return written.error();
+      }
+      return std::nullopt;
+    });
+  };
+  ops.add(QStringLiteral("library.startEmpty"), Who::Main,
+          [recover](const CallContext&, const QJsonValue&, Reply reply) { recover(reply, false); });
+  ops.add(QStringLiteral("library.restoreBackup"), Who::Main,
+          [recover](const CallContext&, const QJsonValue&, Reply reply) { recover(reply, true); });
+  ops.add(QStringLiteral("library.openDataFolder"), Who::Main, [this](const CallContext&, const QJsonValue&, Reply reply) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(host_.config().dataDir))) return reply.ok();
+    reply.fail(QStringLiteral("The data folder could not be opened"));
   });
 
   // One operation message ({op, …}); the answer is the patch from the old library to

@@ -1,8 +1,15 @@
 #pragma once
 // The live library. The host holds the one library value, applies the main window's
 // operations to it, answers each with a patch for the window's mirror, and writes the
-// store file by the saving rules (after a quiet period, at once on focus loss, on
-// request, one write at a time, and always before the process ends).
+// store file by the saving rules (after a quiet period within a maximum wait, at once on
+// focus loss, on request, one write at a time, and always before the process ends, when
+// the journal is folded into the store file).
+//
+// The store loads on a thread of its own, so the window shows "Loading…" at once; a
+// `library.load` that arrives before the load has finished is answered when it has. The
+// page's `library.open` answer carries no library: it names a one-time address on the
+// interface's scheme where the page fetches the library's JSON bytes and parses them
+// once. (`library.load` still answers with the library inline, for scripts and tests.)
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -10,6 +17,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <vector>
+#include <QString>
 
 #include "core/json/value.hpp"
 #include "core/library/save_scheduler.hpp"
@@ -27,7 +39,8 @@ class LibraryService : public QObject {
   explicit LibraryService(Host& host);
   ~LibraryService() override;
 
-  // Prepares the pictures folder and loads the store (or the sample on first start).
+  // Prepares the pictures folder and starts loading the store (or the sample on first
+  // start) off the interface thread.
   void start();
   void registerOperations();
 
@@ -35,6 +48,7 @@ class LibraryService : public QObject {
   const std::optional<std::string>& loadError() const { return loadError_; }
   // Writes what is unsaved now, waiting for a running write first. Used at quit.
   void flush();
+  void foldAtQuit();
   library::LibraryStore& store() { return store_; }
 
  private:
@@ -44,6 +58,10 @@ class LibraryService : public QObject {
   void writeDone(bool ok, const std::string& error);
   library::Millis now() const { return clock_.elapsed(); }
   void joinWriter();
+  void startLoad(std::function<std::optional<std::string>()> before);
+  void loadFinished(std::expected<library::LoadOutcome, std::string> outcome,
+                    std::shared_ptr<const std::string> text);
+  void answerLoad(Reply reply, bool inlined);
 
   Host& host_;
   library::LibraryStore store_;
@@ -55,6 +73,13 @@ class LibraryService : public QObject {
   std::map<library::Waiter, Reply> waiters_;
   library::Waiter nextWaiter_ = 1;
   std::thread writer_;
+  std::thread loader_;
+  bool loading_ = false;
+  std::vector<std::pair<Reply, bool>> pendingLoads_;  // callers waiting for the load; inline?
+  std::vector<QString> notices_;
+  // The library's text made by the loader, while the library is still that one.
+  std::shared_ptr<const std::string> loadedText_;
+  const void* loadedTextNode_ = nullptr;
 };
 
 }  // namespace vandrel::host

@@ -104,3 +104,22 @@ TEST_F(HostFixture, LocalFileSchemeServesFilesByPathWithRangesAndTypes) {
   EXPECT_EQ(xhr(*page, local_file_url(dir.filePath("missing.mp4"))), QVariantList{"error"});
   page.reset();
 }
+
+TEST_F(HostFixture, TheLibrarySnapshotIsServedOnceAndOnlyToItsToken) {
+  auto page = std::make_unique<QWebEnginePage>(host().profile());
+  QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
+  page->setHtml(QStringLiteral("<!doctype html><title>t</title>"), QUrl(QStringLiteral("app://ui/")));
+  ASSERT_TRUE(loaded.wait(20000));
+  const std::string text = R"({"projects":[{"name":"a\ud800 \u00e9"}]})";
+  offer_library_snapshot(QStringLiteral("tok-1"), std::make_shared<const std::string>(text));
+
+  EXPECT_EQ(xhr(*page, QStringLiteral("app://ui/library-snapshot/tok-2")), QVariantList{"error"});
+  const QVariantList got = xhr(*page, QStringLiteral("app://ui/library-snapshot/tok-1"));
+  ASSERT_EQ(got.size(), 4) << got.value(0).toString().toStdString();
+  EXPECT_EQ(got[0].toInt(), 200);
+  EXPECT_EQ(got[1].toString(), "application/json");
+  EXPECT_EQ(got[3].toString().toStdString(), text);
+  EXPECT_EQ(xhr(*page, QStringLiteral("app://ui/library-snapshot/tok-1")), QVariantList{"error"})
+      << "served once";
+  page.reset();
+}

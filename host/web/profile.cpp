@@ -1,5 +1,6 @@
 #include "host/web/profile.hpp"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <cstdio>
+#include <mutex>
 
 #include "host/app/host.hpp"
 #include "host/bridge/operations.hpp"
@@ -28,12 +30,57 @@ namespace {
 const QByteArray kAppScheme = QByteArrayLiteral("app");
 const QByteArray kAssetScheme = QByteArrayLiteral("asset");
 
+struct Snapshot {
+  std::mutex lock;
+  QString token;
+  std::shared_ptr<const std::string> bytes;
+};
+
+Snapshot& snapshot() {
+  static Snapshot s;
+  return s;
+}
+
+// The served bytes stay owned by the reply; no copy of a large library is made.
+class SnapshotBuffer : public QBuffer {
+ public:
+  SnapshotBuffer(std::shared_ptr<const std::string> bytes, QObject* parent)
+      : QBuffer(parent), bytes_(std::move(bytes)) {
+    raw_ = QByteArray::fromRawData(bytes_->data(), qsizetype(bytes_->size()));
+    setBuffer(&raw_);
+    open(QIODevice::ReadOnly);
+  }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+  QByteArray raw_;
+};
+
+const QString kSnapshotPath = QStringLiteral("/library-snapshot/");
+
 // Serves the interface from the compiled-in resources under :/ui.
 class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     QString path = job->requestUrl().path(QUrl::FullyDecoded);
+    if (path.startsWith(kSnapshotPath)) {
+      // Once, to the holder of the token the main window was given.
+      std::shared_ptr<const std::string> bytes;
+      {
+        std::lock_guard guard(snapshot().lock);
+        if (!snapshot().token.isEmpty() && path.mid(kSnapshotPath.size()) == snapshot().token) {
+          bytes = std::move(snapshot().bytes);
+          snapshot().token.clear();
+        }
+      }
+      if (!bytes) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+      }
+      job->reply(QByteArrayLiteral("application/json"), new SnapshotBuffer(std::move(bytes), job));
+      return;
+    }
     if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/index.html");
     if (path.contains(QLatin1String(".."))) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
@@ -90,6 +137,12 @@ QString read_resource_text(const QString& path) {
 }
 
 }  // namespace
+
+void offer_library_snapshot(const QString& token, std::shared_ptr<const std::string> bytes) {
+  std::lock_guard guard(snapshot().lock);
+  snapshot().token = token;
+  snapshot().bytes = std::move(bytes);
+}
 
 void register_schemes() {
   QWebEngineUrlScheme app(kAppScheme);

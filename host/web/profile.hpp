@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <memory>
+#include <string>
 #include <QWebEnginePage>
 
 #include "host/app/config.hpp"
@@ -17,6 +19,12 @@ void register_schemes();
 // Loads the packed interface (compiled into the program) into Qt's resources.
 // False when it is missing or unreadable.
 bool register_interface_resources();
+
+// The library as JSON bytes, served once on the interface's own scheme at
+// app://…/library-snapshot/{token}, so the main window's page fetches and parses it once
+// instead of receiving it escaped inside a bridge message. A new offer replaces an
+// unfetched one.
+void offer_library_snapshot(const QString& token, std::shared_ptr<const std::string> bytes);
 
 // The one named, disk-based profile every window uses, with the scheme handlers
 // and a request filter that keeps pages off the network.

@@ -77,7 +77,9 @@ TEST(JsonText, StringsAreEscapedOnlyWhereNeeded) {
       {"</script><b>", R"("\u003c/script>\u003cb>")", true},
       {"héllo ✓ 😀 /", "\"héllo ✓ 😀 /\"", false},
       {"bad \xff byte \xc3", "\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\"", false},
-      {"\xed\xa0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"", false},
+      // A lone surrogate as the reader holds it goes back to its escape; a cut one is not UTF-8.
+      {"\xed\xa0\x80", R"("\ud800")", false},
+      {"\xed\xa0", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", false},
   };
   for (const auto& c : cases) {
     const std::string out = write(Value(c.raw), {.escape_lt = c.escape_lt});
@@ -89,6 +91,29 @@ TEST(JsonText, StringsAreEscapedOnlyWhereNeeded) {
   // Escapes read back to the same bytes, surrogate pairs included.
   EXPECT_EQ(parse(R"("\u00e9\ud83d\ude00\/\u003c")").as_string(), "é😀/<");
   EXPECT_EQ(parse(R"("a\u0000b")").as_string(), std::string("a\0b", 3));
+}
+
+// What a browser's JSON.parse reads is read, and written back as the browser would.
+TEST(JsonText, ReadsWhatABrowserReads) {
+  struct Case {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {R"(["\ud800"])", R"(["\ud800"])"},
+      {R"(["a\udc00x"])", R"(["a\udc00x"])"},
+      {R"(["\ud83d\ud83d\ude00"])", "[\"\\ud83d\xF0\x9F\x98\x80\"]"},  // lone high, then a pair
+      {R"(["\ude00\ud83d"])", R"(["\ude00\ud83d"])"},
+      {"[1e400,-1e400]", "[null,null]"},
+      {"[1e-400]", "[0]"},
+      {"[123456789012345678901234567890]", "[1.2345678901234568e+29]"},
+  };
+  for (const auto& c : cases) {
+    const Value v = parse(c.text);
+    EXPECT_EQ(write(v), c.written) << c.text;
+    EXPECT_EQ(write(parse(write(v))), c.written) << "stable: " << c.text;
+  }
+  EXPECT_TRUE(std::isinf(parse("1e400").as_double()));
+  EXPECT_LT(parse("-1e400").as_double(), 0);
 }
 
 TEST(JsonText, IndentedOutput) {
@@ -138,8 +163,6 @@ TEST(JsonText, BadTextsNameTheirPlace) {
       {R"("abc)", 0, "string not closed"},
       {R"(["a\q"])", 3, "invalid escape"},
       {R"(["\u12G4"])", 2, "\\u escape"},
-      {R"(["\ud800"])", 2, "surrogate"},
-      {R"(["\udc00x"])", 2, "surrogate"},
       {"[\"a\tb\"]", 3, "control character"},
       {"[\"a\nb\"]", 3, "control character"},
       {"[\"ok\xff\"]", 4, "invalid UTF-8"},
@@ -148,8 +171,6 @@ TEST(JsonText, BadTextsNameTheirPlace) {
       {"[\"\xed\xa0\x80\"]", 2, "invalid UTF-8"},      // encoded surrogate
       {"[\"\xf4\x90\x80\x80\"]", 2, "invalid UTF-8"},  // beyond U+10FFFF
       {"[\xff]", 1, "invalid UTF-8"},
-      {"[1e400]", 1, "too large"},
-      {"[123456789012345678901234567890]", 1, "too large"},
       {"\xEF\xBB\xBF[1,", 6, "end of text"},
       {"[NaN]", 1, "unexpected 'N'"},
       {"\n\n  @", 4, "unexpected '@'"},

@@ -48,12 +48,19 @@ TEST(SafeFileName, FollowsTheNamingRules) {
        repeat("f", 74) + "\U0001F600" + repeat("f", 10) + ".jpeg", repeat("f", 74) + ".jpeg"},
       {"a whole pair fits when there is room", "\U0001F600" + repeat("g", 90),
        "\U0001F600" + repeat("g", 78)},
+      // 76 CJK characters are 228 bytes: cut on a character boundary to fit the file
+      // system with the content prefix and a temporary suffix.
+      {"cut to bytes on a character boundary", repeat("\u6f22", 76),
+       repeat("\u6f22", kMaxSafeNameBytes / 3)},
+      {"cut to bytes keeping the extension", repeat("\u6f22", 74) + ".pdf",
+       repeat("\u6f22", (kMaxSafeNameBytes - 4) / 3) + ".pdf"},
   };
   for (const auto& c : cases) {
     const std::string got = safe_file_name(c.input);
     EXPECT_EQ(got, c.expected) << c.what;
     EXPECT_TRUE(utf16::valid(got)) << c.what;
     EXPECT_LE(utf16::length(got), 80u) << c.what;
+    EXPECT_LE(content_name("x", c.input).size() + 16, 255u) << c.what;
   }
 }
 
@@ -90,6 +97,11 @@ TEST(UniqueName, NumbersTakenNamesIgnoringCase) {
       {"\u0417\u0430\u043c\u0435\u0442\u043a\u0438",
        {"\u0437\u0430\u043c\u0435\u0442\u043a\u0438"},
        "\u0417\u0430\u043c\u0435\u0442\u043a\u0438 2"},
+      // Beyond the scripts with simple neighbours: Vietnamese, Armenian, full folds.
+      {"\u1ea0nh.txt", {"\u1ea1nh.txt"}, "\u1ea0nh 2.txt"},
+      {"\u0531.txt", {"\u0561.txt"}, "\u0531 2.txt"},
+      {"STRASSE", {"stra\u00dfe"}, "STRASSE 2"},
+      {"\u1ea0nh.txt", {"anh.txt"}, "\u1ea0nh.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(unique_name(c.wanted, c.taken), c.expected) << c.wanted;
 }

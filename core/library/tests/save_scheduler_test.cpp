@@ -75,6 +75,33 @@ TEST(SaveScheduler, QuietPeriodFoldsABurstIntoOneWrite) {
   EXPECT_FALSE(host.timer());
 }
 
+TEST(SaveScheduler, SteadyChangesStillReachTheDiskWithinTheMaximumWait) {
+  FakeHost host;
+  host.change();
+  host.advance(400);
+  host.finish();
+
+  // A change every 100 ms for 5 s, each write taking 50 ms: the quiet period never
+  // passes, yet every change has its write started within the maximum wait.
+  Millis oldest_unwritten = -1;
+  int writes_before = host.writes_started;
+  for (int i = 0; i < 50; ++i) {
+    if (oldest_unwritten < 0) oldest_unwritten = host.now;
+    host.change();
+    for (int ms = 0; ms < 100; ms += 10) {
+      host.advance(10);
+      if (host.writes_started != writes_before) {
+        writes_before = host.writes_started;
+        EXPECT_LE(host.now - oldest_unwritten, kSaveMaxWait);
+        oldest_unwritten = -1;
+      }
+      if (host.write_running && host.now % 50 == 0) host.finish();
+    }
+    ASSERT_TRUE(oldest_unwritten < 0 || host.now - oldest_unwritten <= kSaveMaxWait) << i;
+  }
+  EXPECT_GE(host.writes_started, 5);
+}
+
 TEST(SaveScheduler, FocusLossWritesAtOnceAndCancelsTheTimer) {
   FakeHost host;
   host.change();

@@ -46,12 +46,25 @@ class StoreTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  Value on_disk() const { return json::parse(bytes()); }
+  // The store as any reader finds it: the file with its journal replayed.
+  Value on_disk() const {
+    LibraryStore reader(file());
+    auto loaded = reader.load(kNow, {.write_back = false});
+    EXPECT_TRUE(loaded) << loaded.error();
+    json::ObjectBuilder out;
+    for (const std::string& key : reader.keys()) out.add(key, *reader.get(key));
+    return std::move(out).build();
+  }
   std::vector<std::string> disk_keys() const {
-    std::vector<std::string> keys;
-    const Value disk = on_disk();
-    for (const auto& m : disk.members()) keys.push_back(m.key);
-    return keys;
+    LibraryStore reader(file());
+    EXPECT_TRUE(reader.load(kNow, {.write_back = false}));
+    return reader.keys();
+  }
+  std::string journal() const {
+    std::ifstream in(folder_ / "vandrel.json.journal", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
   // A store that has loaded `library` from disk (written in the current layout first).
   LibraryStore stored(const Value& library) {
@@ -208,38 +221,44 @@ TEST_F(StoreTest, AWriteAndALoadGiveBackTheSameLibrary) {
   EXPECT_EQ(on_disk()["meta"]["archived"][0]["id"].as_string(), "P2");
 }
 
-TEST_F(StoreTest, OnlyProjectsChangedSinceTheLastGoodSaveAreWritten) {
+TEST_F(StoreTest, ASaveWritesOnlyWhatChangedAndAStartWritesNothing) {
   Value lib = testing::many_projects(50);
   LibraryStore store = stored(lib);
-  Value loaded = *store.get("meta");  // keep the index for comparison
   auto start = LibraryStore(file());
   Value current = start.load(kNow)->library;
+  const std::string file_before = bytes();
 
-  // The first write after a start rewrites every entry with the new time.
+  // Nothing changed since the file was written: the first save after a start is free.
   auto first = start.write(current, kLater);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->projects_written, 50u);
-  EXPECT_EQ(on_disk()["project:p7"]["updatedAt"].as_string(), kLater);
+  EXPECT_TRUE(first->skipped);
+  EXPECT_EQ(bytes(), file_before);
+  EXPECT_FALSE(fs::exists(folder_ / "vandrel.json.journal"));
 
   std::string steps[] = {"p3-s1"};
   Value ticked = toggle_tasks(current, "p3", "p3-c", steps, true, context(kLater));
-  for (std::size_t i = 0; i < 50; ++i) {
-    if (i != 3) EXPECT_TRUE(ticked["projects"][i].same(current["projects"][i])) << i;
-  }
   auto second = start.write(ticked, "2025-03-01T11:00:00.000Z");
   ASSERT_TRUE(second);
   EXPECT_EQ(second->projects_written, 1u);
-  EXPECT_EQ(second->projects_serialised, 1u);
-  EXPECT_LT(second->bytes_serialised, first->bytes_written / 20);
+  EXPECT_FALSE(second->folded);
+  EXPECT_LT(second->bytes_written, file_before.size() / 20) << "one project's entry, not the store";
+  EXPECT_EQ(bytes(), file_before) << "the change went to the journal";
   Value disk = on_disk();
   EXPECT_EQ(disk["project:p3"]["updatedAt"].as_string(), "2025-03-01T11:00:00.000Z");
-  EXPECT_EQ(disk["project:p4"]["updatedAt"].as_string(), kLater);
+  EXPECT_EQ(disk["project:p4"]["updatedAt"].as_string(), kNow);
   EXPECT_EQ(disk["project:p3"]["project"]["runs"][0]["done"][0].as_string(), "p3-s1");
 
   // Nothing changed: nothing to write.
   auto third = start.write(ticked, "2025-03-01T12:00:00.000Z");
   ASSERT_TRUE(third);
   EXPECT_TRUE(third->skipped);
+
+  // Folding puts the journal into the file that readers of the format know.
+  ASSERT_TRUE(start.fold());
+  EXPECT_FALSE(fs::exists(folder_ / "vandrel.json.journal"));
+  EXPECT_EQ(json::parse(bytes())["project:p3"], disk["project:p3"]);
+  LibraryStore again(file());
+  EXPECT_EQ(again.load(kLater)->library, ticked);
 }
 
 TEST_F(StoreTest, AFailedWriteIsMadeGoodByTheNextOne) {
@@ -248,6 +267,7 @@ TEST_F(StoreTest, AFailedWriteIsMadeGoodByTheNextOne) {
   Value current = store.load(kNow)->library;
   ASSERT_TRUE(store.write(current, kNow));
   const std::string before = bytes();
+  const std::string journal_before = journal();
 
   std::string s1[] = {"S1"};
   Value a = toggle_tasks(current, "P1", "C1", s1, true, context());
@@ -256,6 +276,7 @@ TEST_F(StoreTest, AFailedWriteIsMadeGoodByTheNextOne) {
       {.allow = [](base::ReplaceStep s) { return s != base::ReplaceStep::Sync; }});
   ASSERT_FALSE(store.write(a, kLater));
   EXPECT_EQ(bytes(), before) << "the old file is untouched";
+  EXPECT_EQ(journal(), journal_before) << "and so is the journal";
   EXPECT_TRUE(store.last_saved()->same(current));
 
   store.set_replace_options({});
@@ -351,34 +372,6 @@ TEST_F(StoreTest, ALoadMovesDocResourcesIntoTextAndPurgesExpiredEntries) {
   ASSERT_TRUE(store.write(loaded->library, kLater));
   LibraryStore again(file());
   EXPECT_EQ(again.load(kLater)->library, loaded->library);
-}
-
-TEST_F(StoreTest, ProjectsLoadedUnchangedKeepTheirStoredTextAtTheFirstSave) {
-  // Pretty-printed, with escapes, and with an entry given twice (the last one counts).
-  put(R"({
-    "meta": { "projectIds": [ "A", "B" ], "archived": [], "activeProjectId": "A", "active": null },
-    "project:A": { "project": { "id": "A", "name": "First \u00e9 \"quoted\" {[", "checklists": [], "docs": [],
-                                "files": [], "diagrams": [], "runs": [], "archive": [] },
-                   "updatedAt": "x" },
-    "project:B": { "project": { "id": "B", "name": "Old B", "checklists": [], "docs": [], "files": [],
-                                "diagrams": [], "runs": [], "archive": [] }, "updatedAt": "x" },
-    "project:B": { "updatedAt": "y", "project": { "id": "B", "name": "New B", "checklists": [], "docs": [],
-                                "files": [], "diagrams": [], "runs": [], "archive": [] } }
-  })");
-  LibraryStore store(file());
-  auto loaded = store.load(kNow);
-  ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(loaded->library["projects"][1]["name"].as_string(), "New B");
-  auto written = store.write(loaded->library, kLater);
-  ASSERT_TRUE(written);
-  EXPECT_EQ(written->projects_written, 2u);
-  EXPECT_EQ(written->projects_serialised, 0u) << "both texts came from the file";
-
-  LibraryStore again(file());
-  auto reloaded = again.load(kLater);
-  ASSERT_TRUE(reloaded);
-  EXPECT_EQ(reloaded->library, loaded->library);
-  EXPECT_EQ(reloaded->library["projects"][0]["name"].as_string(), "First \u00e9 \"quoted\" {[");
 }
 
 TEST_F(StoreTest, AProjectNamedTwiceLoadsOnceAndABadDeletionTimeLosesNothing) {

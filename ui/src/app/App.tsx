@@ -13,7 +13,7 @@ import {
   sidebarWidthLimits,
   usePref,
 } from '../library/prefs';
-import { LibraryMirror, libraryService } from '../library/service';
+import { LibraryMirror, libraryService, type LoadResult, type Unreadable } from '../library/service';
 import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
 import { About } from './About';
 import { ItemPage } from './ItemPage';
@@ -39,9 +39,9 @@ import {
 
 type Loaded =
   | { status: 'loading' }
-  | { status: 'unreadable'; message: string; file: string }
+  | Unreadable
   | { status: 'failed'; message: string }
-  | { status: 'ready'; mirror: LibraryMirror<Library> };
+  | { status: 'ready'; mirror: LibraryMirror<Library>; notices: string[] };
 
 declare global {
   interface Window {
@@ -81,25 +81,40 @@ function OtherWindowRoot() {
 
 function MainRoot() {
   const [loaded, setLoaded] = useState<Loaded>({ status: 'loading' });
+  const [busy, setBusy] = useState(false);
   useReadingWidth();
   useEffect(() => installZoom(), []);
-  useEffect(() => {
-    let live = true;
-    libraryService
-      .load<Library>()
+  const live = useRef(true);
+  const settle = useCallback((load: Promise<LoadResult<Library>>) => {
+    load
       .then((r) => {
-        if (!live) return;
-        if (r.status === 'ok') setLoaded({ status: 'ready', mirror: new LibraryMirror(r.library) });
-        else setLoaded({ status: 'unreadable', message: r.message, file: r.file });
+        if (!live.current) return;
+        if (r.status === 'ok') setLoaded({ status: 'ready', mirror: new LibraryMirror(r.library), notices: r.notices });
+        else setLoaded(r);
       })
-      .catch((e: Error) => live && setLoaded({ status: 'failed', message: e.message }));
-    return () => {
-      live = false;
-    };
+      .catch((e: Error) => live.current && setLoaded({ status: 'failed', message: e.message }))
+      .finally(() => live.current && setBusy(false));
   }, []);
+  useEffect(() => {
+    live.current = true;
+    settle(libraryService.load<Library>());
+    return () => {
+      live.current = false;
+    };
+  }, [settle]);
+  // Until the library is there nothing needs saving: a quit goes at once.
+  const ready = loaded.status === 'ready';
+  useEffect(() => {
+    if (ready) return;
+    return events.listen('app:close-requested', () => void windows.destroy('main'));
+  }, [ready]);
 
   if (loaded.status === 'loading') return <div className="vdl-loading">Loading…</div>;
   if (loaded.status === 'unreadable' || loaded.status === 'failed') {
+    const act = (load: () => Promise<LoadResult<Library>>) => () => {
+      setBusy(true);
+      settle(load());
+    };
     return (
       <div className="vdl-blocked" role="alert">
         <h1>The library could not be read</h1>
@@ -109,6 +124,19 @@ function MainRoot() {
               The store file <code>{loaded.file}</code> could not be read: {loaded.message}
             </p>
             <p>The file is left untouched, and nothing will be saved while this window is open.</p>
+            <div className="vdl-blocked-actions">
+              <button type="button" onClick={() => void libraryService.openDataFolder().catch(() => {})}>
+                Open the data folder
+              </button>
+              {loaded.backupDate && (
+                <button type="button" disabled={busy} onClick={act(() => libraryService.restoreBackup<Library>())}>
+                  Restore the backup from {loaded.backupDate}
+                </button>
+              )}
+              <button type="button" disabled={busy} onClick={act(() => libraryService.startEmpty<Library>())}>
+                Start with an empty library
+              </button>
+            </div>
           </>
         ) : (
           <p>{loaded.message}</p>
@@ -116,12 +144,12 @@ function MainRoot() {
       </div>
     );
   }
-  return <MainWindow mirror={loaded.mirror} />;
+  return <MainWindow mirror={loaded.mirror} notices={loaded.notices} />;
 }
 
 type DialogName = 'settings' | 'deleted' | 'about';
 
-function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
+function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notices: string[] }) {
   const [library, setLibrary] = useState(mirror.current);
   useEffect(() => mirror.subscribe(setLibrary), [mirror]);
   const ops = useMemo(() => libraryOps(mirror), [mirror]);
@@ -186,6 +214,10 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     setNotice(text);
     window.clearTimeout(noticeTimer.current);
     noticeTimer.current = window.setTimeout(() => setNotice(null), 3200);
+  }, []);
+  // What the load had to repair, once, in one line.
+  useEffect(() => {
+    if (notices.length > 0) say(notices.join(' '));
   }, []);
 
   // ---- Host events and saving ----

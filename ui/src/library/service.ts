@@ -3,10 +3,36 @@
 import { host } from '../host/bridge';
 import { applyPatch } from './mirror';
 
+/** The store file exists but cannot be read; it is left untouched and nothing is saved. */
+export interface Unreadable {
+  status: 'unreadable';
+  message: string;
+  file: string;
+  /** The data folder holding the file. */
+  folder?: string;
+  /** When a backup that reads is there: the day it was taken ("YYYY-MM-DD"). */
+  backupDate?: string;
+}
+
 export type LoadResult<L> =
-  | { status: 'ok'; library: L }
-  /** The store file exists but cannot be read; it is left untouched and nothing is saved. */
-  | { status: 'unreadable'; message: string; file: string };
+  | {
+      status: 'ok';
+      library: L;
+      /** One line each, about what the load had to repair (empty as a rule). */
+      notices: string[];
+    }
+  | Unreadable;
+
+/** The host's answer: where to fetch the library, which it serves as bytes once. */
+type OpenAnswer = { status: 'ok'; snapshot: string; notices?: string[] } | Unreadable;
+
+/** Fetches the library the answer names and parses it once. */
+async function opened<L>(answer: OpenAnswer): Promise<LoadResult<L>> {
+  if (answer.status !== 'ok') return answer;
+  const response = await fetch(new URL(`/${answer.snapshot}`, window.location.href).href);
+  if (!response.ok) throw new Error(`The library could not be fetched (${response.status})`);
+  return { status: 'ok', library: (await response.json()) as L, notices: answer.notices ?? [] };
+}
 
 export interface DeletedRow<E = unknown> {
   kind: 'Project' | 'Checklist' | 'Doc' | 'File';
@@ -31,7 +57,12 @@ export interface DeleteProjectQuestion {
 export type Operation = { op: string } & Record<string, unknown>;
 
 export const libraryService = {
-  load: <L>() => host.call<LoadResult<L>>('library.load'),
+  load: async <L>() => opened<L>(await host.call<OpenAnswer>('library.open')),
+  /** Unreadable store: moves the file aside under a dated name and starts empty. */
+  startEmpty: async <L>() => opened<L>(await host.call<OpenAnswer>('library.startEmpty')),
+  /** Unreadable store: moves the file aside and puts the backup in its place. */
+  restoreBackup: async <L>() => opened<L>(await host.call<OpenAnswer>('library.restoreBackup')),
+  openDataFolder: () => host.call<null>('library.openDataFolder'),
   apply: (operation: Operation) => host.call<{ patch: unknown }>('library.apply', operation),
   /** Resolves once the library as it is now has been written. */
   saveNow: () => host.call<null>('library.saveNow'),
