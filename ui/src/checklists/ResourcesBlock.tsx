@@ -122,7 +122,7 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
       );
     }
     return (
-      <div className="vdl-resources-block">
+      <div className="vdl-resources-block" data-vdl="resources">
         <div className="vdl-resources-heading">
           <span>Resources</span>
           <button

@@ -11,7 +11,10 @@ import { describe, expect, it, vi } from 'vitest';
 vi.mock('../host/markdown', () => ({
   renderMarkdown: (requests: { text: string }[]) => Promise.resolve(requests.map((r) => [['p', r.text]])),
 }));
-vi.mock('../host/bridge', () => ({ host: { listen: () => () => {}, call: () => new Promise(() => {}) } }));
+vi.mock('../host/bridge', () => ({
+  hostOs: { platform: 'linux' },
+  host: { listen: () => () => {}, call: () => new Promise(() => {}) },
+}));
 
 const { ChecklistPage } = await import('../checklists/ChecklistPage');
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
