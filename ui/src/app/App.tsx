@@ -16,6 +16,7 @@ import {
 import { LibraryMirror, libraryService } from '../library/service';
 import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
 import { About } from './About';
+import { Guard } from './Guard';
 import { ItemPage } from './ItemPage';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { apple } from './platform';
@@ -253,20 +254,30 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
   return (
     <LibraryProvider value={context}>
       <div className="vdl-main" style={{ gridTemplateColumns: `${width}px 1fr` }}>
-        <Sidebar
-          library={library}
-          project={project}
-          ops={ops}
-          width={width}
-          deletedCount={deletedCount}
-          openElsewhere={openElsewhere}
-          onSelectProject={(id) => {
-            setTrail([]);
-            void ops.selectProject(id).catch(log('Could not switch the project'));
-          }}
-          onOpenDialog={open}
-          onNotice={say}
-        />
+        <Guard
+          part="the sidebar"
+          resetKey={library}
+          fallback={
+            <aside className="vdl-sidebar" aria-label="Sidebar">
+              <p className="vdl-empty-text">The sidebar could not be shown.</p>
+            </aside>
+          }
+        >
+          <Sidebar
+            library={library}
+            project={project}
+            ops={ops}
+            width={width}
+            deletedCount={deletedCount}
+            openElsewhere={openElsewhere}
+            onSelectProject={(id) => {
+              setTrail([]);
+              void ops.selectProject(id).catch(log('Could not switch the project'));
+            }}
+            onOpenDialog={open}
+            onNotice={say}
+          />
+        </Guard>
         <div
           className="vdl-resizer"
           data-vdl="resizer"
@@ -317,13 +328,24 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
               </div>
             ) : project && activeItem && active ? (
               <LibraryProvider value={pageContext}>
-                <ItemPage
+                <Guard
                   key={`${active.kind}:${active.id}`}
-                  project={project}
-                  kind={active.kind as 'checklist' | 'doc'}
-                  item={activeItem}
-                  ops={ops}
-                />
+                  part="the page"
+                  resetKey={activeItem}
+                  fallback={
+                    <div className="vdl-empty-page" role="alert">
+                      <h2>This page could not be shown</h2>
+                      <p>Something in “{String(activeItem.name)}” is not in a shape this version can draw.</p>
+                    </div>
+                  }
+                >
+                  <ItemPage
+                    project={project}
+                    kind={active.kind as 'checklist' | 'doc'}
+                    item={activeItem}
+                    ops={ops}
+                  />
+                </Guard>
               </LibraryProvider>
             ) : (
               <div className="vdl-empty-page">

@@ -16,6 +16,7 @@ import {
 } from '../library/types';
 import { apple } from './platform';
 import { confirm } from '../host/conventions';
+import { Guard } from './Guard';
 import { Icon, Mark } from './icons';
 import { placeAtPointer, placeBelow, Popover } from './Popover';
 import {
@@ -419,17 +420,18 @@ export function Sidebar(props: SidebarProps) {
 
   const asListed = (xs: { id: string; name: string; group?: string; updatedAt?: string }[]): Listed[] =>
     xs.map((x) => ({ key: x.id, name: x.name, group: x.group, updatedAt: x.updatedAt }));
-  const files: Listed[] = (project?.files ?? []).map((f) => ({
-    key: f.target,
-    name: f.label,
-    group: project?.fileGroups?.[f.target],
-  }));
+  const files = (): Listed[] =>
+    (project?.files ?? []).map((f) => ({
+      key: f.target,
+      name: f.label,
+      group: project?.fileGroups?.[f.target],
+    }));
 
   // ---- Sections ----
   const section = (
     name: SectionName,
     add: { label: string; title?: string; run: () => void },
-    body: ReactNode,
+    body: () => ReactNode,
     more = true,
   ) => {
     const folded = isFolded(folds, name);
@@ -478,7 +480,16 @@ export function Sidebar(props: SidebarProps) {
             <Icon name="plus" />
           </button>
         </div>
-        {!folded && <div className="vdl-section-body">{body}</div>}
+        {!folded && (
+          <div className="vdl-section-body">
+            <Guard
+              part={`the ${name} section`}
+              resetKey={project}
+              render={body}
+              fallback={<p className="vdl-empty-text">This list could not be shown.</p>}
+            />
+          </div>
+        )}
       </section>
     );
   };
@@ -599,28 +610,25 @@ export function Sidebar(props: SidebarProps) {
             label: 'New checklist',
             run: () => void ops.addChecklist().catch(log('Could not add a checklist')),
           },
-          tree(
-            'checklist',
-            'Checklists',
-            asListed(project?.checklists ?? []),
-            itemRow('checklist'),
-            'No checklists yet.',
-          ),
+          () =>
+            tree(
+              'checklist',
+              'Checklists',
+              asListed(project?.checklists ?? []),
+              itemRow('checklist'),
+              'No checklists yet.',
+            ),
         )}
         {section(
           'Docs',
           { label: 'New doc', run: () => void ops.addDoc().catch(log('Could not add a doc')) },
-          tree('doc', 'Docs', asListed(project?.docs ?? []), itemRow('doc'), 'No docs yet.'),
+          () => tree('doc', 'Docs', asListed(project?.docs ?? []), itemRow('doc'), 'No docs yet.'),
         )}
-        {section(
-          'Diagrams',
-          { label: 'Draw a new diagram', run: () => onNotice(laterWork) },
+        {section('Diagrams', { label: 'Draw a new diagram', run: () => onNotice(laterWork) }, () =>
           tree('diagram', 'Diagrams', asListed(project?.diagrams ?? []), diagramRow, 'No diagrams yet.'),
         )}
-        {section(
-          'Files',
-          { label: 'Add a file', run: () => onNotice(laterWork) },
-          tree('file', 'Files', files, fileRow, 'No files yet — or drop one on the window.'),
+        {section('Files', { label: 'Add a file', run: () => onNotice(laterWork) }, () =>
+          tree('file', 'Files', files(), fileRow, 'No files yet — or drop one on the window.'),
         )}
         {section(
           'External folders',
@@ -630,7 +638,9 @@ export function Sidebar(props: SidebarProps) {
               'Link a folder — a cloud folder or one on this computer. Its files show here, kept up to date',
             run: () => onNotice(laterWork),
           },
-          <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>,
+          () => (
+            <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>
+          ),
           false,
         )}
       </div>
