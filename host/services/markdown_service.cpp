@@ -5,7 +5,14 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMetaObject>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "core/library/links.hpp"
 #include "core/library/pictures.hpp"
@@ -104,36 +111,117 @@ QJsonObject action_json(const library::LinkAction& a) {
   return out;
 }
 
+// Requests a window has marked as no longer wanted (its text changed before the
+// answer came). Keyed by window label and the request's ticket; only tickets of
+// requests still waiting or rendering are remembered, so nothing piles up.
+class Tickets {
+ public:
+  using Key = std::pair<QString, double>;
+  void open(const Key& k) {
+    std::lock_guard lock(mutex_);
+    live_.insert(k);
+  }
+  void cancel(const Key& k) {
+    std::lock_guard lock(mutex_);
+    if (live_.count(k)) cancelled_.insert(k);
+  }
+  // Closes the ticket; true when it was cancelled meanwhile.
+  bool close(const Key& k) {
+    std::lock_guard lock(mutex_);
+    live_.erase(k);
+    return cancelled_.erase(k) > 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<Key> live_;
+  std::set<Key> cancelled_;
+};
+
+struct RenderJob {
+  markdown::Options options;
+  std::string text;
+  bool resolve = false;
+  long long image_version = 0;
+  std::optional<Tickets::Key> ticket;
+};
+
+// Renders a batch; a request whose ticket was cancelled answers null unrendered.
+std::string render_batch(std::vector<RenderJob>& jobs, library::DisplayContext context,
+                         Tickets& tickets) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    RenderJob& job = jobs[i];
+    if (i) out += ',';
+    if (job.ticket && tickets.close(*job.ticket)) {
+      out += "null";
+      continue;
+    }
+    markdown::Node tree = markdown::render(job.text, job.options);
+    if (job.resolve) {
+      context.image_version = job.image_version;
+      resolve_pictures(tree, context);
+    }
+    out += markdown::to_json(tree);
+  }
+  out += ']';
+  return out;
+}
+
 }  // namespace
 
 void register_markdown_service(Host& host) {
   auto& ops = host.operations();
+  // Rendering runs beside the event loop, one batch at a time in call order, so a
+  // long text never holds up the other operations; the answer is sent from the loop.
+  auto* pool = new QThreadPool(&host);
+  pool->setMaxThreadCount(1);
+  auto tickets = std::make_shared<Tickets>();
+
+  // {requests: [{text, foldable?, prefix?, offsets?, resolve?, imageVersion?, ticket?}]}:
+  // one element tree per request, or null for a request cancelled meanwhile.
   ops.add(QStringLiteral("markdown.render"), Who::Both,
-          [&host](const CallContext&, const QJsonValue& args, Reply reply) {
+          [&host, pool, tickets](const CallContext& c, const QJsonValue& args, Reply reply) {
             const QJsonArray requests = args[QLatin1String("requests")].toArray();
             library::DisplayContext context;
             context.pictures_folder =
                 QDir(host.config().dataDir).filePath(QStringLiteral("images")).toStdString();
             context.local_file_address = local_file_address;
-            std::string out = "[";
-            for (qsizetype i = 0; i < requests.size(); ++i) {
-              const QJsonValue r = requests[i];
-              markdown::Options options;
-              options.foldable = r[QLatin1String("foldable")].toBool(false);
-              options.heading_id_prefix = r[QLatin1String("prefix")].toString().toStdString();
-              options.source_offsets = r[QLatin1String("offsets")].toBool(true);
-              markdown::Node tree =
-                  markdown::render(r[QLatin1String("text")].toString().toStdString(), options);
-              if (r[QLatin1String("resolve")].toBool(false)) {
-                context.image_version =
-                    static_cast<long long>(r[QLatin1String("imageVersion")].toDouble(0));
-                resolve_pictures(tree, context);
+            std::vector<RenderJob> jobs;
+            jobs.reserve(std::size_t(requests.size()));
+            for (const QJsonValue r : requests) {
+              RenderJob job;
+              job.options.foldable = r[QLatin1String("foldable")].toBool(false);
+              job.options.heading_id_prefix = r[QLatin1String("prefix")].toString().toStdString();
+              job.options.source_offsets = r[QLatin1String("offsets")].toBool(true);
+              job.text = r[QLatin1String("text")].toString().toStdString();
+              job.resolve = r[QLatin1String("resolve")].toBool(false);
+              job.image_version =
+                  static_cast<long long>(r[QLatin1String("imageVersion")].toDouble(0));
+              if (r[QLatin1String("ticket")].isDouble()) {
+                job.ticket = Tickets::Key{c.label, r[QLatin1String("ticket")].toDouble()};
+                tickets->open(*job.ticket);
               }
-              if (i) out += ',';
-              out += markdown::to_json(tree);
+              jobs.push_back(std::move(job));
             }
-            out += ']';
-            reply.okJson(QByteArray(out.data(), qsizetype(out.size())));
+            pool->start([&host, jobs = std::move(jobs), context, tickets, reply]() mutable {
+              std::string out = render_batch(jobs, context, *tickets);
+              QMetaObject::invokeMethod(
+                  &host,
+                  [reply, out = std::move(out)]() mutable {
+                    reply.okJson(QByteArray(out.data(), qsizetype(out.size())));
+                  },
+                  Qt::QueuedConnection);
+            });
+          });
+
+  // {tickets: [..]}: the window no longer wants those requests; any not yet rendered
+  // answer null.
+  ops.add(QStringLiteral("markdown.cancel"), Who::Both,
+          [tickets](const CallContext& c, const QJsonValue& args, Reply reply) {
+            for (const QJsonValue t : args[QLatin1String("tickets")].toArray())
+              if (t.isDouble()) tickets->cancel({c.label, t.toDouble()});
+            reply.ok();
           });
 
   // The text with every picture of that target given the width (or none: its own size).

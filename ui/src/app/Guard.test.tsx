@@ -32,7 +32,11 @@ it('a part that cannot be drawn shows its fallback, is logged, and leaves its ne
       <Guard part="the page" resetKey={title} fallback={<p>page could not be shown</p>}>
         <Step title={title} />
       </Guard>
-      <Guard part="the Docs section" render={() => <p>{[1].map((x) => x + 1)}</p>} fallback={<p>no docs</p>} />
+      <Guard
+        part="the Docs section"
+        render={() => <p>{[1].map((x) => x + 1)}</p>}
+        fallback={<p>no docs</p>}
+      />
     </>
   );
   await act(async () => root.render(page(null)));
@@ -53,7 +57,13 @@ it('a failure while building a section from a render function is caught by that 
   const root = createRoot(host);
   const broken = () => {
     const files = [null] as unknown as { target: string }[];
-    return <ul>{files.map((f) => <li key={f.target}>{f.target}</li>)}</ul>;
+    return (
+      <ul>
+        {files.map((f) => (
+          <li key={f.target}>{f.target}</li>
+        ))}
+      </ul>
+    );
   };
   await act(async () =>
     root.render(
