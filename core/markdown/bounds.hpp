@@ -18,7 +18,7 @@
 namespace vandrel::markdown {
 
 inline constexpr std::size_t kMaxTableColumns = 128;
-inline constexpr std::size_t kMaxPaddedCells = 100'000;
+inline constexpr std::size_t kMaxPaddedCells = 20'000;
 inline constexpr std::size_t kMaxLineNesting = 64;
 
 // Changes `text` in place; answers the byte offsets (in the changed text, ascending)

@@ -17,6 +17,7 @@ import { LibraryMirror, libraryService } from '../library/service';
 import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
 import { About } from './About';
 import { Guard } from './Guard';
+import { laterWork } from './later';
 import { ItemPage } from './ItemPage';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { apple } from './platform';
@@ -182,7 +183,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
       events.listen('settings', () => open('settings')),
       events.listen('open-in-window', () => {
         // Items open in windows of their own in a later version.
-        if (mirror.current.active) say('Opening items in a window of their own is not available yet.');
+        if (mirror.current.active) say(laterWork);
       }),
       events.listen('app:close-requested', async () => {
         try {
@@ -241,12 +242,12 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
     currentId: activeItem ? activeItem.id : null,
     navigate,
     fileDrag: false,
-    openDiagram: () => say('Drawings open in the drawing editor, which is not available yet.'),
+    openDiagram: () => say(laterWork),
   };
   // Only the active item's own page may pop itself out.
   const pageContext: LibraryContextValue = {
     ...context,
-    popOut: () => say('Opening items in a window of their own is not available yet.'),
+    popOut: () => say(laterWork),
   };
 
   const deletedCount = library.archive.length + (project?.archive.length ?? 0);
@@ -344,6 +345,7 @@ function MainWindow({ mirror }: { mirror: LibraryMirror<Library> }) {
                     kind={active.kind as 'checklist' | 'doc'}
                     item={activeItem}
                     ops={ops}
+                    onLater={() => say(laterWork)}
                   />
                 </Guard>
               </LibraryProvider>

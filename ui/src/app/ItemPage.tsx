@@ -10,9 +10,11 @@ export interface ItemPageProps {
   kind: 'checklist' | 'doc';
   item: Checklist | Doc;
   ops: LibraryOps;
+  /** Says that a control's work arrives in a later version. */
+  onLater?: () => void;
 }
 
-export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
+export function ItemPage({ project, kind, item, ops, onLater }: ItemPageProps) {
   const context = useLibrary();
   const settings = usePref(settingsCell);
   if (kind === 'checklist') {
@@ -28,6 +30,11 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
           navigate={context.navigate}
           openPopout={context.popOut}
           openDiagram={(id) => context.openDiagram(id)}
+          exportPage={() => {
+            // The web export arrives with its own work; until then the button answers.
+            onLater?.();
+            return Promise.resolve(null);
+          }}
         />
       </div>
     );

@@ -14,9 +14,10 @@ import {
   type Library,
   type Project,
 } from '../library/types';
-import { apple } from './platform';
+import { shortcut } from './platform';
 import { confirm } from '../host/conventions';
 import { Guard } from './Guard';
+import { laterWork } from './later';
 import { Icon, Mark } from './icons';
 import { placeAtPointer, placeBelow, Popover } from './Popover';
 import {
@@ -74,8 +75,6 @@ const arrangements: [Arrangement, string][] = [
   ['oldest', 'Least recent'],
   ['name', 'Name'],
 ];
-
-const laterWork = 'That arrives in a later version.';
 
 export function Sidebar(props: SidebarProps) {
   const { library, project, ops, deletedCount, openElsewhere, onNotice } = props;
@@ -657,7 +656,7 @@ export function Sidebar(props: SidebarProps) {
         <button
           type="button"
           className="vdl-icon-button vdl-gear"
-          title={`Settings (${apple ? '⌘,' : 'Ctrl+,'})`}
+          title={`Settings (${shortcut(',')})`}
           aria-label="Settings"
           onClick={() => props.onOpenDialog('settings')}
         >

@@ -1,5 +1,6 @@
 // The in-app checklist page: a pinned head with the tally, the description and
 // resources, then the sections of numbered steps that are ticked as work goes on.
+import { shortcut } from '../app/platform';
 import {
   useCallback,
   useEffect,
@@ -63,8 +64,6 @@ export interface ChecklistPageProps {
   editSource?: (place: { kind: 'description' } | { kind: 'step'; stepId: string }, offset: number) => void;
 }
 
-const isMac = typeof navigator !== 'undefined' && /Mac|iPhone|iPad/.test(navigator.userAgent);
-
 function isInteractive(target: EventTarget | null, stop: Element): boolean {
   for (let e = target instanceof Element ? target : null; e && e !== stop; e = e.parentElement) {
     if (/^(INPUT|BUTTON|LABEL|A|TEXTAREA|SELECT)$/.test(e.tagName)) return true;
@@ -94,7 +93,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
     const p = page.current;
     if (!h || !p) return;
     const publish = () =>
-      p.style.setProperty('--vdl-pinned', `${Math.ceil(h.getBoundingClientRect().height)}px`);
+      p.style.setProperty('--vdl-pinned', `${Math.floor(h.getBoundingClientRect().height)}px`);
     publish();
     const observer = new ResizeObserver(publish);
     observer.observe(h);
@@ -196,7 +195,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
               <button
                 type="button"
                 className="vdl-icon-button"
-                title={`Open in a new window (${isMac ? '⌘⇧N' : 'Ctrl+Shift+N'})`}
+                title={`Open in a new window (${shortcut('N', { shift: true })})`}
                 aria-label="Open in new window"
                 onClick={props.openPopout}
               >
