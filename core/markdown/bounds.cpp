@@ -110,6 +110,7 @@ std::vector<std::size_t> bound_cost(std::string& text) {
   bool previous_blank = true;
   std::size_t table_columns = 0;  // > 0 while rows of a table follow
   std::size_t padded = 0;
+  std::size_t previous_cells = 0;  // cells of the line before, as a table row
   for (std::size_t start = 0; start < s.size();) {
     std::size_t end = s.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = s.size();
@@ -131,29 +132,35 @@ std::vector<std::size_t> bound_cost(std::string& text) {
     const bool blank = prefix.content >= line.end;
     if (blank) {
       previous_blank = true;
+      previous_cells = 0;
       table_columns = 0;
       continue;
     }
+    const std::size_t written = row_cells(s, prefix.content, line.end);
     if (table_columns > 0) {
-      const std::size_t written = row_cells(s, prefix.content, line.end);
       if (written < table_columns) padded += table_columns - written;
-      if (padded > kMaxPaddedCells) {
+      // The parser splits every row into all its cells, at a cost that grows with
+      // the square of their number, before dropping those beyond the header's.
+      if (padded > kMaxPaddedCells || written > kMaxTableColumns) {
         inserts.emplace_back(line.start, '\n');
         table_columns = 0;
       }
       previous_blank = false;
+      previous_cells = written;
       continue;
     }
     std::size_t dash = 0;
     const std::size_t cells = delimiter_cells(s, prefix.content, line.end, &dash);
     if (cells > 0 && !previous_blank) {
-      if (cells > kMaxTableColumns) {
+      // The header row is split into cells too, whatever the delimiter row says.
+      if (cells > kMaxTableColumns || previous_cells > kMaxTableColumns) {
         inserts.emplace_back(dash, '\\');
       } else {
         table_columns = cells;
       }
     }
     previous_blank = false;
+    previous_cells = written;
   }
   if (inserts.empty()) return {};
 

@@ -5,8 +5,9 @@
 // containers on one line), so a few kilobytes could hold the renderer for seconds.
 // Before parsing, such places are turned into plain text by inserting one character:
 //  * a table whose delimiter row has more than kMaxTableColumns cells is no table
-//    (a backslash before its first "-");
+//    (a backslash before its first "-"), and so is one whose header row has more;
 //  * once the cells that tables would add to fill short rows exceed kMaxPaddedCells,
+//    or a row has more than kMaxTableColumns cells,
 //    the table ends (a blank line before the row), and its remaining rows read as text;
 //  * after kMaxLineNesting container markers ("> ", "- ", "1. " …) on one line, the
 //    next marker is escaped and the rest of the line is text.

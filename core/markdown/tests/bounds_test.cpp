@@ -62,6 +62,10 @@ TEST(BoundCost, PathologicalShapesBecomePlainText) {
        0, 0},
       {"short rows padded to a wide header stop being rows once the budget is spent",
        table(100, 20000, "|b\n"), 1, 100 * (kMaxPaddedCells / 99 + 2), 0},
+      {"a header row of 20,000 cells over a two-column delimiter row is no table",
+       repeat("|a", 20000) + "|\n|---|---|\n|b\n", 0, 0, 0},
+      {"a row of 20,000 cells ends its table", table(2, 3, "|b\n") + repeat("|c", 20000) + "\n|d\n",
+       1, 2 * 6, 0},
       {"thousands of quote markers on one line", repeat("> ", 5000) + "x\n" + repeat("y\n", 50),
        0, 0, kMaxLineNesting},
       {"nested list markers followed by dashes", repeat("+ ", 20000) + "\n" + repeat("-\n", 2000),
@@ -80,6 +84,29 @@ TEST(BoundCost, PathologicalShapesBecomePlainText) {
     for (const Node& top : tree.children) end = std::max(end, top.src_end);
     EXPECT_LE(end, static_cast<std::int64_t>(c.text.size()));
     EXPECT_GE(end, static_cast<std::int64_t>(c.text.size()) - 2);
+  }
+}
+
+// Where the cut goes: the escape or blank line lands just before the costly part.
+TEST(BoundCost, WhereEachShapeIsCut) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string_view after_cut;  // the text that follows the first inserted character
+  } cases[] = {
+      {"wide delimiter row", table(kMaxTableColumns + 1, 0, ""), "-|-|"},
+      {"wide header over a narrow delimiter row", repeat("|a", 200) + "|\n|---|---|\n", "---|---|"},
+      {"wide row inside a table", table(2, 1, "|b\n") + repeat("|c", 200) + "\n", "|c|c|"},
+      {"padding budget spent", table(kMaxTableColumns, kMaxPaddedCells / 100, "|b\n"), "|b\n"},
+      {"markers beyond the nesting limit", repeat("- ", kMaxLineNesting + 1) + "x", "- x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    const std::vector<std::size_t> at = bound_cost(text);
+    ASSERT_FALSE(at.empty());
+    EXPECT_EQ(text.size(), c.text.size() + at.size());
+    EXPECT_EQ(std::string_view(text).substr(at[0] + 1, c.after_cut.size()), c.after_cut);
   }
 }
 
