@@ -152,4 +152,7 @@ export class RenderQueue {
   }
 }
 
-export const renderQueue = new RenderQueue(renderMarkdown as Renderer, cancelRenders);
+// Cancelling is looked up when used, so the queue works with a host that lacks it.
+export const renderQueue = new RenderQueue(renderMarkdown as Renderer, (tickets) =>
+  Promise.resolve().then(() => cancelRenders(tickets)),
+);
