@@ -1,5 +1,6 @@
 #include "core/markdown/bounds.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -163,6 +164,9 @@ std::vector<std::size_t> bound_cost(std::string& text) {
     previous_cells = written;
   }
   if (inserts.empty()) return {};
+  // One line may get both a blank line before it and an escape inside it.
+  std::stable_sort(inserts.begin(), inserts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 
   std::string out;
   out.reserve(text.size() + inserts.size());

@@ -172,10 +172,11 @@ std::string render_batch(std::vector<RenderJob>& jobs, library::DisplayContext c
 
 void register_markdown_service(Host& host) {
   auto& ops = host.operations();
-  // Rendering runs beside the event loop, one batch at a time in call order, so a
-  // long text never holds up the other operations; the answer is sent from the loop.
+  // Rendering runs beside the event loop, so a long text never holds up the other
+  // operations; the answer is sent from the loop. Two batches may render at once, so
+  // that one slow text does not hold up every other view's.
   auto* pool = new QThreadPool(&host);
-  pool->setMaxThreadCount(1);
+  pool->setMaxThreadCount(2);
   auto tickets = std::make_shared<Tickets>();
 
   // {requests: [{text, foldable?, prefix?, offsets?, resolve?, imageVersion?, ticket?}]}:

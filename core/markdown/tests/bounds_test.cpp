@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/markdown/render.hpp"
@@ -99,6 +100,10 @@ TEST(BoundCost, WhereEachShapeIsCut) {
       {"wide row inside a table", table(2, 1, "|b\n") + repeat("|c", 200) + "\n", "|c|c|"},
       {"padding budget spent", table(kMaxTableColumns, kMaxPaddedCells / 100, "|b\n"), "|b\n"},
       {"markers beyond the nesting limit", repeat("- ", kMaxLineNesting + 1) + "x", "- x"},
+      // A wide row that also nests too deep is cut twice: both cuts land, in order.
+      {"wide row of deep markers inside a table",
+       table(2, 1, "|b\n") + repeat("> ", kMaxLineNesting + 2) + repeat("|c", 200) + "\n",
+       "> > "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +112,16 @@ TEST(BoundCost, WhereEachShapeIsCut) {
     ASSERT_FALSE(at.empty());
     EXPECT_EQ(text.size(), c.text.size() + at.size());
     EXPECT_EQ(std::string_view(text).substr(at[0] + 1, c.after_cut.size()), c.after_cut);
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    // Taking the inserted characters out gives back the text as written.
+    std::string back;
+    std::size_t from = 0;
+    for (std::size_t pos : at) {
+      back.append(text, from, pos - from);
+      from = pos + 1;
+    }
+    back.append(text, from);
+    EXPECT_EQ(back, c.text);
   }
 }
 
