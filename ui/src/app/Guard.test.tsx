@@ -42,7 +42,9 @@ it('a part that cannot be drawn shows its fallback, is logged, and leaves its ne
   await act(async () => root.render(page(null)));
   expect(host.textContent).toBe('sidebarpage could not be shown2');
   expect(crashLog).toHaveBeenCalledTimes(1);
-  const [kind, message] = crashLog.mock.calls[0][0].split('\n\n');
+  const parts = crashLog.mock.calls[0][0].split('\n\n');
+  expect(parts).toHaveLength(3);
+  const [kind, message] = parts;
   expect(kind).toBe('error');
   expect(message).toMatch(/Cannot read properties of null/);
   expect(crashLog.mock.calls[0][0]).toContain('while drawing the page');

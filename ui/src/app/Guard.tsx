@@ -9,7 +9,10 @@ import { app } from '../host/ops';
 export function crashText(part: string, error: unknown, info?: ErrorInfo): string {
   const message = error instanceof Error ? error.message : String(error);
   const stack = error instanceof Error && error.stack ? error.stack : '(no stack)';
-  const where = info?.componentStack ? `\n\nwhile drawing ${part}:${info.componentStack}` : '';
+  // Part of the stack (no blank line), so the log keeps its three parts.
+  const where = info?.componentStack
+    ? `\nwhile drawing ${part}:${info.componentStack.replace(/\n\s*\n/g, '\n')}`
+    : '';
   return `error\n\n${message}\n\n${stack}${where}`;
 }
 
