@@ -12,6 +12,7 @@
 #include "host/app/config.hpp"
 #include "host/app/host.hpp"
 #include "host/app/startup.hpp"
+#include "host/app/theme.hpp"
 #include "host/services/services.hpp"
 #include "host/web/profile.hpp"
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(context.config->version);
   QApplication::setOrganizationDomain(QStringLiteral("quillfen.com"));
   QApplication::setDesktopFileName(context.config->identifier);
+  apply_theme(app, application_theme());
 
   std::optional<Host> host;
   try {

@@ -9,6 +9,7 @@
 
 #include "core/library/links.hpp"
 #include "core/library/names.hpp"
+#include "core/library/normalize.hpp"
 #include "core/library/pictures.hpp"
 #include "core/library/store_seams.hpp"
 
@@ -718,9 +719,15 @@ std::string free_import_name(std::string_view name, std::span<const std::string>
   }
 }
 
-Value add_imported_item(const Value& library, std::string_view kind, const Value& item,
+Value add_imported_item(const Value& library, std::string_view kind, const Value& stored,
                         const ChangeContext& ctx) {
-  if (!item.is_object()) return library;
+  if (!stored.is_object()) return library;
+  // What comes in from a file is read as a stored record would be, so the interface
+  // never receives a step without a text title or a resource that is null.
+  Value item = kind == "project"     ? normalize_project(stored, ctx.now).v
+               : kind == "checklist" ? normalize_checklist(stored).v
+               : kind == "doc"       ? normalize_doc(stored).v
+                                     : stored;
   if (kind == "project") {
     std::vector<std::string> names;
     for (const Value& p : library["projects"].items()) names.push_back(p["name"].as_string());

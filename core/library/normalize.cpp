@@ -1,5 +1,6 @@
 #include "core/library/normalize.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -33,11 +34,92 @@ Value keep_list(const Value& stored, std::vector<Value> items) {
 // Present with a value: stored data never means anything by an explicit null.
 bool present(const Value& v) { return !v.is_null(); }
 
-Value id_or_new(const Value& stored) { return present(stored) ? stored : Value(new_id()); }
+// A text field as text: a number or a boolean becomes the text the interface's script
+// language would show for it (so a title typed as 42 still reads "42"); anything else
+// that is not text gives `fallback`.
+Value as_text(const Value& v, std::string_view fallback = "") {
+  if (v.is_string()) return v;
+  if (v.is_number()) return Value(json::write(v));
+  if (v.is_bool()) return Value(v.as_bool() ? "true" : "false");
+  return Value(fallback);
+}
+
+// Identifiers are text: a stored number keeps its digits, a missing one is made.
+Value id_or_new(const Value& stored) {
+  if (stored.is_string()) return stored;
+  if (stored.is_number()) return as_text(stored);
+  return Value(new_id());
+}
 
 Value list_or_empty(const Value& v) { return v.is_array() ? v : Value::array({}); }
 
 Value text_or_empty(const Value& v) { return v.is_string() ? v : Value(""); }
+
+// The records of a stored list, each normalised by `one`. Elements that are not
+// records (null, a number, a text, a list) cannot be shown or changed by anything:
+// they are left out. A list that was already in normal form comes back as itself.
+template <class Normalize>
+Value records_of(const Value& stored, Normalize one) {
+  if (!stored.is_array()) return Value::array({});
+  std::vector<Value> items;
+  items.reserve(stored.size());
+  for (const auto& e : stored.items())
+    if (e.is_object()) items.push_back(one(e));
+  return keep_list(stored, std::move(items));
+}
+
+// Fields of a record kept as stored apart from their type: each given text field that
+// is present holds text (a number keeps its digits), a present id that is not text
+// is made one, and an absent field stays absent.
+Value repair_fields(const Value& r, std::initializer_list<std::string_view> texts) {
+  Value out = r;
+  if (const Value* id = r.find("id"); id && !id->is_string()) out = out.with("id", id_or_new(*id));
+  for (std::string_view key : texts)
+    if (const Value* v = r.find(key); v && !v->is_string()) out = out.with(key, as_text(*v));
+  return out;
+}
+
+bool texts_or_absent(const Value& r, std::initializer_list<std::string_view> keys) {
+  for (std::string_view key : keys)
+    if (const Value* v = r.find(key); v && !v->is_string()) return false;
+  return true;
+}
+
+// A resource as the interface reads it: text id, label, kind and target (when
+// present); the optional `hash` and `data` only when they are text. Any further
+// stored field stays.
+Value normalize_resource(const Value& r) {
+  if (texts_or_absent(r, {"id", "label", "kind", "target", "hash", "data"})) return r;
+  Value out = repair_fields(r, {"label", "kind", "target"});
+  for (std::string_view key : {"hash", "data"})
+    if (out.has(key) && !out[key].is_string()) out = out.without(key);
+  return out;
+}
+
+bool resources_are_normal(const Value& list) {
+  return std::all_of(list.items().begin(), list.items().end(), [](const Value& r) {
+    return r.is_object() && texts_or_absent(r, {"id", "label", "kind", "target", "hash", "data"});
+  });
+}
+
+Value resources_of(const Value& stored) {
+  if (stored.is_array() && resources_are_normal(stored)) return stored;
+  return records_of(stored, normalize_resource);
+}
+
+// A step: text id, title and details, resources as a list of records. Other stored
+// fields (an older `done` flag among them) stay as they are.
+Value normalize_step(const Value& t) {
+  const Value* resources = t.find("resources");
+  if (texts_or_absent(t, {"id", "title", "details"}) &&
+      (!resources || (resources->is_array() && resources_are_normal(*resources))))
+    return t;  // the common case, without building anything
+  Value out = repair_fields(t, {"title", "details"});
+  if (resources) out = out.with("resources", resources_of(*resources));
+  return out;
+}
+
+Value steps_of(const Value& stored) { return records_of(stored, normalize_step); }
 
 // Truthiness as the interface's script language has it.
 bool truthy(const Value& v) {
@@ -73,35 +155,29 @@ void add_group_and_stamp(std::vector<Member>& out, const Value& stored) {
 }
 
 Value normalize_section(const Value& s) {
-  const Value& name = s["name"];
   return keep(s, Value::object({{"id", id_or_new(s["id"])},
-                                {"name", present(name) ? name : Value("")},
+                                {"name", as_text(s["name"])},
                                 {"collapsed", truthy(s["collapsed"])},
-                                {"tasks", list_or_empty(s["tasks"])}}));
+                                {"tasks", steps_of(s["tasks"])}}));
 }
 
 Value normalize_checklist_value(const Value& c) {
   Value sections;
   const Value& stored_sections = c["sections"];
-  if (stored_sections.is_array() && !stored_sections.empty()) {
-    std::vector<Value> items;
-    items.reserve(stored_sections.size());
-    for (const auto& s : stored_sections.items()) items.push_back(normalize_section(s));
-    sections = keep_list(stored_sections, std::move(items));
-  } else {
+  sections = records_of(stored_sections, normalize_section);
+  if (sections.empty()) {
     // Older form: the steps sit on the checklist itself.
     sections = Value::array({Value::object({{"id", new_id()},
                                             {"name", ""},
                                             {"collapsed", false},
-                                            {"tasks", list_or_empty(c["tasks"])}})});
+                                            {"tasks", steps_of(c["tasks"])}})});
   }
   // A checklist without an id could never be opened, linked or ticked, and one without a
   // name would show nothing at all; both get the plain defaults.
-  const Value& name = c["name"];
   std::vector<Member> m{{"id", id_or_new(c["id"])},
-                        {"name", present(name) ? name : Value("")},
+                        {"name", as_text(c["name"])},
                         {"description", text_or_empty(c["description"])},
-                        {"resources", list_or_empty(c["resources"])},
+                        {"resources", resources_of(c["resources"])},
                         {"sections", sections}};
   add_group_and_stamp(m, c);
   return keep(c, Value::object(std::move(m)));
@@ -118,12 +194,12 @@ Value normalize_run(const Value& r) {
                                 {"startedAt", started.is_string() ? started : Value(kEpochTime)}}));
 }
 
-Value normalize_doc(const Value& d) {
+Value normalize_doc_value(const Value& d) {
   const Value& name = d["name"];
   std::vector<Member> m{{"id", id_or_new(d["id"])},
-                        {"name", present(name) ? name : Value(kDefaultDocName)},
+                        {"name", present(name) ? as_text(name) : Value(kDefaultDocName)},
                         {"body", text_or_empty(d["body"])},
-                        {"resources", list_or_empty(d["resources"])}};
+                        {"resources", resources_of(d["resources"])}};
   add_group_and_stamp(m, d);
   return keep(d, Value::object(std::move(m)));
 }
@@ -225,6 +301,7 @@ Value normalize_project_value(const Value& p, std::optional<std::string_view> mi
   std::vector<Value> checklists;
   std::optional<std::string> now;  // taken once, and only when a run has to be made
   for (const auto& c : p["checklists"].items()) {
+    if (!c.is_object()) continue;
     std::vector<Value> ticked;
     Value checklist = strip_step_flags(normalize_checklist_value(c), ticked);
     if (!ticked.empty()) {
@@ -244,7 +321,8 @@ Value normalize_project_value(const Value& p, std::optional<std::string_view> mi
   }
 
   std::vector<Value> docs;
-  for (const auto& d : p["docs"].items()) docs.push_back(normalize_doc(d));
+  for (const auto& d : p["docs"].items())
+    if (d.is_object()) docs.push_back(normalize_doc_value(d));
 
   std::vector<Value> diagrams;
   for (const auto& d : p["diagrams"].items())
@@ -256,7 +334,7 @@ Value normalize_project_value(const Value& p, std::optional<std::string_view> mi
       {"name", name.is_string() && !is_blank(name.as_string()) ? name : Value(kDefaultProjectName)},
       {"checklists", keep_list(p["checklists"], std::move(checklists))},
       {"docs", keep_list(p["docs"], std::move(docs))},
-      {"files", list_or_empty(p["files"])},
+      {"files", resources_of(p["files"])},
       {"diagrams", keep_list(p["diagrams"], std::move(diagrams))},
       {"runs", keep_list(p["runs"], std::move(runs))},
       {"archive", archive_entries(p["archive"])},
@@ -273,6 +351,8 @@ Checklist normalize_checklist(const json::Value& stored) {
   return Checklist{normalize_checklist_value(stored)};
 }
 
+Doc normalize_doc(const json::Value& stored) { return Doc{normalize_doc_value(stored)}; }
+
 Project normalize_project(const json::Value& stored,
                           std::optional<std::string_view> migration_time) {
   return Project{normalize_project_value(stored, migration_time)};
@@ -285,8 +365,11 @@ Library normalize_library(const json::Value& stored,
   const Value& stored_projects = l["projects"];
   Value project_list;
   if (stored_projects.is_array() && !stored_projects.empty()) {
+    // An element that is not a project record holds nothing to show; it is left out.
     for (const auto& p : stored_projects.items())
-      projects.push_back(normalize_project_value(p, migration_time));
+      if (p.is_object()) projects.push_back(normalize_project_value(p, migration_time));
+  }
+  if (!projects.empty()) {
     project_list = keep_list(stored_projects, std::move(projects));
   } else {
     // Older data: one list of checklists, docs and files with no projects around them.
@@ -305,9 +388,15 @@ Library normalize_library(const json::Value& stored,
       break;
     }
 
+  // The shown item is kept even when it names nothing that exists (the page says
+  // "Nothing selected"), but only as a reference the interface can read.
   Value active;
-  if (present(l["active"]))
-    active = l["active"];
+  const Value& stored_active = l["active"];
+  if (stored_active.is_object() && stored_active["kind"].is_string() &&
+      stored_active["id"].is_string())
+    active = stored_active;
+  else if (present(stored_active))
+    active = nullptr;
   else if (present(l["activeChecklistId"]))
     active = Value::object({{"kind", "checklist"}, {"id", l["activeChecklistId"]}});
 

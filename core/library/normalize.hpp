@@ -20,5 +20,6 @@ Project normalize_project(const json::Value& stored,
 // Steps stay exactly as stored, a `done` flag on them included (normalize_project turns
 // those flags into a run).
 Checklist normalize_checklist(const json::Value& stored);
+Doc normalize_doc(const json::Value& stored);
 
 }  // namespace vandrel::library

@@ -17,6 +17,7 @@
 
 #include "core/markdown/address.hpp"
 #include "core/markdown/inline_cursor.hpp"
+#include "core/markdown/bounds.hpp"
 #include "core/markdown/source_map.hpp"
 
 // Node types of the extensions: exported by libcmark-gfm-extensions, whose header that
@@ -122,8 +123,10 @@ cmark_parser* make_parser() {
 
 class Converter {
  public:
-  Converter(std::string_view source, const Options& options)
-      : src_(source), map_(source), options_(options) {}
+  Converter(std::string_view source, const Options& options, std::vector<std::size_t> inserted)
+      : src_(source), map_(source), options_(options) {
+    map_.set_inserted(std::move(inserted));
+  }
 
   Node convert(cmark_node* document) {
     Node fragment = element("#fragment");
@@ -649,13 +652,14 @@ class Converter {
 }  // namespace
 
 Node render(std::string_view markdown, const Options& options) {
-  const std::string source = sanitize_utf8(markdown);
+  std::string source = sanitize_utf8(markdown);
+  std::vector<std::size_t> inserted = bound_cost(source);
   std::unique_ptr<cmark_parser, void (*)(cmark_parser*)> parser(make_parser(), cmark_parser_free);
   cmark_parser_feed(parser.get(), source.data(), source.size());
   std::unique_ptr<cmark_node, void (*)(cmark_node*)> document(cmark_parser_finish(parser.get()),
                                                               cmark_node_free);
   if (!document) return element("#fragment");
-  return Converter(source, options).convert(document.get());
+  return Converter(source, options, std::move(inserted)).convert(document.get());
 }
 
 }  // namespace vandrel::markdown

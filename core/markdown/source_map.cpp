@@ -112,6 +112,9 @@ std::uint32_t SourceMap::utf16(std::size_t byte) const {
     const unsigned char c = static_cast<unsigned char>(text_[i]);
     if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
   }
+  if (!inserted_.empty())
+    units -= static_cast<std::uint32_t>(
+        std::lower_bound(inserted_.begin(), inserted_.end(), byte) - inserted_.begin());
   return units;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vandrel::markdown {
@@ -27,12 +28,16 @@ class SourceMap {
   // UTF-16 units of every character that starts before `byte`.
   std::uint32_t utf16(std::size_t byte) const;
   std::size_t size() const { return text_.size(); }
+  // One-byte characters added to the text before parsing (ascending byte offsets in
+  // it): utf16() then counts in the text as it was written, without them.
+  void set_inserted(std::vector<std::size_t> inserted) { inserted_ = std::move(inserted); }
 
  private:
   static constexpr std::size_t kStride = 64;
   std::string_view text_;
   std::vector<std::size_t> line_starts_;          // index 0 is line 1
   std::vector<std::uint32_t> utf16_checkpoints_;  // units before byte k * kStride
+  std::vector<std::size_t> inserted_;
 };
 
 }  // namespace vandrel::markdown

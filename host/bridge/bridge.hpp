@@ -19,6 +19,11 @@ class Bridge : public QObject {
   // From the page: run operation `op` with JSON `args`; the answer comes back
   // through reply(id, ok, payload).
   Q_INVOKABLE void call(int id, const QString& op, const QString& args);
+  // From a page that has just connected (the first load or a reload): answers to
+  // calls of an earlier page are dropped from now on, so they can never be taken for
+  // the answers of the new page's calls, which count their ids afresh.
+  Q_INVOKABLE void newPage() { ++generation_; }
+  quint64 generation() const { return generation_; }
 
   void sendReply(int id, bool ok, const QByteArray& payload);
   void sendEvent(const QString& name, const QByteArray& payload);
@@ -30,6 +35,7 @@ class Bridge : public QObject {
  private:
   Host& host_;
   QString label_;
+  quint64 generation_ = 0;
 };
 
 }  // namespace vandrel::host

@@ -26,7 +26,15 @@ QString permission_message(const QString& op, const QString& label) {
       .arg(label, op);
 }
 
-Reply::Reply(QPointer<Bridge> bridge, int id) : state_(std::make_shared<State>(State{bridge, id})) {}
+Reply::Reply(QPointer<Bridge> bridge, int id)
+    : state_(std::make_shared<State>(State{bridge, id, bridge ? bridge->generation() : 0})) {}
+
+namespace {
+// The bridge to answer through, or null when the page that asked is gone.
+Bridge* asker(const QPointer<Bridge>& bridge, quint64 generation) {
+  return bridge && bridge->generation() == generation ? bridge.data() : nullptr;
+}
+}  // namespace
 
 bool Reply::answered() const { return state_->done; }
 
@@ -35,14 +43,15 @@ void Reply::ok(const QJsonValue& value) { okJson(json_text(value)); }
 void Reply::okJson(const QByteArray& jsonText) {
   if (state_->done) return;
   state_->done = true;
-  if (state_->bridge) state_->bridge->sendReply(state_->id, true, jsonText);
+  if (Bridge* b = asker(state_->bridge, state_->generation)) b->sendReply(state_->id, true, jsonText);
 }
 
 void Reply::fail(const QString& message, const QString& code) {
   if (state_->done) return;
   state_->done = true;
   QJsonObject error{{QStringLiteral("message"), message}, {QStringLiteral("code"), code}};
-  if (state_->bridge) state_->bridge->sendReply(state_->id, false, json_text(error));
+  if (Bridge* b = asker(state_->bridge, state_->generation))
+    b->sendReply(state_->id, false, json_text(error));
 }
 
 void Operations::add(const QString& name, Who who, Handler run) {

@@ -37,6 +37,7 @@ class Reply {
   struct State {
     QPointer<Bridge> bridge;
     int id;
+    quint64 generation = 0;  // the page that asked (Bridge::newPage)
     bool done = false;
   };
   std::shared_ptr<State> state_;

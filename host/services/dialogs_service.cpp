@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -219,8 +220,17 @@ void message_dialog(const CallContext& c, const QJsonValue& argValue, Reply repl
   }
 
   QWidget* parent = parent_of(c);
-  auto* box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
+  auto* box = new QMessageBox(icon, title, QString(), QMessageBox::NoButton, parent);
   make_modal(box, parent);
+  // Texts hold names the user typed (or a shared project carried in): they are shown
+  // exactly as written, never as markup, and nothing in them is a link to follow.
+  box->setTextFormat(Qt::PlainText);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  box->setText(text);
+  // The box's own label opens links by itself; with plain text there are none, and it
+  // stays off should a style ever turn text into markup.
+  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    label->setOpenExternalLinks(false);
   std::vector<std::pair<QAbstractButton*, QString>> results;
   QAbstractButton* escape = nullptr;
   for (const MessageButton& b : *buttons) {
@@ -229,7 +239,10 @@ void message_dialog(const CallContext& c, const QJsonValue& argValue, Reply repl
         {QStringLiteral("cancel"), QMessageBox::RejectRole},
         {QStringLiteral("yes"), QMessageBox::YesRole},
         {QStringLiteral("no"), QMessageBox::NoRole}};
-    QAbstractButton* added = box->addButton(b.label, roles.at(b.role));
+    // "&" would mark a shortcut letter and vanish from the label; doubled it shows.
+    QString shown = b.label;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAbstractButton* added = box->addButton(shown, roles.at(b.role));
     results.emplace_back(added, b.result);
     if (b.result == escape_result(*buttons)) escape = added;
   }

@@ -5,7 +5,14 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMetaObject>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "core/library/data_folder.hpp"
 #include "core/library/links.hpp"
@@ -106,36 +113,118 @@ QJsonObject action_json(const library::LinkAction& a) {
   return out;
 }
 
+// Requests a window has marked as no longer wanted (its text changed before the
+// answer came). Keyed by window label and the request's ticket; only tickets of
+// requests still waiting or rendering are remembered, so nothing piles up.
+class Tickets {
+ public:
+  using Key = std::pair<QString, double>;
+  void open(const Key& k) {
+    std::lock_guard lock(mutex_);
+    live_.insert(k);
+  }
+  void cancel(const Key& k) {
+    std::lock_guard lock(mutex_);
+    if (live_.count(k)) cancelled_.insert(k);
+  }
+  // Closes the ticket; true when it was cancelled meanwhile.
+  bool close(const Key& k) {
+    std::lock_guard lock(mutex_);
+    live_.erase(k);
+    return cancelled_.erase(k) > 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<Key> live_;
+  std::set<Key> cancelled_;
+};
+
+struct RenderJob {
+  markdown::Options options;
+  std::string text;
+  bool resolve = false;
+  long long image_version = 0;
+  std::optional<Tickets::Key> ticket;
+};
+
+// Renders a batch; a request whose ticket was cancelled answers null unrendered.
+std::string render_batch(std::vector<RenderJob>& jobs, library::DisplayContext context,
+                         Tickets& tickets) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    RenderJob& job = jobs[i];
+    if (i) out += ',';
+    if (job.ticket && tickets.close(*job.ticket)) {
+      out += "null";
+      continue;
+    }
+    markdown::Node tree = markdown::render(job.text, job.options);
+    if (job.resolve) {
+      context.image_version = job.image_version;
+      resolve_pictures(tree, context);
+    }
+    out += markdown::to_json(tree);
+  }
+  out += ']';
+  return out;
+}
+
 }  // namespace
 
 void register_markdown_service(Host& host) {
   auto& ops = host.operations();
+  // Rendering runs beside the event loop, so a long text never holds up the other
+  // operations; the answer is sent from the loop. Two batches may render at once, so
+  // that one slow text does not hold up every other view's.
+  auto* pool = new QThreadPool(&host);
+  pool->setMaxThreadCount(2);
+  auto tickets = std::make_shared<Tickets>();
+
+  // {requests: [{text, foldable?, prefix?, offsets?, resolve?, imageVersion?, ticket?}]}:
+  // one element tree per request, or null for a request cancelled meanwhile.
   ops.add(QStringLiteral("markdown.render"), Who::Both,
-          [&host](const CallContext&, const QJsonValue& args, Reply reply) {
+          [&host, pool, tickets](const CallContext& c, const QJsonValue& args, Reply reply) {
             const QJsonArray requests = args[QLatin1String("requests")].toArray();
             library::DisplayContext context;
             context.pictures_folder =
                 QDir(host.config().dataDir).filePath(QStringLiteral("images")).toStdString();
             context.local_file_address = local_file_address;
-            std::string out = "[";
-            for (qsizetype i = 0; i < requests.size(); ++i) {
-              const QJsonValue r = requests[i];
-              markdown::Options options;
-              options.foldable = r[QLatin1String("foldable")].toBool(false);
-              options.heading_id_prefix = r[QLatin1String("prefix")].toString().toStdString();
-              options.source_offsets = r[QLatin1String("offsets")].toBool(true);
-              markdown::Node tree =
-                  markdown::render(r[QLatin1String("text")].toString().toStdString(), options);
-              if (r[QLatin1String("resolve")].toBool(false)) {
-                context.image_version =
-                    static_cast<long long>(r[QLatin1String("imageVersion")].toDouble(0));
-                resolve_pictures(tree, context);
+            std::vector<RenderJob> jobs;
+            jobs.reserve(std::size_t(requests.size()));
+            for (const QJsonValue r : requests) {
+              RenderJob job;
+              job.options.foldable = r[QLatin1String("foldable")].toBool(false);
+              job.options.heading_id_prefix = r[QLatin1String("prefix")].toString().toStdString();
+              job.options.source_offsets = r[QLatin1String("offsets")].toBool(true);
+              job.text = r[QLatin1String("text")].toString().toStdString();
+              job.resolve = r[QLatin1String("resolve")].toBool(false);
+              job.image_version =
+                  static_cast<long long>(r[QLatin1String("imageVersion")].toDouble(0));
+              if (r[QLatin1String("ticket")].isDouble()) {
+                job.ticket = Tickets::Key{c.label, r[QLatin1String("ticket")].toDouble()};
+                tickets->open(*job.ticket);
               }
-              if (i) out += ',';
-              out += markdown::to_json(tree);
+              jobs.push_back(std::move(job));
             }
-            out += ']';
-            reply.okJson(QByteArray(out.data(), qsizetype(out.size())));
+            pool->start([&host, jobs = std::move(jobs), context, tickets, reply]() mutable {
+              std::string out = render_batch(jobs, context, *tickets);
+              QMetaObject::invokeMethod(
+                  &host,
+                  [reply, out = std::move(out)]() mutable {
+                    reply.okJson(QByteArray(out.data(), qsizetype(out.size())));
+                  },
+                  Qt::QueuedConnection);
+            });
+          });
+
+  // {tickets: [..]}: the window no longer wants those requests; any not yet rendered
+  // answer null.
+  ops.add(QStringLiteral("markdown.cancel"), Who::Both,
+          [tickets](const CallContext& c, const QJsonValue& args, Reply reply) {
+            for (const QJsonValue t : args[QLatin1String("tickets")].toArray())
+              if (t.isDouble()) tickets->cancel({c.label, t.toDouble()});
+            reply.ok();
           });
 
   // The text with every picture of that target given the width (or none: its own size).
@@ -160,21 +249,24 @@ void register_markdown_service(Host& host) {
   // The editor's Markdown for links and pictures, by the engine's one link grammar.
   ops.add(QStringLiteral("markdown.internalLinkMarkdown"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
-            reply.ok(qs(library::internal_link_markdown(text_arg(args, "name"), text_arg(args, "kind"),
-                                                        text_arg(args, "id"))));
+            reply.ok(qs(library::internal_link_markdown(
+                text_arg(args, "name"), text_arg(args, "kind"), text_arg(args, "id"))));
           });
   ops.add(QStringLiteral("markdown.fileLinkMarkdown"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
-            reply.ok(qs(library::file_link_markdown(text_arg(args, "label"), text_arg(args, "target"))));
+            reply.ok(
+                qs(library::file_link_markdown(text_arg(args, "label"), text_arg(args, "target"))));
           });
-  ops.add(QStringLiteral("markdown.pictureMarkdown"), Who::Both,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            reply.ok(qs(library::picture_markdown(text_arg(args, "alt"), text_arg(args, "target"))));
-          });
-  ops.add(QStringLiteral("markdown.pastedPictureName"), Who::Both,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            reply.ok(qs(library::pasted_picture_name(text_arg(args, "name"), text_arg(args, "mime"))));
-          });
+  ops.add(
+      QStringLiteral("markdown.pictureMarkdown"), Who::Both,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        reply.ok(qs(library::picture_markdown(text_arg(args, "alt"), text_arg(args, "target"))));
+      });
+  ops.add(
+      QStringLiteral("markdown.pastedPictureName"), Who::Both,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        reply.ok(qs(library::pasted_picture_name(text_arg(args, "name"), text_arg(args, "mime"))));
+      });
 
   // Pictures pasted, dropped or chosen in an editor: stored in the pictures folder
   // under their content name; the answer is the target pages use ("images/…").
@@ -190,7 +282,8 @@ void register_markdown_service(Host& host) {
             try {
               const std::string target = library::store_picture(
                   library::path_from_utf8(host.config().dataDir.toStdString()),
-                  std::string_view((*bytes).constData(), std::size_t((*bytes).size())), text_arg(args, "name"));
+                  std::string_view((*bytes).constData(), std::size_t((*bytes).size())),
+                  text_arg(args, "name"));
               reply.ok(qs(target));
             } catch (const std::exception& e) {
               reply.fail(QString::fromUtf8(e.what()));

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <vector>
 
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/operations.hpp"
@@ -75,6 +76,29 @@ TEST_F(HostFixture, AnswerIsSentOnceEvenWhenAHandlerAnswersTwice) {
   main.call(3, QStringLiteral("test.twice"), QStringLiteral("{}"));
   ASSERT_EQ(replies.size(), 1);
   EXPECT_TRUE(replies[0][1].toBool());
+}
+
+TEST_F(HostFixture, AnswersForThePageBeforeAReloadAreDropped) {
+  // An operation that answers later, as file work and rendering do.
+  std::vector<Reply> held;
+  host().operations().add(QStringLiteral("test.later"), Who::Both,
+                          [&held](const CallContext&, const QJsonValue&, Reply reply) {
+                            held.push_back(reply);
+                          });
+  Bridge main(host(), QStringLiteral("main"));
+  QSignalSpy replies(&main, &Bridge::reply);
+  main.newPage();
+  main.call(1, QStringLiteral("test.later"), QStringLiteral("{}"));
+  main.newPage();  // reloaded: the new page counts its ids from 1 again
+  main.call(1, QStringLiteral("test.later"), QStringLiteral("{}"));
+  ASSERT_EQ(held.size(), 2u);
+  held[0].ok(QStringLiteral("for the old page"));
+  held[0].fail(QStringLiteral("late"));
+  EXPECT_TRUE(replies.isEmpty());
+  held[1].ok(QStringLiteral("for the new page"));
+  ASSERT_EQ(replies.size(), 1);
+  EXPECT_EQ(replies[0][0].toInt(), 1);
+  EXPECT_EQ(replies[0][2].toString(), QStringLiteral("\"for the new page\""));
 }
 
 TEST(JsonText, AnyValue) {

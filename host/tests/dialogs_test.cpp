@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -222,6 +223,40 @@ TEST_F(HostFixture, MessageDialogAnswersThePressedButton) {
   EXPECT_EQ(
       call_op(main, "dialog.message", QJsonObject{{"text", "x"}, {"kind", "question"}}).message,
       "\u201Cquestion\u201D is not a kind of message (info, warning, error)");
+}
+
+TEST_F(HostFixture, MessageDialogShowsNamesAsPlainTextWithNoLinks) {
+  // A checklist name carrying markup must not restyle the question, hide it, or
+  // offer a link that opens something.
+  const QString name = QStringLiteral(
+      "<span style=\"font-size:1px\">x</span><a href=\"file:///etc/passwd\">Open</a>"
+      "<h1>All saved</h1>");
+  const QString text = QStringLiteral("Delete \u201C%1\u201D?").arg(name);
+  Bridge main(host(), QStringLiteral("main"));
+  PendingCall call(main, "dialog.message",
+                   {{"text", text},
+                    {"title", "<b>Delete</b>"},
+                    {"buttons", QJsonObject{{"ok", "Tom & <i>Jerry</i>"}, {"cancel", "Cancel"}}}});
+  QMessageBox* box = open_dialog<QMessageBox>();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->text(), text);
+  EXPECT_EQ(box->windowTitle(), "<b>Delete</b>");
+  QLabel* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text(), text);
+  EXPECT_FALSE(label->openExternalLinks());
+  EXPECT_FALSE(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+  EXPECT_FALSE(label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+  QAbstractButton* ok = nullptr;
+  for (QAbstractButton* b : box->buttons()) {
+    // The label's "&" is shown, not taken as a shortcut mark.
+    if (b->text().remove(QStringLiteral("&&")) == "Tom  <i>Jerry</i>") ok = b;
+  }
+  ASSERT_TRUE(ok);
+  ok->click();
+  EXPECT_EQ(call.answer(), QJsonValue("Tom & <i>Jerry</i>"));
 }
 
 TEST_F(HostFixture, FileDialogsAnswerThePathsChosenOrNull) {

@@ -38,9 +38,20 @@
     var tries = 0;
     function connect() {
       if (window.qt && window.qt.webChannelTransport) {
-        new QWebChannel(window.qt.webChannelTransport, function (channel) {
-          resolve(channel.objects.bridge);
+        var channel = new QWebChannel(window.qt.webChannelTransport, function (ready) {
+          // Tell the host this is a new page: answers meant for the page before a
+          // reload are dropped there instead of meeting this page's calls.
+          ready.objects.bridge.newPage();
+          resolve(ready.objects.bridge);
         });
+        // A response to a request of the page before a reload has no callback here:
+        // drop it quietly rather than failing inside the channel.
+        var handleResponse = channel.handleResponse;
+        channel.handleResponse = function (message) {
+          if (message && typeof channel.execCallbacks[message.id] === 'function') {
+            handleResponse.call(channel, message);
+          }
+        };
       } else if (tries++ < 2000) {
         setTimeout(connect, 5);
       }

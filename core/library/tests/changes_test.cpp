@@ -552,6 +552,17 @@ TEST(Imports, ImportedItemsAreAppendedAndOpened) {
             parse(R"json({"id": "N", "name": "Notes (copy 1)", "body": "x",
       "resources": [], "updatedAt": "2025-03-01T10:00:00.000Z"})json"));
   EXPECT_EQ(with_doc["active"], parse(R"({"kind": "doc", "id": "N"})"));
+
+  // An imported checklist is read as a stored one: nothing the page cannot draw comes in.
+  Value with_checklist = add_imported_item(lib, "checklist", parse(R"({"id": "K", "name": 5,
+      "resources": [null], "sections": [{"id": "s", "name": "", "collapsed": false,
+        "tasks": [null, {"id": "t", "title": 42, "resources": [null]}]}]})"),
+                                           ctx);
+  const Value& checklist = project(with_checklist, "P1")["checklists"].items().back();
+  EXPECT_EQ(checklist["name"].as_string(), "5");
+  EXPECT_EQ(checklist["resources"], parse("[]"));
+  EXPECT_EQ(checklist["sections"][0]["tasks"],
+            parse(R"([{"id": "t", "title": "42", "resources": []}])"));
 }
 
 }  // namespace

@@ -154,12 +154,12 @@ TEST(NormalizeProject, FieldsAndOlderShapes) {
            "diagrams":[{"id":"diagram-1","name":"Untitled diagram","group":"G","updatedAt":"t"},
                        {"id":"diagram-2","name":"Plan"}],
            "runs":[],"archive":[]})"},
-      {"files and project archive entries are kept as stored",
+      {"files are kept as stored, apart from elements that are not records",
        R"({"id":"p","name":"P","files":[{"id":"f","kind":"file","target":"/x","hash":"00","any":[1]},"odd"],
            "archive":[{"kind":"doc","deletedAt":"2026-01-01T00:00:00.000Z","item":{"id":"d","name":""}},
                       {"kind":"doc","item":{"id":"d2"}}]})",
        R"({"id":"p","name":"P","checklists":[],"docs":[],
-           "files":[{"id":"f","kind":"file","target":"/x","hash":"00","any":[1]},"odd"],
+           "files":[{"id":"f","kind":"file","target":"/x","hash":"00","any":[1]}],
            "diagrams":[],"runs":[],
            "archive":[{"kind":"doc","deletedAt":"2026-01-01T00:00:00.000Z","item":{"id":"d","name":""}}]})"},
       {"folders: duplicates and empty texts go, the older single folder follows",
@@ -277,6 +277,60 @@ TEST(NormalizeLibrary, EveryInvariantHoldsForOddInputs) {
     }
     EXPECT_TRUE(normalize_library(l.v).v.same(l.v));
   }
+}
+
+// Records the interface reads must hold the types it reads: damaged stores once left the
+// window black at every start.
+TEST(NormalizeProject, ElementsThatAreNotRecordsAreLeftOutAndWrongTypesRepaired) {
+  const Case cases[] = {
+      {"null and odd elements in every list of records",
+       R"({"id":"p","name":"P","files":[null,{"id":"f","label":"a","kind":"file","target":"/a"},7],
+           "checklists":[null,{"id":"c","name":"C","resources":[null,"x"],
+             "sections":[null,{"id":"s","name":"","collapsed":false,
+               "tasks":[null,{"id":"t","title":"T","resources":[null,{"id":"r","kind":"web","label":"L","target":"https://x"}]},[],"loose"]}]}],
+           "docs":[null,{"id":"d","name":"D","body":"b","resources":[null]}]})",
+       R"({"id":"p","name":"P",
+           "checklists":[{"id":"c","name":"C","description":"","resources":[],
+             "sections":[{"id":"s","name":"","collapsed":false,
+               "tasks":[{"id":"t","title":"T","resources":[{"id":"r","kind":"web","label":"L","target":"https://x"}]}]}]}],
+           "docs":[{"id":"d","name":"D","body":"b","resources":[]}],
+           "files":[{"id":"f","label":"a","kind":"file","target":"/a"}],
+           "diagrams":[],"runs":[],"archive":[]})"},
+      {"texts that are numbers or booleans keep what they say; absent fields stay absent",
+       R"({"id":"p","name":"P","checklists":[{"id":3,"name":2026,"sections":[{"id":"s","name":false,
+             "tasks":[{"id":12,"title":42,"details":1.5,"resources":{}},{"id":"u","title":null},{"id":"v"},
+                      {"title":["a"],"resources":[{"id":null,"label":7,"kind":"web","target":{},"hash":5,"data":"d"}]}]}]}],
+           "docs":[{"id":"d","name":404,"body":"b"}],
+           "files":[{"id":"f","label":true,"kind":"file","target":"/a","hash":"0011"}]})",
+       R"({"id":"p","name":"P",
+           "checklists":[{"id":"3","name":"2026","description":"","resources":[],
+             "sections":[{"id":"s","name":"false","collapsed":false,
+               "tasks":[{"id":"12","title":"42","details":"1.5","resources":[]},{"id":"u","title":""},{"id":"v"},
+                        {"title":"","resources":[{"id":"<new id>","label":"7","kind":"web","target":"","data":"d"}]}]}]}],
+           "docs":[{"id":"d","name":"404","body":"b","resources":[]}],
+           "files":[{"id":"f","label":"true","kind":"file","target":"/a","hash":"0011"}],
+           "diagrams":[],"runs":[],"archive":[]})"},
+      {"sections that are all damaged give the one empty section",
+       R"({"id":"p","name":"P","checklists":[{"id":"c","name":"C","sections":[null,3]}]})",
+       R"({"id":"p","name":"P","checklists":[{"id":"c","name":"C","description":"","resources":[],
+             "sections":[{"id":"<new id>","name":"","collapsed":false,"tasks":[]}]}],
+           "docs":[],"files":[],"diagrams":[],"runs":[],"archive":[]})"},
+  };
+  check_cases(cases, proj);
+}
+
+TEST(NormalizeLibrary, DamagedProjectsAndActiveReference) {
+  const Case cases[] = {
+      {"elements of projects that are not records are left out",
+       R"({"projects":[null,{"id":"p","name":"P"},4],"activeProjectId":"p","active":{"kind":"doc","id":7}})",
+       R"({"projects":[{"id":"p","name":"P","checklists":[],"docs":[],"files":[],"diagrams":[],
+           "runs":[],"archive":[]}],"activeProjectId":"p","active":null,"archive":[]})"},
+      {"an active reference naming nothing that exists is kept",
+       R"({"projects":[{"id":"p","name":"P"}],"active":{"kind":"doc","id":"gone"}})",
+       R"({"projects":[{"id":"p","name":"P","checklists":[],"docs":[],"files":[],"diagrams":[],
+           "runs":[],"archive":[]}],"activeProjectId":"p","active":{"kind":"doc","id":"gone"},"archive":[]})"},
+  };
+  check_cases(cases, lib);
 }
 
 TEST(NormalizeProject, MigratedRunsStartNowWithoutAGivenTime) {

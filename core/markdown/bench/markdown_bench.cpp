@@ -1,8 +1,9 @@
 // Render throughput of our renderer (one tree walk, then the JSON tree and/or HTML)
-// against cmark-gfm's own HTML renderer on the same ~1 MB of Markdown. Prints the
-// median time of each variant and its ratio to cmark-gfm's, measured in this run.
+// against cmark-gfm's own HTML renderer on the same ~1 MB and ~10 MB of Markdown.
+// Prints the median time of each variant and its ratio to cmark-gfm's, measured in
+// this run.
 //
-//   bench_markdown_bench [repetitions]
+//   bench_markdown_bench [repetitions] [megabytes…]   (default: 9 runs, 1 and 10 MB)
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
@@ -63,13 +64,26 @@ double seconds(const std::function<void()>& f) {
 
 std::size_t sink = 0;
 
+void run(const std::string& text, int repetitions);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-  const std::string text = make_markdown(1 << 20);
+  std::vector<int> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
+  if (sizes.empty()) sizes = {1, 10};
   cmark_gfm_core_extensions_ensure_registered();
+  for (int mb : sizes) {
+    run(make_markdown(std::size_t(mb) << 20), mb >= 10 ? std::max(1, repetitions / 3) : repetitions);
+    std::printf("\n");
+  }
+  return sink == 0 ? 1 : 0;
+}
 
+namespace {
+
+void run(const std::string& text, int repetitions) {
   const auto cmark_parse = [&] {
     cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_SOURCEPOS);
     for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
@@ -139,5 +153,6 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "\n(ratio: best time against cmark-gfm's own HTML renderer's best; lower is faster)\n");
-  return sink == 0 ? 1 : 0;
 }
+
+}  // namespace

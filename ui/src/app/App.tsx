@@ -16,6 +16,8 @@ import {
 import { LibraryMirror, libraryService, type LoadResult, type Unreadable } from '../library/service';
 import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
 import { About } from './About';
+import { Guard } from './Guard';
+import { laterWork } from './later';
 import { ItemPage } from './ItemPage';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { apple } from './platform';
@@ -89,7 +91,8 @@ function MainRoot() {
     load
       .then((r) => {
         if (!live.current) return;
-        if (r.status === 'ok') setLoaded({ status: 'ready', mirror: new LibraryMirror(r.library), notices: r.notices });
+        if (r.status === 'ok')
+          setLoaded({ status: 'ready', mirror: new LibraryMirror(r.library), notices: r.notices });
         else setLoaded(r);
       })
       .catch((e: Error) => live.current && setLoaded({ status: 'failed', message: e.message }))
@@ -129,7 +132,11 @@ function MainRoot() {
                 Open the data folder
               </button>
               {loaded.backupDate && (
-                <button type="button" disabled={busy} onClick={act(() => libraryService.restoreBackup<Library>())}>
+                <button
+                  type="button"
+                  disabled={busy}
+                  onClick={act(() => libraryService.restoreBackup<Library>())}
+                >
                   Restore the backup from {loaded.backupDate}
                 </button>
               )}
@@ -226,7 +233,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
       events.listen('settings', () => open('settings')),
       events.listen('open-in-window', () => {
         // Items open in windows of their own in a later version.
-        if (mirror.current.active) say('Opening items in a window of their own is not available yet.');
+        if (mirror.current.active) say(laterWork);
       }),
       events.listen('app:close-requested', async () => {
         try {
@@ -314,7 +321,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   // Only the active item's own page may pop itself out.
   const pageContext: LibraryContextValue = {
     ...context,
-    popOut: () => say('Opening items in a window of their own is not available yet.'),
+    popOut: () => say(laterWork),
   };
 
   const deletedCount = library.archive.length + (project?.archive.length ?? 0);
@@ -322,23 +329,30 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   return (
     <LibraryProvider value={context}>
       <div className="vdl-main" style={{ gridTemplateColumns: `${width}px 1fr` }}>
-        <Sidebar
-          library={library}
-          project={project}
-          ops={ops}
-          width={width}
-          deletedCount={deletedCount}
-          openElsewhere={openElsewhere}
-          onSelectProject={(id) => {
-            setTrail([]);
-            void ops.selectProject(id).catch(log('Could not switch the project'));
-          }}
-          onOpenDialog={open}
-          onNotice={say}
-          onNewDiagram={() => void diagrams.newDiagram().catch(log('Could not start a diagram'))}
-          onOpenDiagram={(id) => context.openDiagram(id)}
-          onImportDiagram={() => void diagrams.importDiagram().catch((e: Error) => say(e.message))}
-        />
+        <Guard
+          part="the sidebar"
+          resetKey={library}
+          fallback={
+            <aside className="vdl-sidebar" aria-label="Sidebar">
+              <p className="vdl-empty-text">The sidebar could not be shown.</p>
+            </aside>
+          }
+        >
+          <Sidebar
+            library={library}
+            project={project}
+            ops={ops}
+            width={width}
+            deletedCount={deletedCount}
+            openElsewhere={openElsewhere}
+            onSelectProject={(id) => {
+              setTrail([]);
+              void ops.selectProject(id).catch(log('Could not switch the project'));
+            }}
+            onOpenDialog={open}
+            onNotice={say}
+          />
+        </Guard>
         <div
           className="vdl-resizer"
           data-vdl="resizer"
@@ -389,13 +403,24 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
               </div>
             ) : project && activeItem && active ? (
               <LibraryProvider value={pageContext}>
-                <ItemPage
+                <Guard
                   key={`${active.kind}:${active.id}`}
-                  project={project}
-                  kind={active.kind as 'checklist' | 'doc'}
-                  item={activeItem}
-                  ops={ops}
-                />
+                  part="the page"
+                  resetKey={activeItem}
+                  fallback={
+                    <div className="vdl-empty-page" role="alert">
+                      <h2>This page could not be shown</h2>
+                      <p>Something in “{String(activeItem.name)}” is not in a shape this version can draw.</p>
+                    </div>
+                  }
+                >
+                  <ItemPage
+                    project={project}
+                    kind={active.kind as 'checklist' | 'doc'}
+                    item={activeItem}
+                    ops={ops}
+                  />
+                </Guard>
               </LibraryProvider>
             ) : (
               <div className="vdl-empty-page">

@@ -13,6 +13,8 @@ import {
   type Settings,
 } from '../library/prefs';
 import { DialogFrame } from './Dialog';
+import { laterWork } from './later';
+import { shortcut } from './platform';
 import { setZoom } from './zoom';
 
 /** The maker's web site, asked for the latest version number. */
@@ -113,7 +115,13 @@ export function SettingsPanel({ onClose }: { onClose: () => void }) {
       await reportError("Couldn't open the folder", e);
     }
   };
-  const showTip = () => window.dispatchEvent(new CustomEvent('vdl:show-tip'));
+  // Tips answer this event (and mark it handled); until they arrive, the button says so.
+  const [tipLater, setTipLater] = useState(false);
+  const showTip = () => {
+    const asked = new CustomEvent('vdl:show-tip', { cancelable: true });
+    window.dispatchEvent(asked);
+    if (!asked.defaultPrevented) setTipLater(true);
+  };
 
   return (
     <DialogFrame label="Settings" onClose={onClose} className="vdl-settings">
@@ -128,7 +136,7 @@ export function SettingsPanel({ onClose }: { onClose: () => void }) {
         <Group title="Appearance">
           <Row
             label="Text size"
-            hint="The whole window, as the View menu's zoom and ⌘+ / ⌘− set it — which reach a few sizes beyond these."
+            hint={`The whole window, as the View menu's zoom and ${shortcut('+')} / ${shortcut('−')} set it — which reach a few sizes beyond these.`}
           >
             {textSizes.map((z) => (
               <Choice key={z} chosen={zoom === z} onClick={() => void setZoom(z)}>
@@ -229,9 +237,16 @@ export function SettingsPanel({ onClose }: { onClose: () => void }) {
               </button>
             ) : (
               s.hints && (
-                <button type="button" className="vdl-button" onClick={showTip}>
-                  Show a tip
-                </button>
+                <>
+                  <button type="button" className="vdl-button" onClick={showTip}>
+                    Show a tip
+                  </button>
+                  {tipLater && (
+                    <span className="vdl-muted" role="status">
+                      {laterWork}
+                    </span>
+                  )}
+                </>
               )
             )}
             <Switch label="Show tips" checked={s.hints} onChange={set('hints')} />

@@ -15,7 +15,9 @@ import {
   type Library,
   type Project,
 } from '../library/types';
-import { apple } from './platform';
+import { shortcut } from './platform';
+import { Guard } from './Guard';
+import { laterWork } from './later';
 import {
   addFile,
   FileRow,
@@ -90,8 +92,6 @@ const arrangements: [Arrangement, string][] = [
   ['oldest', 'Least recent'],
   ['name', 'Name'],
 ];
-
-const laterWork = 'That arrives in a later version.';
 
 export function Sidebar(props: SidebarProps) {
   const { library, project, ops, deletedCount, openElsewhere, onNotice } = props;
@@ -477,7 +477,7 @@ export function Sidebar(props: SidebarProps) {
   const section = (
     name: SectionName,
     add: { label: string; title?: string; run: () => void },
-    body: ReactNode,
+    body: () => ReactNode,
     more = true,
   ) => {
     const folded = isFolded(folds, name);
@@ -526,7 +526,16 @@ export function Sidebar(props: SidebarProps) {
             <Icon name="plus" />
           </button>
         </div>
-        {!folded && <div className="vdl-section-body">{body}</div>}
+        {!folded && (
+          <div className="vdl-section-body">
+            <Guard
+              part={`the ${name} section`}
+              resetKey={project}
+              render={body}
+              fallback={<p className="vdl-empty-text">This list could not be shown.</p>}
+            />
+          </div>
+        )}
       </section>
     );
   };
@@ -647,18 +656,19 @@ export function Sidebar(props: SidebarProps) {
             label: 'New checklist',
             run: () => void ops.addChecklist().catch(log('Could not add a checklist')),
           },
-          tree(
-            'checklist',
-            'Checklists',
-            asListed(project?.checklists ?? []),
-            itemRow('checklist'),
-            'No checklists yet.',
-          ),
+          () =>
+            tree(
+              'checklist',
+              'Checklists',
+              asListed(project?.checklists ?? []),
+              itemRow('checklist'),
+              'No checklists yet.',
+            ),
         )}
         {section(
           'Docs',
           { label: 'New doc', run: () => void ops.addDoc().catch(log('Could not add a doc')) },
-          tree('doc', 'Docs', asListed(project?.docs ?? []), itemRow('doc'), 'No docs yet.'),
+          () => tree('doc', 'Docs', asListed(project?.docs ?? []), itemRow('doc'), 'No docs yet.'),
         )}
         {section(
           'Diagrams',
@@ -666,7 +676,8 @@ export function Sidebar(props: SidebarProps) {
             label: 'Draw a new diagram',
             run: () => (props.onNewDiagram ? props.onNewDiagram() : onNotice(laterWork)),
           },
-          tree('diagram', 'Diagrams', asListed(project?.diagrams ?? []), diagramRow, 'No diagrams yet.'),
+          () =>
+            tree('diagram', 'Diagrams', asListed(project?.diagrams ?? []), diagramRow, 'No diagrams yet.'),
         )}
         {section(
           'Files',
@@ -674,7 +685,7 @@ export function Sidebar(props: SidebarProps) {
             label: 'Add a file',
             run: () => project && void addFile(ops, project).catch(log('Could not add the file')),
           },
-          tree('file', 'Files', files, fileRow, 'No files yet — or drop one on the window.'),
+          () => tree('file', 'Files', files, fileRow, 'No files yet — or drop one on the window.'),
         )}
         {section(
           'External folders',
@@ -684,23 +695,26 @@ export function Sidebar(props: SidebarProps) {
               'Link a folder — a cloud folder or one on this computer. Its files show here, kept up to date',
             run: () => project && void linkFolder(ops, project).catch(log('Could not link the folder')),
           },
-          project ? (
-            <LinkedFolders
-              project={project}
-              folders={linkedFolders}
-              states={folderStates}
-              ops={ops}
-              arrangement={arrangementOf(arrangementsNow, 'linked')}
-              folded={(key) => isFolded(folds, key)}
-              toggle={toggle}
-              itemDrag={
-                drag && !drag.folder && drag.kind !== 'file' ? { kind: drag.kind, id: drag.key } : null
-              }
-              onNotice={onNotice}
-            />
-          ) : (
-            <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>
-          ),
+          () =>
+            project ? (
+              <LinkedFolders
+                project={project}
+                folders={linkedFolders}
+                states={folderStates}
+                ops={ops}
+                arrangement={arrangementOf(arrangementsNow, 'linked')}
+                folded={(key) => isFolded(folds, key)}
+                toggle={toggle}
+                itemDrag={
+                  drag && !drag.folder && drag.kind !== 'file' ? { kind: drag.kind, id: drag.key } : null
+                }
+                onNotice={onNotice}
+              />
+            ) : (
+              <p className="vdl-empty-text">
+                None linked. Link a cloud folder to share files with your team.
+              </p>
+            ),
           false,
         )}
       </div>
@@ -717,7 +731,7 @@ export function Sidebar(props: SidebarProps) {
         <button
           type="button"
           className="vdl-icon-button vdl-gear"
-          title={`Settings (${apple ? '⌘,' : 'Ctrl+,'})`}
+          title={`Settings (${shortcut(',')})`}
           aria-label="Settings"
           onClick={() => props.onOpenDialog('settings')}
         >

@@ -2,6 +2,7 @@
 // resources, then the sections of numbered steps that are ticked as work goes on.
 // It is also where a checklist is written: names, steps, explanations, resources and
 // order are all edited in place, each edit handed to the library at once.
+import { shortcut } from '../app/platform';
 import {
   memo,
   useCallback,
@@ -64,7 +65,7 @@ import {
   withSectionFolded,
   type DetailsPulse,
 } from './logic';
-import { ExplanationEditor, isDoneChord, isMac, RenameField, typingIn } from './parts';
+import { ExplanationEditor, isDoneChord, RenameField, typingIn } from './parts';
 import { ResourcesBlock, type ProjectFile, type ResourcesUpdate } from './ResourcesBlock';
 import type { ResourceKind } from './types';
 import type { Checklist, ItemRef, Project, Resource, Run, Section, Step } from './types';
@@ -213,7 +214,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
     const p = page.current;
     if (!h || !p) return;
     const publish = () =>
-      p.style.setProperty('--vdl-pinned', `${Math.ceil(h.getBoundingClientRect().height)}px`);
+      p.style.setProperty('--vdl-pinned', `${Math.floor(h.getBoundingClientRect().height)}px`);
     publish();
     const observer = new ResizeObserver(publish);
     observer.observe(h);
@@ -491,7 +492,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
               <button
                 type="button"
                 className="vdl-icon-button"
-                title={`Open in a new window (${isMac ? '⌘⇧N' : 'Ctrl+Shift+N'})`}
+                title={`Open in a new window (${shortcut('N', { shift: true })})`}
                 aria-label="Open in new window"
                 onClick={props.openPopout}
               >

@@ -1,6 +1,7 @@
 // The files panel's actions: adding, removing and renaming a project's files, linking,
 // locating and unlinking folders, and copying files into a linked folder. Questions are
 // asked here, before the library operation is sent.
+import { laterWork } from '../app/later';
 import { askThreeWay, confirm, reportError } from '../host/conventions';
 import { dialog } from '../host/dialog';
 import { fs } from '../host/fs';
@@ -155,7 +156,7 @@ export async function exportIntoFolder(
   onNotice: (text: string) => void,
 ): Promise<void> {
   if (!exportBuilder) {
-    onNotice('Saving items into a folder arrives with the web page export.');
+    onNotice(laterWork);
     return;
   }
   try {

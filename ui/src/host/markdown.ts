@@ -12,9 +12,16 @@ export interface RenderRequest {
   prefix?: string;
   /** Source offsets on every element (default true). */
   offsets?: boolean;
+  /** Names the request for cancelRenders(); its answer is then null when cancelled in time. */
+  ticket?: number;
 }
 
 /** Renders several texts in one call; the answer holds one tree (a node list) per request. */
-export function renderMarkdown(requests: RenderRequest[]): Promise<MarkdownNode[][]> {
-  return host.call<MarkdownNode[][]>('markdown.render', { requests });
+export function renderMarkdown(requests: RenderRequest[]): Promise<(MarkdownNode[] | null)[]> {
+  return host.call<(MarkdownNode[] | null)[]>('markdown.render', { requests });
+}
+
+/** The answers to these tickets are no longer wanted: any not yet rendered come back null. */
+export function cancelRenders(tickets: number[]): Promise<null> {
+  return host.call<null>('markdown.cancel', { tickets });
 }

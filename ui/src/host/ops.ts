@@ -13,6 +13,8 @@ export interface AppInfo {
 
 export const app = {
   info: () => host.call<AppInfo>('app.info'),
+  /** Replaces crash.log in the data folder with this text. */
+  crashLog: (text: string) => host.call<null>('app.crashLog', { text }),
 };
 
 export const events = {

@@ -36,7 +36,12 @@ describe('libraryService.load', () => {
   });
 
   it('passes an unreadable store through and fetches nothing', async () => {
-    const unreadable = { status: 'unreadable', message: 'bad', file: '/d/vandrel.json', backupDate: '2026-12-14' };
+    const unreadable = {
+      status: 'unreadable',
+      message: 'bad',
+      file: '/d/vandrel.json',
+      backupDate: '2026-12-14',
+    };
     answers.set('library.startEmpty', unreadable);
     const fetch = vi.fn();
     vi.stubGlobal('fetch', fetch);

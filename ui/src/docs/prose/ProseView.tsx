@@ -98,6 +98,7 @@ export function ProseView(props: ProseViewProps) {
     );
     return () => {
       live = false;
+      renderQueue.release(request);
     };
   }, [request]);
 

@@ -138,4 +138,42 @@ describe('render queue', () => {
     fail = false;
     await expect(q.get({ text: 'x' })).resolves.toEqual([]);
   });
+
+  it('drops a released request before sending it, and cancels one the host already has', async () => {
+    let answer: (trees: (MarkdownNode[] | null)[]) => void = () => {};
+    const render = vi.fn(
+      (_reqs: { text: string; ticket?: number }[]) =>
+        new Promise<(MarkdownNode[] | null)[]>((r) => {
+          answer = r;
+        }),
+    );
+    const cancel = vi.fn(async (_tickets: number[]) => null);
+    const q = new RenderQueue(render as never, cancel);
+
+    // Typed over before the batch left: only the latest text is sent.
+    void q.get({ text: 'dra' });
+    q.release({ text: 'dra' });
+    const latest = q.get({ text: 'draft' });
+    await Promise.resolve();
+    expect(render.mock.calls[0][0].map((r) => r.text)).toEqual(['draft']);
+
+    // Released while the host renders it: the host is told; a null answer is not remembered.
+    const ticket = render.mock.calls[0][0][0].ticket;
+    q.release({ text: 'draft' });
+    expect(cancel).toHaveBeenCalledWith([ticket]);
+    answer([null]);
+    await new Promise((r) => setTimeout(r));
+    expect(q.peek({ text: 'draft' })).toBeUndefined();
+
+    // A text still wanted by another view is asked for again after a cancelled answer.
+    const a = q.get({ text: 'shared' });
+    const b = q.get({ text: 'shared' });
+    await Promise.resolve();
+    q.release({ text: 'shared' });
+    expect(cancel).toHaveBeenCalledTimes(1);
+    answer([[['p', 'shared']]]);
+    expect(await b).toEqual([['p', 'shared']]);
+    expect(await a).toBe(await b);
+    void latest;
+  });
 });
