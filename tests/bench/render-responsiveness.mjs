@@ -19,42 +19,48 @@ const app = await startApp();
 try {
   const page = await app.page('main');
   const trips = (label, renderText) =>
-    page.evaluate(
-      async ([renderText]) => {
-        const b = await window.__vandrel.bridge;
-        let next = 5e8;
-        const call = (op, args) =>
-          new Promise((resolve) => {
-            const id = next++;
-            const handler = (rid) => {
-              if (rid !== id) return;
-              b.reply.disconnect(handler);
-              resolve();
-            };
-            b.reply.connect(handler);
-            b.call(id, op, JSON.stringify(args));
-          });
-        let rendering = false;
-        let done = Promise.resolve();
-        if (renderText !== null) {
-          rendering = true;
-          done = call('markdown.render', { requests: [{ text: renderText, offsets: true }] }).then(() => {
-            rendering = false;
-          });
-        }
-        const times = [];
-        for (let i = 0; i < 40 && (renderText === null || rendering || times.length < 5); i++) {
-          const t0 = performance.now();
-          await call('app.info', null);
-          times.push(performance.now() - t0);
-          await new Promise((r) => setTimeout(r, 5));
-        }
-        await done;
-        times.sort((a, b) => a - b);
-        return { median: times[Math.floor(times.length / 2)], worst: times[times.length - 1], n: times.length };
-      },
-      [renderText],
-    ).then((r) => ({ label, ...r }));
+    page
+      .evaluate(
+        async ([renderText]) => {
+          const b = await window.__vandrel.bridge;
+          let next = 5e8;
+          const call = (op, args) =>
+            new Promise((resolve) => {
+              const id = next++;
+              const handler = (rid) => {
+                if (rid !== id) return;
+                b.reply.disconnect(handler);
+                resolve();
+              };
+              b.reply.connect(handler);
+              b.call(id, op, JSON.stringify(args));
+            });
+          let rendering = false;
+          let done = Promise.resolve();
+          if (renderText !== null) {
+            rendering = true;
+            done = call('markdown.render', { requests: [{ text: renderText, offsets: true }] }).then(() => {
+              rendering = false;
+            });
+          }
+          const times = [];
+          for (let i = 0; i < 40 && (renderText === null || rendering || times.length < 5); i++) {
+            const t0 = performance.now();
+            await call('app.info', null);
+            times.push(performance.now() - t0);
+            await new Promise((r) => setTimeout(r, 5));
+          }
+          await done;
+          times.sort((a, b) => a - b);
+          return {
+            median: times[Math.floor(times.length / 2)],
+            worst: times[times.length - 1],
+            n: times.length,
+          };
+        },
+        [renderText],
+      )
+      .then((r) => ({ label, ...r }));
 
   const idle = await trips('idle', null);
   const rows = [idle];

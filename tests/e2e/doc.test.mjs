@@ -77,12 +77,15 @@ test('an empty doc is written from nothing with the keyboard, every keystroke re
   // Enter after the bold word puts the break after its closing asterisks.
   await page.keyboard.press('Enter');
   await page.keyboard.type('\n# Sound\n\n- mics\nspeakers\n\n\n# Close\n\nLock up.');
-  const expected = '# Arrival\n\nUnlock the **side door**\n\n# Sound\n\n- mics\n- speakers\n\n# Close\n\nLock up.';
+  const expected =
+    '# Arrival\n\nUnlock the **side door**\n\n# Sound\n\n- mics\n- speakers\n\n# Close\n\nLock up.';
   // The list ended at the empty item; what was typed is in the library at once.
-  await waitFor(async () => (await currentDoc()).body === expected, 'the typed body in the library').catch(async (e) => {
-    await app.screenshot(page, 'editor-typed-failure');
-    throw new Error(`${e.message}: ${JSON.stringify((await currentDoc()).body)}`);
-  });
+  await waitFor(async () => (await currentDoc()).body === expected, 'the typed body in the library').catch(
+    async (e) => {
+      await app.screenshot(page, 'editor-typed-failure');
+      throw new Error(`${e.message}: ${JSON.stringify((await currentDoc()).body)}`);
+    },
+  );
   await app.screenshot(page, 'editor-rich');
   await page.getByRole('button', { name: 'See the Markdown that is really written' }).click();
   await page.locator('.vdl-editor.is-source').waitFor();
@@ -93,7 +96,11 @@ test('an empty doc is written from nothing with the keyboard, every keystroke re
   await page.keyboard.press('Control+Enter');
   await page.locator('[data-vdl="doc-card"] .prose').waitFor();
   assert.equal((await currentDoc()).body, expected);
-  assert.deepEqual(await page.locator('[data-vdl="contents"] a').allTextContents(), ['Arrival', 'Sound', 'Close']);
+  assert.deepEqual(await page.locator('[data-vdl="contents"] a').allTextContents(), [
+    'Arrival',
+    'Sound',
+    'Close',
+  ]);
   assert.equal(await page.locator('[data-vdl="fold-toggle"]').textContent(), 'Fold all');
   await app.screenshot(page, 'doc-page');
 });
@@ -155,7 +162,13 @@ test('a contents entry opens its folded section and scrolls its heading just bel
     await app.screenshot(page, 'doc-jump-failure');
     throw new Error(`${e.message}: ${seen}`);
   });
-  assert.equal(await page.locator('details[data-fold]').nth(1).evaluate((d) => d.open), true);
+  assert.equal(
+    await page
+      .locator('details[data-fold]')
+      .nth(1)
+      .evaluate((d) => d.open),
+    true,
+  );
 });
 
 test('a picture pasted from the clipboard is stored under its content name and shows', async () => {
@@ -165,7 +178,8 @@ test('a picture pasted from the clipboard is stored under its content name and s
   await page.keyboard.press('End');
   // A 1 × 1 PNG, as a screenshot tool puts it on the clipboard: a file named "image.png".
   await editor().evaluate((el) => {
-    const b64 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+    const b64 =
+      'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
     const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const data = new DataTransfer();
     data.items.add(new File([bytes], 'image.png', { type: 'image/png' }));
@@ -179,7 +193,10 @@ test('a picture pasted from the clipboard is stored under its content name and s
   assert.ok(m, body);
   assert.ok(existsSync(join(app.dataDir, 'images', decodeURIComponent(m[2]))), m[2]);
   const img = page.locator('.cm-rich-picture img');
-  await waitFor(() => img.evaluate((i) => i.complete && i.naturalWidth === 1), 'the picture shown in the editor');
+  await waitFor(
+    () => img.evaluate((i) => i.complete && i.naturalWidth === 1),
+    'the picture shown in the editor',
+  );
   await page.getByRole('button', { name: 'Done editing' }).click();
 });
 
@@ -223,13 +240,20 @@ test('the link box makes a web link over a selected word, the link bar edits it,
   await page.keyboard.type(' See ');
   await page.getByRole('button', { name: 'Link to a checklist or doc' }).click();
   const entries = await page.locator('.vdl-popover .vdl-menu-row').allTextContents();
-  assert.ok(entries.some((e) => e.startsWith('List') && e.includes('Sunday Service Setup')), entries.join(' | '));
+  assert.ok(
+    entries.some((e) => e.startsWith('List') && e.includes('Sunday Service Setup')),
+    entries.join(' | '),
+  );
   assert.ok(!entries.some((e) => e.includes('Untitled doc')), entries.join(' | '));
   await page.locator('.vdl-popover .vdl-menu-row', { hasText: 'Sunday Service Setup' }).click();
   const lib = await library();
-  const checklist = lib.projects.find((p) => p.id === projectId).checklists.find((c) => c.name === 'Sunday Service Setup');
+  const checklist = lib.projects
+    .find((p) => p.id === projectId)
+    .checklists.find((c) => c.name === 'Sunday Service Setup');
   await waitFor(
-    async () => (await currentDoc()).body === `Call the caretaker first. See [Sunday Service Setup](vdl:checklist/${checklist.id})`,
+    async () =>
+      (await currentDoc()).body ===
+      `Call the caretaker first. See [Sunday Service Setup](vdl:checklist/${checklist.id})`,
     'the internal link',
   );
   await page.getByRole('button', { name: 'Done editing' }).click();
@@ -256,7 +280,9 @@ async function typeAndMeasure(expectedLength) {
         'keydown',
         () => {
           const t0 = performance.now();
-          requestAnimationFrame(() => setTimeout(() => window.__editorStats.latencies.push(performance.now() - t0), 0));
+          requestAnimationFrame(() =>
+            setTimeout(() => window.__editorStats.latencies.push(performance.now() - t0), 0),
+          );
         },
         true,
       );
@@ -264,7 +290,10 @@ async function typeAndMeasure(expectedLength) {
   });
   const typed = 'quick brown fox jumps';
   for (const ch of typed) await page.keyboard.type(ch, { delay: 0 });
-  await waitFor(async () => (await currentDoc()).body.length === expectedLength + typed.length, 'all keystrokes');
+  await waitFor(
+    async () => (await currentDoc()).body.length === expectedLength + typed.length,
+    'all keystrokes',
+  );
   const stats = await page.evaluate(() => window.__editorStats);
   const sorted = [...stats.latencies].sort((a, b) => a - b);
   return {
@@ -287,7 +316,9 @@ test('figures: bytes over the bridge and keystroke-to-paint latency in a 10,000-
   const reference = await typeAndMeasure(short.length);
   await page.getByRole('button', { name: 'Done editing' }).click();
 
-  const lines = Array.from({ length: 10000 }, (_, i) => (i % 400 === 0 ? `# Part ${i / 400 + 1}` : `Line ${i + 1} of the long doc, with **some** words.`));
+  const lines = Array.from({ length: 10000 }, (_, i) =>
+    i % 400 === 0 ? `# Part ${i / 400 + 1}` : `Line ${i + 1} of the long doc, with **some** words.`,
+  );
   const long = lines.join('\n');
   await setBody(long);
   await page.getByRole('button', { name: 'Edit this page' }).click();
@@ -298,22 +329,31 @@ test('figures: bytes over the bridge and keystroke-to-paint latency in a 10,000-
     `keystroke-to-paint median ${m.median.toFixed(1)} ms, p95 ${m.p95.toFixed(1)} ms`;
   console.log(`[figures] ${line(`short doc (${short.length} chars)`, reference)}`);
   console.log(`[figures] ${line(`10,000-line doc (${long.length} chars)`, measured)}`);
-  console.log(`[figures] long/short latency ratio (median) ${(measured.median / reference.median).toFixed(2)}`);
+  console.log(
+    `[figures] long/short latency ratio (median) ${(measured.median / reference.median).toFixed(2)}`,
+  );
   assert.equal(measured.count, measured.keys);
 
   // Pasting 5 MB of text: time from the paste to the next paint, then typing after it.
   const pasted = await editor().evaluate((el) => {
-    const text = 'Pasted line of text, long enough to matter.\nAnd a second line of the same paragraph.\n\n'.repeat(60000);
+    const text =
+      'Pasted line of text, long enough to matter.\nAnd a second line of the same paragraph.\n\n'.repeat(
+        60000,
+      );
     const data = new DataTransfer();
     data.setData('text/plain', text);
     const t0 = performance.now();
     el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     const sync = performance.now() - t0;
     return new Promise((resolve) =>
-      requestAnimationFrame(() => setTimeout(() => resolve({ chars: text.length, sync, ms: performance.now() - t0 }), 0)),
+      requestAnimationFrame(() =>
+        setTimeout(() => resolve({ chars: text.length, sync, ms: performance.now() - t0 }), 0),
+      ),
     );
   });
-  console.log(`[figures] pasting ${(pasted.chars / 1e6).toFixed(1)} MB of text: ${pasted.ms.toFixed(0)} ms to the next paint (${pasted.sync.toFixed(0)} ms in the paste itself)`);
+  console.log(
+    `[figures] pasting ${(pasted.chars / 1e6).toFixed(1)} MB of text: ${pasted.ms.toFixed(0)} ms to the next paint (${pasted.sync.toFixed(0)} ms in the paste itself)`,
+  );
   await page.getByRole('button', { name: 'Done editing' }).click();
 
   // A line of 100,000 characters.

@@ -105,7 +105,10 @@ test('the description and the step explanations keep to the reading width', asyn
       description: document.querySelector('.vdl-description')?.getBoundingClientRect().width,
       body: document.querySelector('[data-vdl="step-body"]')?.getBoundingClientRect().width,
     }));
-    assert.ok(measured.description <= width + 3.15 * rem + 0.5, `description ${measured.description} at ${width}`);
+    assert.ok(
+      measured.description <= width + 3.15 * rem + 0.5,
+      `description ${measured.description} at ${width}`,
+    );
     assert.ok(measured.body <= width + 3.1 * rem + 0.5, `explanation ${measured.body} at ${width}`);
     if (width === 740) {
       assert.ok(measured.description > 700, 'the description still uses the width it has');
@@ -117,10 +120,13 @@ test('the description and the step explanations keep to the reading width', asyn
 
 function contrast(fg, bg) {
   const lum = (rgb) => {
-    const [r, g, b] = rgb.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => {
-      const c = Number(v) / 255;
-      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    });
+    const [r, g, b] = rgb
+      .match(/\d+(\.\d+)?/g)
+      .slice(0, 3)
+      .map((v) => {
+        const c = Number(v) / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
     return 0.2126 * r + 0.7152 * g + 0.0722 * b;
   };
   const [a, b] = [lum(fg), lum(bg)].sort((x, y) => y - x);
@@ -141,7 +147,9 @@ test('faint text people read has at least 4.5:1; internal links have the interna
       emptyText: css('.vdl-sidebar .vdl-empty-text'),
       faint: root.getPropertyValue('--faint').trim(),
       go: root.getPropertyValue('--go').trim(),
-      internal: [...document.querySelectorAll('.vdl-resource-internal')].map((e) => getComputedStyle(e).color),
+      internal: [...document.querySelectorAll('.vdl-resource-internal')].map(
+        (e) => getComputedStyle(e).color,
+      ),
       web: css('.vdl-resource:not(.vdl-resource-internal)'),
     };
   });
@@ -170,7 +178,9 @@ test('Barlow Condensed is loaded at 500, 600 and 700 and at no other weight', as
   const weights = new Set(faces.map((f) => f.weight));
   assert.deepEqual([...weights].sort(), ['500', '600', '700']);
   assert.ok(faces.some((f) => f.weight === '700' && f.status === 'loaded'));
-  const titleWeight = await page.evaluate(() => getComputedStyle(document.querySelector('[data-vdl="title"]')).fontWeight);
+  const titleWeight = await page.evaluate(
+    () => getComputedStyle(document.querySelector('[data-vdl="title"]')).fontWeight,
+  );
   assert.equal(titleWeight, '700');
 });
 
@@ -179,9 +189,9 @@ test('the footer shows its texts whole at 260 px with the Recently deleted badge
   const foot = await page.evaluate(() => {
     const sidebar = document.querySelector('.vdl-sidebar').getBoundingClientRect().width;
     const badge = document.querySelector('.vdl-sidebar-foot .vdl-badge')?.textContent;
-    const texts = [...document.querySelectorAll('.vdl-sidebar-foot .vdl-foot-button span:not(.vdl-badge)')].map(
-      (s) => ({ text: s.textContent, cut: s.scrollWidth > s.clientWidth + 0.5 }),
-    );
+    const texts = [
+      ...document.querySelectorAll('.vdl-sidebar-foot .vdl-foot-button span:not(.vdl-badge)'),
+    ].map((s) => ({ text: s.textContent, cut: s.scrollWidth > s.clientWidth + 0.5 }));
     return { sidebar, badge, texts };
   });
   assert.equal(Math.round(foot.sidebar), 260);
@@ -195,9 +205,9 @@ test('the footer shows its texts whole at 260 px with the Recently deleted badge
 
 test('long unbroken names stay inside their rows and the page', async () => {
   const sizes = await page.evaluate(() => {
-    const row = [...document.querySelectorAll('.vdl-sidebar [data-section="Checklists"] .vdl-section-body *')].find(
-      (e) => e.children.length === 0 && e.textContent.startsWith('Pack down'),
-    );
+    const row = [
+      ...document.querySelectorAll('.vdl-sidebar [data-section="Checklists"] .vdl-section-body *'),
+    ].find((e) => e.children.length === 0 && e.textContent.startsWith('Pack down'));
     const title = [...document.querySelectorAll('.vdl-step-title')].find((e) => e.textContent.length > 1000);
     const area = document.querySelector('.vdl-page-area').getBoundingClientRect();
     return {
@@ -206,7 +216,9 @@ test('long unbroken names stay inside their rows and the page', async () => {
       titleRight: title?.getBoundingClientRect().right,
       titleHeight: title?.getBoundingClientRect().height,
       area: area.right,
-      pageScrollsSideways: document.querySelector('.vdl-page-area').scrollWidth > document.querySelector('.vdl-page-area').clientWidth,
+      pageScrollsSideways:
+        document.querySelector('.vdl-page-area').scrollWidth >
+        document.querySelector('.vdl-page-area').clientWidth,
     };
   });
   assert.ok(sizes.row <= sizes.sidebar, `sidebar row ${sizes.row} > ${sizes.sidebar}`);

@@ -45,14 +45,46 @@ async function clickLink({ href, target, button = 'left', modifiers = [], pagePr
 
 test('cases of the link interceptor', async () => {
   const cases = [
-    { name: 'target _blank https opens the browser', link: { href: 'https://example.org/a', target: '_blank' }, expect: ['https://example.org/a'] },
-    { name: 'mailto with _blank opens the mail program', link: { href: 'mailto:team@example.org', target: '_blank' }, expect: ['mailto:team@example.org'] },
-    { name: 'middle button does nothing through the interceptor', link: { href: 'https://example.org/b', target: '_blank', button: 'middle' }, expect: [] },
-    { name: 'Ctrl held opens a link without target', link: { href: 'https://example.org/c', modifiers: ['Control'] }, expect: ['https://example.org/c'] },
-    { name: 'Alt held is left alone', link: { href: 'https://example.org/d', target: '_blank', modifiers: ['Alt'] }, expect: [] },
-    { name: 'a click the page handled is left alone', link: { href: 'https://example.org/e', target: '_blank', pagePrevents: true }, expect: [] },
-    { name: 'a vdl: link is not touched', link: { href: 'vdl:checklist/123', target: '_blank', pagePrevents: true }, expect: [] },
-    { name: 'a file: link is not opened', link: { href: 'file:///etc/passwd', target: '_blank', pagePrevents: true }, expect: [] },
+    {
+      name: 'target _blank https opens the browser',
+      link: { href: 'https://example.org/a', target: '_blank' },
+      expect: ['https://example.org/a'],
+    },
+    {
+      name: 'mailto with _blank opens the mail program',
+      link: { href: 'mailto:team@example.org', target: '_blank' },
+      expect: ['mailto:team@example.org'],
+    },
+    {
+      name: 'middle button does nothing through the interceptor',
+      link: { href: 'https://example.org/b', target: '_blank', button: 'middle' },
+      expect: [],
+    },
+    {
+      name: 'Ctrl held opens a link without target',
+      link: { href: 'https://example.org/c', modifiers: ['Control'] },
+      expect: ['https://example.org/c'],
+    },
+    {
+      name: 'Alt held is left alone',
+      link: { href: 'https://example.org/d', target: '_blank', modifiers: ['Alt'] },
+      expect: [],
+    },
+    {
+      name: 'a click the page handled is left alone',
+      link: { href: 'https://example.org/e', target: '_blank', pagePrevents: true },
+      expect: [],
+    },
+    {
+      name: 'a vdl: link is not touched',
+      link: { href: 'vdl:checklist/123', target: '_blank', pagePrevents: true },
+      expect: [],
+    },
+    {
+      name: 'a file: link is not opened',
+      link: { href: 'file:///etc/passwd', target: '_blank', pagePrevents: true },
+      expect: [],
+    },
   ];
   for (const c of cases) {
     assert.deepEqual(await clickLink(c.link), c.expect, c.name);

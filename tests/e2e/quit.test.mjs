@@ -57,6 +57,8 @@ test('a main window that ignores the request is gone about 5 seconds later, with
   const app = await startApp();
   try {
     const page = await recordEvents(app, ['app:close-requested']);
+    // While the library is still loading a quit is immediate; wait until it is shown.
+    await page.locator('.vdl-sidebar').waitFor();
     // The interface answers the request itself; a hung script thread is what ignores it.
     await page.evaluate(() => {
       setTimeout(() => {

@@ -11,7 +11,10 @@ import { startApp } from './harness.mjs';
 const dialogScript = join(mkdtempSync(join(tmpdir(), 'vandrel-dialogs-')), 'answers');
 const asked = () =>
   existsSync(`${dialogScript}.log`)
-    ? readFileSync(`${dialogScript}.log`, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))
+    ? readFileSync(`${dialogScript}.log`, 'utf8')
+        .split('\n')
+        .filter(Boolean)
+        .map((l) => JSON.parse(l))
     : [];
 
 let app;

@@ -18,7 +18,16 @@ function dataFolder() {
 const goodStore = JSON.stringify({
   meta: { projectIds: ['A'], archived: [], activeProjectId: 'A', active: null },
   'project:A': {
-    project: { id: 'A', name: 'Harvest fair', checklists: [], docs: [], files: [], diagrams: [], runs: [], archive: [] },
+    project: {
+      id: 'A',
+      name: 'Harvest fair',
+      checklists: [],
+      docs: [],
+      files: [],
+      diagrams: [],
+      runs: [],
+      archive: [],
+    },
     updatedAt: '2026-12-01T10:00:00.000Z',
   },
 });

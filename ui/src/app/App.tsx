@@ -351,6 +351,9 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
             }}
             onOpenDialog={open}
             onNotice={say}
+            onNewDiagram={() => void diagrams.newDiagram().catch(log('Could not start a diagram'))}
+            onOpenDiagram={(id) => context.openDiagram(id)}
+            onImportDiagram={() => void diagrams.importDiagram().catch((e: Error) => say(e.message))}
           />
         </Guard>
         <div

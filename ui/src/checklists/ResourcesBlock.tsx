@@ -147,7 +147,7 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
                   <button
                     key={r.id}
                     type="button"
-                    className={`vdl-chip${internal ? ' vdl-chip-internal' : ''}`}
+                    className={`vdl-chip${internal ? ' vdl-chip-internal vdl-resource-internal' : ''}`}
                     title={resourceTooltip(r)}
                     onClick={() => props.open(r)}
                   >
