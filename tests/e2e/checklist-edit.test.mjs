@@ -365,6 +365,7 @@ test('a step dragged onto another section’s head goes first there; sections re
 
 test('E over a row opens its editor, but an "e" typed in the add field is only text', async () => {
   await fresh([['', [['Easel'], ['Extension lead']]]]);
+  await page.mouse.move(0, 0);
   await stepRow('Easel').hover();
   await page.keyboard.press('e');
   await stepRow('Easel').locator('.vdl-step-editor .cm-content').waitFor();
@@ -460,6 +461,8 @@ test('a step renamed in place: spaces type into the field, a blank name keeps th
 test('a quit straight after typing keeps every keystroke', async () => {
   const id = await fresh([['', [['Lock up']]]]);
   const row = stepRow('Lock up');
+  // From elsewhere, so the row hears the pointer arrive even if it was already there.
+  await page.mouse.move(0, 0);
   await row.hover();
   await page.keyboard.press('e');
   await row.locator('.vdl-step-editor .cm-content').waitFor();

@@ -46,6 +46,7 @@ import {
   tableLimits,
   tableNote,
   tabTarget,
+  sharpEditBox,
 } from './rules';
 import { TextSizes, currentTextSize } from './TextSizes';
 import './editor.css';
@@ -293,6 +294,44 @@ export default function DiagramEditor(props: DiagramEditorProps) {
   const saveCopyOfferedRef = useRef(saveCopyOffered);
   saveCopyOfferedRef.current = saveCopyOffered;
 
+  // ---- Sharp text while zoomed: the edit box at its zoomed size instead of scaled ----
+  const panelRef = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const root = panelRef.current;
+    if (!root) return;
+    const px = (v: string) => parseFloat(v) || 0;
+    const sharpen = (box: HTMLElement) => {
+      const s = box.style;
+      const next = sharpEditBox({
+        left: px(s.left),
+        top: px(s.top),
+        width: px(s.width),
+        height: px(s.height),
+        fontSize: px(s.fontSize),
+        maxHeight: s.maxHeight ? px(s.maxHeight) : null,
+        transform: s.transform,
+      });
+      if (!next) return;
+      Object.assign(s, {
+        left: `${next.left}px`,
+        top: `${next.top}px`,
+        width: `${next.width}px`,
+        height: `${next.height}px`,
+        fontSize: `${next.fontSize}px`,
+        transform: next.transform,
+      });
+      if (next.maxHeight !== null) s.maxHeight = `${next.maxHeight}px`;
+    };
+    // The component rewrites the box's style as it goes; each rewrite is sharpened again
+    // (the sharpened style has no scale, so this settles at once).
+    const observer = new MutationObserver(() => {
+      const box = root.querySelector<HTMLElement>('textarea.excalidraw-wysiwyg');
+      if (box) sharpen(box);
+    });
+    observer.observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
+    return () => observer.disconnect();
+  }, []);
+
   // ---- Double-click into groups: the shape under the pointer alone, inside its group ----
   const onDoubleClickCapture = (e: React.MouseEvent) => {
     const editor = apiRef.current;
@@ -409,7 +448,12 @@ export default function DiagramEditor(props: DiagramEditorProps) {
   const scene = loaded.status === 'ready' ? loaded.scene : null;
 
   const panel = (
-    <div className={`vdl-diagram vdl-diagram-${layout}`} data-vdl="diagram-editor" data-diagram-id={id}>
+    <div
+      ref={panelRef}
+      className={`vdl-diagram vdl-diagram-${layout}`}
+      data-vdl="diagram-editor"
+      data-diagram-id={id}
+    >
       <div className="vdl-diagram-bar">
         <span className="vdl-diagram-title">Diagram</span>
         <input

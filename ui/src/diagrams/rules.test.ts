@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  sharpEditBox,
   bitmapSize,
   elementsInScope,
   firstFreeName,
@@ -264,5 +265,46 @@ describe('double-click into groups', () => {
     [1000, 1000, null],
   ])('at (%d, %d) selects %s', (x, y, want) => {
     expect(shapeToEnter(scene, x, y)?.id ?? null).toBe(want);
+  });
+});
+
+describe('sharp text while zoomed', () => {
+  const box = { left: 100, top: 50, width: 200, height: 40, fontSize: 20, maxHeight: 300 };
+  it.each([
+    ['100% is left alone', 'translate(0px, 0px) scale(1) rotate(0deg)', null],
+    ['no scale is left alone', 'rotate(0deg)', null],
+    [
+      '200%: sizes doubled, the top left corner where the scaled box had it',
+      'translate(100px, 20px) scale(2) rotate(0deg)',
+      { left: 100, top: 50, width: 400, height: 80, fontSize: 40, maxHeight: 600, transform: 'rotate(0deg)' },
+    ],
+    [
+      '150% with rotation kept and sizes rounded to 3 decimals',
+      'translate(50px, 10px) scale(1.5) rotate(30deg)',
+      {
+        left: 100,
+        top: 50,
+        width: 300,
+        height: 60,
+        fontSize: 30,
+        maxHeight: 450,
+        transform: 'rotate(30deg)',
+      },
+    ],
+    [
+      'a translate that is not half the growth moves the box with it',
+      'translate(60px, 10px) scale(2) rotate(0deg)',
+      { left: 60, top: 40, width: 400, height: 80, fontSize: 40, maxHeight: 600, transform: 'rotate(0deg)' },
+    ],
+  ])('%s', (_what, transform, expected) => {
+    expect(sharpEditBox({ ...box, transform })).toEqual(expected);
+  });
+  it('rounds to 3 decimals', () => {
+    const got = sharpEditBox({
+      ...box,
+      width: 10,
+      transform: 'translate(0px, 0px) scale(1.33333) rotate(0deg)',
+    })!;
+    expect(got.width).toBe(13.333);
   });
 });

@@ -291,3 +291,44 @@ export function shapeToEnter(elements: readonly ElementLike[], x: number, y: num
   }
   return null;
 }
+
+/** The inline sizes of the drawing component's text edit box that sharp text changes. */
+export interface EditBoxStyle {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  fontSize: number;
+  maxHeight: number | null;
+  transform: string;
+}
+
+const round3 = (n: number) => Math.round(n * 1000) / 1000;
+
+/**
+ * The edit box drawn at its zoomed size instead of scaled: sizes multiplied by the zoom,
+ * the position moved so the box stays where the scaled one was, its rotation kept.
+ * Null when there is nothing to change (100%, or no scale in the transform).
+ */
+export function sharpEditBox(box: EditBoxStyle): EditBoxStyle | null {
+  const m =
+    /translate\(\s*(-?[\d.e+-]+)px,\s*(-?[\d.e+-]+)px\)\s*scale\(\s*([\d.e+-]+)\)\s*(rotate\([^)]*\))?/.exec(
+      box.transform,
+    );
+  if (!m) return null;
+  const [tx, ty, zoom] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  if (!(zoom > 0) || zoom === 1) return null;
+  // The component scales about the box's centre and then translates it; the unscaled box
+  // of the zoomed size around the same centre draws the same, only sharp.
+  const width = box.width * zoom;
+  const height = box.height * zoom;
+  return {
+    left: round3(box.left + box.width / 2 + tx - width / 2),
+    top: round3(box.top + box.height / 2 + ty - height / 2),
+    width: round3(width),
+    height: round3(height),
+    fontSize: round3(box.fontSize * zoom),
+    maxHeight: box.maxHeight === null ? null : round3(box.maxHeight * zoom),
+    transform: m[4] ?? '',
+  };
+}
