@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <pugixml.hpp>
 
+#include "core/base/utf16.hpp"
 #include "core/library/links.hpp"
 
 namespace vandrel::diagrams {
@@ -23,16 +24,6 @@ std::string lowered(std::string_view s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 std::string_view last_component(std::string_view path) {
@@ -163,7 +154,7 @@ std::string name_from_path(std::string_view path) {
   std::string_view name = last_component(path);
   name = without_extension(name, {"svg", "png"});
   name = without_extension(name, {"excalidraw", "drawio", "xml", "mmd", "mermaid"});
-  return std::string(trim(name));
+  return std::string(utf16::trim(name));
 }
 
 std::optional<std::string> inflate(std::string_view data, bool raw, std::size_t limit) {
@@ -254,7 +245,7 @@ Value import_file(std::string_view path, std::string_view bytes) {
     case Kind::Drawio:
       return drawio_result(read_drawio(bytes));
     case Kind::Mermaid:
-      if (trim(bytes).empty()) fail(message::kEmptyMermaid);
+      if (utf16::trim(bytes).empty()) fail(message::kEmptyMermaid);
       return Value::object({{"kind", "mermaid"}});
     case Kind::Picture:
       if (lowered(last_component(path)).ends_with(".svg")) return look_inside_svg(bytes);
