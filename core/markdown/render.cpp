@@ -18,6 +18,7 @@
 #include "core/markdown/address.hpp"
 #include "core/markdown/inline_cursor.hpp"
 #include "core/markdown/bounds.hpp"
+#include "core/markdown/serialize.hpp"
 #include "core/markdown/source_map.hpp"
 
 // Node types of the extensions: exported by libcmark-gfm-extensions, whose header that
@@ -128,6 +129,47 @@ class Converter {
     map_.set_inserted(std::move(inserted));
   }
 
+  // Converts and writes one top-level block at a time. Answers false, having written
+  // nothing, when the document holds a top-level block of a kind this does not know
+  // (which could hide a heading and so change the folds): convert() then.
+  bool stream(cmark_node* document, FragmentWriter& writer, const BlockHook& hook) {
+    int smallest = 7;
+    for (cmark_node* child = cmark_node_first_child(document); child;
+         child = cmark_node_next(child)) {
+      const cmark_node_type type = cmark_node_get_type(child);
+      if (type == CMARK_NODE_HEADING) {
+        smallest = std::min(smallest, std::clamp(cmark_node_get_heading_level(child), 1, 6));
+      } else if (!plain_block(type)) {
+        return false;
+      }
+    }
+    if (!options_.foldable) smallest = 7;
+    int counter = 0;
+    std::vector<Node> blocks;
+    const auto write = [&](Node& b) {
+      const int level = options_.foldable ? heading_level(b.tag) : 0;
+      if (level != 0)
+        add_attr(b, "id", options_.heading_id_prefix + "section-" + std::to_string(++counter));
+      if (hook) hook(b);
+      if (level == smallest) {
+        writer.open_fold(level, b);
+      } else {
+        writer.block(b);
+      }
+    };
+    for (cmark_node* child = cmark_node_first_child(document); child;
+         child = cmark_node_next(child)) {
+      blocks.clear();
+      block(child, blocks, 1, false);
+      for (Node& b : blocks) write(b);
+    }
+    if (!footnotes_.empty()) {
+      Node section = footnote_section();
+      write(section);
+    }
+    return true;
+  }
+
   Node convert(cmark_node* document) {
     Node fragment = element("#fragment");
     reserve_for(document, fragment.children);
@@ -141,6 +183,25 @@ class Converter {
   }
 
  private:
+  // Kinds of top-level block that become at most one element, never a heading unless
+  // they are one.
+  static bool plain_block(cmark_node_type type) {
+    switch (type) {
+      case CMARK_NODE_PARAGRAPH:
+      case CMARK_NODE_HEADING:
+      case CMARK_NODE_BLOCK_QUOTE:
+      case CMARK_NODE_LIST:
+      case CMARK_NODE_ITEM:
+      case CMARK_NODE_CODE_BLOCK:
+      case CMARK_NODE_HTML_BLOCK:
+      case CMARK_NODE_THEMATIC_BREAK:
+      case CMARK_NODE_FOOTNOTE_DEFINITION:
+        return true;
+      default:
+        return type == CMARK_NODE_TABLE;
+    }
+  }
+
   // ---- positions ----
 
   ByteRange block_range(cmark_node* n) const {
@@ -651,15 +712,60 @@ class Converter {
 
 }  // namespace
 
+namespace {
+
+using ParserPtr = std::unique_ptr<cmark_parser, void (*)(cmark_parser*)>;
+using DocumentPtr = std::unique_ptr<cmark_node, void (*)(cmark_node*)>;
+
+struct Parsed {
+  std::string source;
+  std::vector<std::size_t> inserted;
+  DocumentPtr document{nullptr, cmark_node_free};
+};
+
+Parsed parse(std::string_view markdown) {
+  Parsed p;
+  p.source = sanitize_utf8(markdown);
+  p.inserted = bound_cost(p.source);
+  ParserPtr parser(make_parser(), cmark_parser_free);
+  cmark_parser_feed(parser.get(), p.source.data(), p.source.size());
+  p.document.reset(cmark_parser_finish(parser.get()));
+  return p;
+}
+
+std::string render_streaming(std::string_view markdown, const Options& options,
+                             const BlockHook& hook, FragmentWriter::Form form) {
+  Parsed p = parse(markdown);
+  // The written text is mostly the Markdown's own text with the markup around it.
+  const std::size_t reserve = markdown.size() * (options.source_offsets ? 5 : 2) + 64;
+  FragmentWriter writer(form, options.extra_class, reserve);
+  if (!p.document) return writer.finish();
+  if (!Converter(p.source, options, p.inserted).stream(p.document.get(), writer, hook)) {
+    Node tree = Converter(p.source, options, std::move(p.inserted)).convert(p.document.get());
+    for (Node& b : tree.children) {
+      if (hook) hook(b);
+      writer.block(b);
+    }
+  }
+  return writer.finish();
+}
+
+}  // namespace
+
 Node render(std::string_view markdown, const Options& options) {
-  std::string source = sanitize_utf8(markdown);
-  std::vector<std::size_t> inserted = bound_cost(source);
-  std::unique_ptr<cmark_parser, void (*)(cmark_parser*)> parser(make_parser(), cmark_parser_free);
-  cmark_parser_feed(parser.get(), source.data(), source.size());
-  std::unique_ptr<cmark_node, void (*)(cmark_node*)> document(cmark_parser_finish(parser.get()),
-                                                              cmark_node_free);
-  if (!document) return element("#fragment");
-  return Converter(source, options, std::move(inserted)).convert(document.get());
+  Parsed p = parse(markdown);
+  if (!p.document) return element("#fragment");
+  return Converter(p.source, options, std::move(p.inserted)).convert(p.document.get());
+}
+
+std::string render_tree_json(std::string_view markdown, const Options& options,
+                             const BlockHook& hook) {
+  return render_streaming(markdown, options, hook, FragmentWriter::Form::kJson);
+}
+
+std::string render_html(std::string_view markdown, const Options& options,
+                        const BlockHook& hook) {
+  return render_streaming(markdown, options, hook, FragmentWriter::Form::kHtml);
 }
 
 }  // namespace vandrel::markdown

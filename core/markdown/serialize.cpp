@@ -4,6 +4,7 @@
 
 #include "core/json/value.hpp"
 #include "core/markdown/render.hpp"
+#include "core/markdown/serialize.hpp"
 
 namespace vandrel::markdown {
 namespace {
@@ -145,6 +146,64 @@ void html_node(std::string& out, const Node& n) {
 }
 
 }  // namespace
+
+FragmentWriter::FragmentWriter(Form form, std::string_view extra_class, std::size_t reserve)
+    : form_(form) {
+  out_.reserve(reserve);
+  if (form_ == Form::kJson) {
+    out_ += '[';
+    return;
+  }
+  out_ += "<div class=\"prose";
+  if (!extra_class.empty()) {
+    out_ += ' ';
+    html_escape(out_, extra_class, true);
+  }
+  out_ += "\">";
+}
+
+void FragmentWriter::block(const Node& n) {
+  if (form_ == Form::kJson) {
+    // Inside a fold the summary always came first.
+    if (!first_ || fold_ != 0) out_ += ',';
+    first_ = false;
+    return json_node(out_, n);
+  }
+  html_node(out_, n);
+}
+
+void FragmentWriter::open_fold(int level, const Node& heading) {
+  close_fold();
+  const std::string digits = std::to_string(level);
+  if (form_ == Form::kJson) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += "[\"details\",{\"open\":true,\"data-fold\":";
+    out_ += digits;
+    out_ += "},[\"summary\",";
+    json_node(out_, heading);
+    out_ += ']';
+  } else {
+    out_ += "<details open data-fold=\"";
+    out_ += digits;
+    out_ += "\"><summary>";
+    html_node(out_, heading);
+    out_ += "</summary>";
+  }
+  fold_ = level;
+}
+
+void FragmentWriter::close_fold() {
+  if (fold_ == 0) return;
+  out_ += form_ == Form::kJson ? "]" : "</details>";
+  fold_ = 0;
+}
+
+std::string FragmentWriter::finish() {
+  close_fold();
+  out_ += form_ == Form::kJson ? "]" : "</div>";
+  return std::move(out_);
+}
 
 // A rough size of the written tree, so that the output grows once or not at all.
 std::size_t estimate(const Node& n) {
