@@ -93,6 +93,12 @@ void append_text(std::vector<Node>& out, std::string_view text) {
   out.push_back(std::move(t));
 }
 
+// The walk reads the node fields directly: these are called for every node, and the
+// library's accessors are calls into it.
+cmark_node_type node_type(const cmark_node* n) { return static_cast<cmark_node_type>(n->type); }
+cmark_node* first_child(const cmark_node* n) { return n->first_child; }
+cmark_node* next_sibling(const cmark_node* n) { return n->next; }
+
 std::string_view literal_of(cmark_node* n) {
   const char* s = cmark_node_get_literal(n);
   return s ? std::string_view(s) : std::string_view();
@@ -134,9 +140,9 @@ class Converter {
   // (which could hide a heading and so change the folds): convert() then.
   bool stream(cmark_node* document, FragmentWriter& writer, const BlockHook& hook) {
     int smallest = 7;
-    for (cmark_node* child = cmark_node_first_child(document); child;
-         child = cmark_node_next(child)) {
-      const cmark_node_type type = cmark_node_get_type(child);
+    for (cmark_node* child = first_child(document); child;
+         child = next_sibling(child)) {
+      const cmark_node_type type = node_type(child);
       if (type == CMARK_NODE_HEADING) {
         smallest = std::min(smallest, std::clamp(cmark_node_get_heading_level(child), 1, 6));
       } else if (!plain_block(type)) {
@@ -157,8 +163,8 @@ class Converter {
         writer.block(b);
       }
     };
-    for (cmark_node* child = cmark_node_first_child(document); child;
-         child = cmark_node_next(child)) {
+    for (cmark_node* child = first_child(document); child;
+         child = next_sibling(child)) {
       blocks.clear();
       block(child, blocks, 1, false);
       for (Node& b : blocks) write(b);
@@ -173,8 +179,8 @@ class Converter {
   Node convert(cmark_node* document) {
     Node fragment = element("#fragment");
     reserve_for(document, fragment.children);
-    for (cmark_node* child = cmark_node_first_child(document); child;
-         child = cmark_node_next(child)) {
+    for (cmark_node* child = first_child(document); child;
+         child = next_sibling(child)) {
       block(child, fragment.children, 1, false);
     }
     if (!footnotes_.empty()) fragment.children.push_back(footnote_section());
@@ -235,7 +241,7 @@ class Converter {
   // Most nodes become one element each: size the list once instead of growing it.
   static void reserve_for(cmark_node* n, std::vector<Node>& out) {
     std::size_t count = 0;
-    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) ++count;
+    for (cmark_node* c = first_child(n); c; c = next_sibling(c)) ++count;
     out.reserve(out.size() + count);
   }
 
@@ -247,7 +253,7 @@ class Converter {
     while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
       if (ev != CMARK_EVENT_ENTER) continue;
       cmark_node* cur = cmark_iter_get_node(it);
-      const cmark_node_type t = cmark_node_get_type(cur);
+      const cmark_node_type t = node_type(cur);
       if (t == CMARK_NODE_TEXT || t == CMARK_NODE_CODE || t == CMARK_NODE_HTML_INLINE ||
           t == CMARK_NODE_CODE_BLOCK || t == CMARK_NODE_HTML_BLOCK) {
         text += literal_of(cur);
@@ -263,7 +269,7 @@ class Converter {
 
   void block(cmark_node* n, std::vector<Node>& out, int depth, bool tight) {
     if (depth > kMaxDepth) return plain_text(n, out);
-    const cmark_node_type type = cmark_node_get_type(n);
+    const cmark_node_type type = node_type(n);
     switch (type) {
       case CMARK_NODE_PARAGRAPH: {
         if (tight) {
@@ -298,7 +304,7 @@ class Converter {
         if (ordered && cmark_node_get_list_start(n) != 1)
           add_number(list, "start", cmark_node_get_list_start(n));
         const bool list_tight = cmark_node_get_list_tight(n) != 0;
-        for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item)) {
+        for (cmark_node* item = first_child(n); item; item = next_sibling(item)) {
           list_item(item, list.children, depth + 1, list_tight);
         }
         set_range(list, block_range(n));
@@ -359,7 +365,7 @@ class Converter {
 
   void children_blocks(cmark_node* n, std::vector<Node>& out, int depth, bool tight) {
     reserve_for(n, out);
-    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+    for (cmark_node* c = first_child(n); c; c = next_sibling(c))
       block(c, out, depth + 1, tight);
   }
 
@@ -393,13 +399,13 @@ class Converter {
     const uint8_t* aligns = cmark_gfm_extensions_get_table_alignments(n);
     Node head = element("thead");
     Node body = element("tbody");
-    for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
-      if (cmark_node_get_type(row) != CMARK_NODE_TABLE_ROW) continue;
+    for (cmark_node* row = first_child(n); row; row = next_sibling(row)) {
+      if (node_type(row) != CMARK_NODE_TABLE_ROW) continue;
       const bool is_header = cmark_gfm_extensions_get_table_row_is_header(row) != 0;
       Node tr = element("tr");
       std::size_t column = 0;
-      for (cmark_node* cell = cmark_node_first_child(row); cell;
-           cell = cmark_node_next(cell), ++column) {
+      for (cmark_node* cell = first_child(row); cell;
+           cell = next_sibling(cell), ++column) {
         Node c = element(is_header ? "th" : "td");
         if (aligns && column < columns) {
           switch (aligns[column]) {
@@ -497,7 +503,7 @@ class Converter {
   ByteRange leaf_inlines(cmark_node* n, std::vector<Node>& out, int depth) {
     ByteRange r = block_range(n);
     std::size_t start = r.start;
-    const cmark_node_type type = cmark_node_get_type(n);
+    const cmark_node_type type = node_type(n);
     const bool atx = type == CMARK_NODE_HEADING && !n->as.heading.setext;
     if (type == CMARK_NODE_TABLE_CELL && r.valid) {
       // A cell's range starts at the space after its "|"; point at its content.
@@ -507,8 +513,8 @@ class Converter {
     if (type == CMARK_NODE_PARAGRAPH && r.valid) {
       // Link reference definitions are taken out of a paragraph without moving its
       // start: find the line where the first text really begins.
-      cmark_node* first = cmark_node_first_child(n);
-      if (first && cmark_node_get_type(first) == CMARK_NODE_TEXT &&
+      cmark_node* first = first_child(n);
+      if (first && node_type(first) == CMARK_NODE_TEXT &&
           !probe_text(start, r.end, literal_of(first))) {
         const int first_line = cmark_node_get_start_line(n);
         const int last_line = cmark_node_get_end_line(n);
@@ -542,7 +548,7 @@ class Converter {
 
   void inlines(cmark_node* parent, std::vector<Node>& out, InlineCursor& cursor, int depth) {
     reserve_for(parent, out);
-    for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
+    for (cmark_node* c = first_child(parent); c; c = next_sibling(c)) {
       inline_node(c, out, cursor, depth);
     }
   }
@@ -557,13 +563,15 @@ class Converter {
       cursor.fail();
       return plain_text(n, out);
     }
-    const cmark_node_type type = cmark_node_get_type(n);
+    const cmark_node_type type = node_type(n);
     const std::size_t start = cursor.pos();
     switch (type) {
-      case CMARK_NODE_TEXT:
-        cursor.text(literal_of(n));
-        append_text(out, literal_of(n));
+      case CMARK_NODE_TEXT: {
+        const std::string_view literal = literal_of(n);
+        cursor.text(literal);
+        append_text(out, literal);
         return;
+      }
       case CMARK_NODE_SOFTBREAK:
         cursor.line_break(false);
         append_text(out, "\n");
@@ -582,8 +590,11 @@ class Converter {
       }
       case CMARK_NODE_HTML_INLINE:
         // Written HTML stays text.
-        cursor.raw(literal_of(n));
-        append_text(out, literal_of(n));
+        {
+          const std::string_view literal = literal_of(n);
+          cursor.raw(literal);
+          append_text(out, literal);
+        }
         return;
       case CMARK_NODE_EMPH:
       case CMARK_NODE_STRONG: {

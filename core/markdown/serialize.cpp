@@ -1,5 +1,7 @@
 // The two written forms of the element tree: compact JSON for the prose view, and HTML
 // text for exported pages.
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "core/json/value.hpp"
@@ -12,10 +14,23 @@ namespace {
 // The text is already valid UTF-8 (the renderer cleans it before parsing).
 void json_string(std::string& out, std::string_view s) { json::write_string(out, s); }
 
+// Tag and attribute names are literals that need no escaping.
+void json_name(std::string& out, std::string_view s) {
+  out += '"';
+  out += s;
+  out += '"';
+}
+
+void append_number(std::string& out, std::int64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
 void json_node(std::string& out, const Node& n) {
   if (n.is_text()) return json_string(out, n.text);
   out += '[';
-  json_string(out, n.tag);
+  json_name(out, n.tag);
   const bool offsets = n.src_start >= 0;
   if (!n.attrs.empty() || offsets) {
     out += ",{";
@@ -23,7 +38,7 @@ void json_node(std::string& out, const Node& n) {
     for (const Attr& a : n.attrs) {
       if (!first) out += ',';
       first = false;
-      json_string(out, a.name);
+      json_name(out, a.name);
       out += ':';
       switch (a.kind) {
         case Attr::Kind::kString:
@@ -40,9 +55,9 @@ void json_node(std::string& out, const Node& n) {
     if (offsets) {
       if (!first) out += ',';
       out += "\"@\":[";
-      out += std::to_string(n.src_start);
+      append_number(out, n.src_start);
       out += ',';
-      out += std::to_string(n.src_end);
+      append_number(out, n.src_end);
       out += ']';
     }
     out += '}';
@@ -134,8 +149,11 @@ void html_node(std::string& out, const Node& n) {
     }
   }
   if (n.src_start >= 0) {
-    out += " data-src-start=\"" + std::to_string(n.src_start) + "\" data-src-end=\"" +
-           std::to_string(n.src_end) + '"';
+    out += " data-src-start=\"";
+    append_number(out, n.src_start);
+    out += "\" data-src-end=\"";
+    append_number(out, n.src_end);
+    out += '"';
   }
   out += '>';
   if (is_void(n.tag)) return;

@@ -108,10 +108,18 @@ std::uint32_t SourceMap::utf16(std::size_t byte) const {
   const std::size_t k = byte / kStride;
   if (k >= utf16_checkpoints_.size()) return utf16_checkpoints_.back();
   std::uint32_t units = utf16_checkpoints_[k];
-  for (std::size_t i = k * kStride; i < byte; ++i) {
+  std::size_t from = k * kStride;
+  // Asked in near document order: go on from the last answer when it is on the way.
+  if (last_byte_ >= from && last_byte_ <= byte) {
+    from = last_byte_;
+    units = last_units_;
+  }
+  for (std::size_t i = from; i < byte; ++i) {
     const unsigned char c = static_cast<unsigned char>(text_[i]);
     if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
   }
+  last_byte_ = byte;
+  last_units_ = units;
   if (!inserted_.empty())
     units -= static_cast<std::uint32_t>(
         std::lower_bound(inserted_.begin(), inserted_.end(), byte) - inserted_.begin());
