@@ -101,7 +101,12 @@ cmark_node* next_sibling(const cmark_node* n) { return n->next; }
 
 std::string_view literal_of(cmark_node* n) {
   const char* s = cmark_node_get_literal(n);
-  return s ? std::string_view(s) : std::string_view();
+  if (!s) return {};
+  // The library keeps the literal's length next to it: no need to count it again.
+  const cmark_chunk& c = n->type == CMARK_NODE_CODE_BLOCK ? n->as.code.literal : n->as.literal;
+  if (reinterpret_cast<const char*>(c.data) == s && c.len >= 0)
+    return std::string_view(s, static_cast<std::size_t>(c.len));
+  return std::string_view(s);
 }
 
 std::string_view string_or_empty(const char* s) {

@@ -37,7 +37,9 @@ class SourceMap {
   static constexpr std::size_t kStride = 64;
   std::string_view text_;
   std::vector<std::size_t> line_starts_;          // index 0 is line 1
-  std::vector<std::uint32_t> utf16_checkpoints_;  // units before byte k * kStride
+  void count_utf16() const;
+
+  mutable std::vector<std::uint32_t> utf16_checkpoints_;  // units before byte k * kStride
   std::vector<std::size_t> inserted_;
   // The last utf16() question and its answer before the inserted characters are taken
   // off: a map belongs to one render, so this needs no lock.
