@@ -18,6 +18,7 @@
 #include "core/markdown/address.hpp"
 #include "core/markdown/inline_cursor.hpp"
 #include "core/markdown/bounds.hpp"
+#include "core/markdown/serialize.hpp"
 #include "core/markdown/source_map.hpp"
 
 // Node types of the extensions: exported by libcmark-gfm-extensions, whose header that
@@ -92,9 +93,20 @@ void append_text(std::vector<Node>& out, std::string_view text) {
   out.push_back(std::move(t));
 }
 
+// The walk reads the node fields directly: these are called for every node, and the
+// library's accessors are calls into it.
+cmark_node_type node_type(const cmark_node* n) { return static_cast<cmark_node_type>(n->type); }
+cmark_node* first_child(const cmark_node* n) { return n->first_child; }
+cmark_node* next_sibling(const cmark_node* n) { return n->next; }
+
 std::string_view literal_of(cmark_node* n) {
   const char* s = cmark_node_get_literal(n);
-  return s ? std::string_view(s) : std::string_view();
+  if (!s) return {};
+  // The library keeps the literal's length next to it: no need to count it again.
+  const cmark_chunk& c = n->type == CMARK_NODE_CODE_BLOCK ? n->as.code.literal : n->as.literal;
+  if (reinterpret_cast<const char*>(c.data) == s && c.len >= 0)
+    return std::string_view(s, static_cast<std::size_t>(c.len));
+  return std::string_view(s);
 }
 
 std::string_view string_or_empty(const char* s) {
@@ -128,11 +140,52 @@ class Converter {
     map_.set_inserted(std::move(inserted));
   }
 
+  // Converts and writes one top-level block at a time. Answers false, having written
+  // nothing, when the document holds a top-level block of a kind this does not know
+  // (which could hide a heading and so change the folds): convert() then.
+  bool stream(cmark_node* document, FragmentWriter& writer, const BlockHook& hook) {
+    int smallest = 7;
+    for (cmark_node* child = first_child(document); child;
+         child = next_sibling(child)) {
+      const cmark_node_type type = node_type(child);
+      if (type == CMARK_NODE_HEADING) {
+        smallest = std::min(smallest, std::clamp(cmark_node_get_heading_level(child), 1, 6));
+      } else if (!plain_block(type)) {
+        return false;
+      }
+    }
+    if (!options_.foldable) smallest = 7;
+    int counter = 0;
+    std::vector<Node> blocks;
+    const auto write = [&](Node& b) {
+      const int level = options_.foldable ? heading_level(b.tag) : 0;
+      if (level != 0)
+        add_attr(b, "id", options_.heading_id_prefix + "section-" + std::to_string(++counter));
+      if (hook) hook(b);
+      if (level == smallest) {
+        writer.open_fold(level, b);
+      } else {
+        writer.block(b);
+      }
+    };
+    for (cmark_node* child = first_child(document); child;
+         child = next_sibling(child)) {
+      blocks.clear();
+      block(child, blocks, 1, false);
+      for (Node& b : blocks) write(b);
+    }
+    if (!footnotes_.empty()) {
+      Node section = footnote_section();
+      write(section);
+    }
+    return true;
+  }
+
   Node convert(cmark_node* document) {
     Node fragment = element("#fragment");
     reserve_for(document, fragment.children);
-    for (cmark_node* child = cmark_node_first_child(document); child;
-         child = cmark_node_next(child)) {
+    for (cmark_node* child = first_child(document); child;
+         child = next_sibling(child)) {
       block(child, fragment.children, 1, false);
     }
     if (!footnotes_.empty()) fragment.children.push_back(footnote_section());
@@ -141,6 +194,25 @@ class Converter {
   }
 
  private:
+  // Kinds of top-level block that become at most one element, never a heading unless
+  // they are one.
+  static bool plain_block(cmark_node_type type) {
+    switch (type) {
+      case CMARK_NODE_PARAGRAPH:
+      case CMARK_NODE_HEADING:
+      case CMARK_NODE_BLOCK_QUOTE:
+      case CMARK_NODE_LIST:
+      case CMARK_NODE_ITEM:
+      case CMARK_NODE_CODE_BLOCK:
+      case CMARK_NODE_HTML_BLOCK:
+      case CMARK_NODE_THEMATIC_BREAK:
+      case CMARK_NODE_FOOTNOTE_DEFINITION:
+        return true;
+      default:
+        return type == CMARK_NODE_TABLE;
+    }
+  }
+
   // ---- positions ----
 
   ByteRange block_range(cmark_node* n) const {
@@ -174,7 +246,7 @@ class Converter {
   // Most nodes become one element each: size the list once instead of growing it.
   static void reserve_for(cmark_node* n, std::vector<Node>& out) {
     std::size_t count = 0;
-    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) ++count;
+    for (cmark_node* c = first_child(n); c; c = next_sibling(c)) ++count;
     out.reserve(out.size() + count);
   }
 
@@ -186,7 +258,7 @@ class Converter {
     while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
       if (ev != CMARK_EVENT_ENTER) continue;
       cmark_node* cur = cmark_iter_get_node(it);
-      const cmark_node_type t = cmark_node_get_type(cur);
+      const cmark_node_type t = node_type(cur);
       if (t == CMARK_NODE_TEXT || t == CMARK_NODE_CODE || t == CMARK_NODE_HTML_INLINE ||
           t == CMARK_NODE_CODE_BLOCK || t == CMARK_NODE_HTML_BLOCK) {
         text += literal_of(cur);
@@ -202,7 +274,7 @@ class Converter {
 
   void block(cmark_node* n, std::vector<Node>& out, int depth, bool tight) {
     if (depth > kMaxDepth) return plain_text(n, out);
-    const cmark_node_type type = cmark_node_get_type(n);
+    const cmark_node_type type = node_type(n);
     switch (type) {
       case CMARK_NODE_PARAGRAPH: {
         if (tight) {
@@ -237,7 +309,7 @@ class Converter {
         if (ordered && cmark_node_get_list_start(n) != 1)
           add_number(list, "start", cmark_node_get_list_start(n));
         const bool list_tight = cmark_node_get_list_tight(n) != 0;
-        for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item)) {
+        for (cmark_node* item = first_child(n); item; item = next_sibling(item)) {
           list_item(item, list.children, depth + 1, list_tight);
         }
         set_range(list, block_range(n));
@@ -298,7 +370,7 @@ class Converter {
 
   void children_blocks(cmark_node* n, std::vector<Node>& out, int depth, bool tight) {
     reserve_for(n, out);
-    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c))
+    for (cmark_node* c = first_child(n); c; c = next_sibling(c))
       block(c, out, depth + 1, tight);
   }
 
@@ -332,13 +404,13 @@ class Converter {
     const uint8_t* aligns = cmark_gfm_extensions_get_table_alignments(n);
     Node head = element("thead");
     Node body = element("tbody");
-    for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
-      if (cmark_node_get_type(row) != CMARK_NODE_TABLE_ROW) continue;
+    for (cmark_node* row = first_child(n); row; row = next_sibling(row)) {
+      if (node_type(row) != CMARK_NODE_TABLE_ROW) continue;
       const bool is_header = cmark_gfm_extensions_get_table_row_is_header(row) != 0;
       Node tr = element("tr");
       std::size_t column = 0;
-      for (cmark_node* cell = cmark_node_first_child(row); cell;
-           cell = cmark_node_next(cell), ++column) {
+      for (cmark_node* cell = first_child(row); cell;
+           cell = next_sibling(cell), ++column) {
         Node c = element(is_header ? "th" : "td");
         if (aligns && column < columns) {
           switch (aligns[column]) {
@@ -436,7 +508,7 @@ class Converter {
   ByteRange leaf_inlines(cmark_node* n, std::vector<Node>& out, int depth) {
     ByteRange r = block_range(n);
     std::size_t start = r.start;
-    const cmark_node_type type = cmark_node_get_type(n);
+    const cmark_node_type type = node_type(n);
     const bool atx = type == CMARK_NODE_HEADING && !n->as.heading.setext;
     if (type == CMARK_NODE_TABLE_CELL && r.valid) {
       // A cell's range starts at the space after its "|"; point at its content.
@@ -446,8 +518,8 @@ class Converter {
     if (type == CMARK_NODE_PARAGRAPH && r.valid) {
       // Link reference definitions are taken out of a paragraph without moving its
       // start: find the line where the first text really begins.
-      cmark_node* first = cmark_node_first_child(n);
-      if (first && cmark_node_get_type(first) == CMARK_NODE_TEXT &&
+      cmark_node* first = first_child(n);
+      if (first && node_type(first) == CMARK_NODE_TEXT &&
           !probe_text(start, r.end, literal_of(first))) {
         const int first_line = cmark_node_get_start_line(n);
         const int last_line = cmark_node_get_end_line(n);
@@ -481,7 +553,7 @@ class Converter {
 
   void inlines(cmark_node* parent, std::vector<Node>& out, InlineCursor& cursor, int depth) {
     reserve_for(parent, out);
-    for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
+    for (cmark_node* c = first_child(parent); c; c = next_sibling(c)) {
       inline_node(c, out, cursor, depth);
     }
   }
@@ -496,13 +568,15 @@ class Converter {
       cursor.fail();
       return plain_text(n, out);
     }
-    const cmark_node_type type = cmark_node_get_type(n);
+    const cmark_node_type type = node_type(n);
     const std::size_t start = cursor.pos();
     switch (type) {
-      case CMARK_NODE_TEXT:
-        cursor.text(literal_of(n));
-        append_text(out, literal_of(n));
+      case CMARK_NODE_TEXT: {
+        const std::string_view literal = literal_of(n);
+        cursor.text(literal);
+        append_text(out, literal);
         return;
+      }
       case CMARK_NODE_SOFTBREAK:
         cursor.line_break(false);
         append_text(out, "\n");
@@ -521,8 +595,11 @@ class Converter {
       }
       case CMARK_NODE_HTML_INLINE:
         // Written HTML stays text.
-        cursor.raw(literal_of(n));
-        append_text(out, literal_of(n));
+        {
+          const std::string_view literal = literal_of(n);
+          cursor.raw(literal);
+          append_text(out, literal);
+        }
         return;
       case CMARK_NODE_EMPH:
       case CMARK_NODE_STRONG: {
@@ -651,15 +728,60 @@ class Converter {
 
 }  // namespace
 
+namespace {
+
+using ParserPtr = std::unique_ptr<cmark_parser, void (*)(cmark_parser*)>;
+using DocumentPtr = std::unique_ptr<cmark_node, void (*)(cmark_node*)>;
+
+struct Parsed {
+  std::string source;
+  std::vector<std::size_t> inserted;
+  DocumentPtr document{nullptr, cmark_node_free};
+};
+
+Parsed parse(std::string_view markdown) {
+  Parsed p;
+  p.source = sanitize_utf8(markdown);
+  p.inserted = bound_cost(p.source);
+  ParserPtr parser(make_parser(), cmark_parser_free);
+  cmark_parser_feed(parser.get(), p.source.data(), p.source.size());
+  p.document.reset(cmark_parser_finish(parser.get()));
+  return p;
+}
+
+std::string render_streaming(std::string_view markdown, const Options& options,
+                             const BlockHook& hook, FragmentWriter::Form form) {
+  Parsed p = parse(markdown);
+  // The written text is mostly the Markdown's own text with the markup around it.
+  const std::size_t reserve = markdown.size() * (options.source_offsets ? 5 : 2) + 64;
+  FragmentWriter writer(form, options.extra_class, reserve);
+  if (!p.document) return writer.finish();
+  if (!Converter(p.source, options, p.inserted).stream(p.document.get(), writer, hook)) {
+    Node tree = Converter(p.source, options, std::move(p.inserted)).convert(p.document.get());
+    for (Node& b : tree.children) {
+      if (hook) hook(b);
+      writer.block(b);
+    }
+  }
+  return writer.finish();
+}
+
+}  // namespace
+
 Node render(std::string_view markdown, const Options& options) {
-  std::string source = sanitize_utf8(markdown);
-  std::vector<std::size_t> inserted = bound_cost(source);
-  std::unique_ptr<cmark_parser, void (*)(cmark_parser*)> parser(make_parser(), cmark_parser_free);
-  cmark_parser_feed(parser.get(), source.data(), source.size());
-  std::unique_ptr<cmark_node, void (*)(cmark_node*)> document(cmark_parser_finish(parser.get()),
-                                                              cmark_node_free);
-  if (!document) return element("#fragment");
-  return Converter(source, options, std::move(inserted)).convert(document.get());
+  Parsed p = parse(markdown);
+  if (!p.document) return element("#fragment");
+  return Converter(p.source, options, std::move(p.inserted)).convert(p.document.get());
+}
+
+std::string render_tree_json(std::string_view markdown, const Options& options,
+                             const BlockHook& hook) {
+  return render_streaming(markdown, options, hook, FragmentWriter::Form::kJson);
+}
+
+std::string render_html(std::string_view markdown, const Options& options,
+                        const BlockHook& hook) {
+  return render_streaming(markdown, options, hook, FragmentWriter::Form::kHtml);
 }
 
 }  // namespace vandrel::markdown

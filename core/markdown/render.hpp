@@ -65,6 +65,7 @@
 // Any input renders: invalid UTF-8 and NUL characters show as U+FFFD, and structure
 // nested deeper than kMaxDepth is shown as its plain text.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,11 +110,17 @@ Node render(std::string_view markdown, const Options& options = {});
 std::string to_json(const Node& fragment);
 std::string to_html(const Node& fragment, std::string_view extra_class = {});
 
-inline std::string render_tree_json(std::string_view markdown, const Options& options = {}) {
-  return to_json(render(markdown, options));
-}
-inline std::string render_html(std::string_view markdown, const Options& options = {}) {
-  return to_html(render(markdown, options), options.extra_class);
-}
+// Called with each top-level block before it is written (a fold's heading and the blocks
+// of a fold count as top-level, and so does the footnote section), for callers that
+// adjust elements within the tree.
+using BlockHook = std::function<void(Node&)>;
+
+// The same text as to_json(render(…)) and to_html(render(…), options.extra_class), after
+// `hook` has seen every top-level block, but written block by block as the document is
+// converted: the whole tree is never held at once.
+std::string render_tree_json(std::string_view markdown, const Options& options = {},
+                             const BlockHook& hook = {});
+std::string render_html(std::string_view markdown, const Options& options = {},
+                        const BlockHook& hook = {});
 
 }  // namespace vandrel::markdown

@@ -1,9 +1,12 @@
 // The two written forms of the element tree: compact JSON for the prose view, and HTML
 // text for exported pages.
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "core/json/value.hpp"
 #include "core/markdown/render.hpp"
+#include "core/markdown/serialize.hpp"
 
 namespace vandrel::markdown {
 namespace {
@@ -11,10 +14,23 @@ namespace {
 // The text is already valid UTF-8 (the renderer cleans it before parsing).
 void json_string(std::string& out, std::string_view s) { json::write_string(out, s); }
 
+// Tag and attribute names are literals that need no escaping.
+void json_name(std::string& out, std::string_view s) {
+  out += '"';
+  out += s;
+  out += '"';
+}
+
+void append_number(std::string& out, std::int64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
 void json_node(std::string& out, const Node& n) {
   if (n.is_text()) return json_string(out, n.text);
   out += '[';
-  json_string(out, n.tag);
+  json_name(out, n.tag);
   const bool offsets = n.src_start >= 0;
   if (!n.attrs.empty() || offsets) {
     out += ",{";
@@ -22,7 +38,7 @@ void json_node(std::string& out, const Node& n) {
     for (const Attr& a : n.attrs) {
       if (!first) out += ',';
       first = false;
-      json_string(out, a.name);
+      json_name(out, a.name);
       out += ':';
       switch (a.kind) {
         case Attr::Kind::kString:
@@ -39,9 +55,9 @@ void json_node(std::string& out, const Node& n) {
     if (offsets) {
       if (!first) out += ',';
       out += "\"@\":[";
-      out += std::to_string(n.src_start);
+      append_number(out, n.src_start);
       out += ',';
-      out += std::to_string(n.src_end);
+      append_number(out, n.src_end);
       out += ']';
     }
     out += '}';
@@ -133,8 +149,11 @@ void html_node(std::string& out, const Node& n) {
     }
   }
   if (n.src_start >= 0) {
-    out += " data-src-start=\"" + std::to_string(n.src_start) + "\" data-src-end=\"" +
-           std::to_string(n.src_end) + '"';
+    out += " data-src-start=\"";
+    append_number(out, n.src_start);
+    out += "\" data-src-end=\"";
+    append_number(out, n.src_end);
+    out += '"';
   }
   out += '>';
   if (is_void(n.tag)) return;
@@ -145,6 +164,64 @@ void html_node(std::string& out, const Node& n) {
 }
 
 }  // namespace
+
+FragmentWriter::FragmentWriter(Form form, std::string_view extra_class, std::size_t reserve)
+    : form_(form) {
+  out_.reserve(reserve);
+  if (form_ == Form::kJson) {
+    out_ += '[';
+    return;
+  }
+  out_ += "<div class=\"prose";
+  if (!extra_class.empty()) {
+    out_ += ' ';
+    html_escape(out_, extra_class, true);
+  }
+  out_ += "\">";
+}
+
+void FragmentWriter::block(const Node& n) {
+  if (form_ == Form::kJson) {
+    // Inside a fold the summary always came first.
+    if (!first_ || fold_ != 0) out_ += ',';
+    first_ = false;
+    return json_node(out_, n);
+  }
+  html_node(out_, n);
+}
+
+void FragmentWriter::open_fold(int level, const Node& heading) {
+  close_fold();
+  const std::string digits = std::to_string(level);
+  if (form_ == Form::kJson) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += "[\"details\",{\"open\":true,\"data-fold\":";
+    out_ += digits;
+    out_ += "},[\"summary\",";
+    json_node(out_, heading);
+    out_ += ']';
+  } else {
+    out_ += "<details open data-fold=\"";
+    out_ += digits;
+    out_ += "\"><summary>";
+    html_node(out_, heading);
+    out_ += "</summary>";
+  }
+  fold_ = level;
+}
+
+void FragmentWriter::close_fold() {
+  if (fold_ == 0) return;
+  out_ += form_ == Form::kJson ? "]" : "</details>";
+  fold_ = 0;
+}
+
+std::string FragmentWriter::finish() {
+  close_fold();
+  out_ += form_ == Form::kJson ? "]" : "</div>";
+  return std::move(out_);
+}
 
 // A rough size of the written tree, so that the output grows once or not at all.
 std::size_t estimate(const Node& n) {

@@ -79,11 +79,15 @@ SourceMap::SourceMap(std::string_view text) : text_(text) {
       line_starts_.push_back(i + 1);
     }
   }
-  utf16_checkpoints_.reserve(text.size() / kStride + 2);
+}
+
+// Counted on the first utf16() question: a render without offsets never asks.
+void SourceMap::count_utf16() const {
+  utf16_checkpoints_.reserve(text_.size() / kStride + 2);
   std::uint32_t units = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text_.size(); ++i) {
     if (i % kStride == 0) utf16_checkpoints_.push_back(units);
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char c = static_cast<unsigned char>(text_[i]);
     if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
   }
   utf16_checkpoints_.push_back(units);  // for byte == size when size % kStride == 0
@@ -104,14 +108,23 @@ std::size_t SourceMap::byte_offset(int line, int column) const {
 }
 
 std::uint32_t SourceMap::utf16(std::size_t byte) const {
+  if (utf16_checkpoints_.empty()) count_utf16();
   byte = std::min(byte, text_.size());
   const std::size_t k = byte / kStride;
   if (k >= utf16_checkpoints_.size()) return utf16_checkpoints_.back();
   std::uint32_t units = utf16_checkpoints_[k];
-  for (std::size_t i = k * kStride; i < byte; ++i) {
+  std::size_t from = k * kStride;
+  // Asked in near document order: go on from the last answer when it is on the way.
+  if (last_byte_ >= from && last_byte_ <= byte) {
+    from = last_byte_;
+    units = last_units_;
+  }
+  for (std::size_t i = from; i < byte; ++i) {
     const unsigned char c = static_cast<unsigned char>(text_[i]);
     if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
   }
+  last_byte_ = byte;
+  last_units_ = units;
   if (!inserted_.empty())
     units -= static_cast<std::uint32_t>(
         std::lower_bound(inserted_.begin(), inserted_.end(), byte) - inserted_.begin());

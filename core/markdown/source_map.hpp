@@ -25,7 +25,8 @@ class SourceMap {
   std::size_t byte_offset(int line, int column) const;
   // Byte offset where a 1-based line starts (clamped).
   std::size_t line_start(int line) const;
-  // UTF-16 units of every character that starts before `byte`.
+  // UTF-16 units of every character that starts before `byte`. Not for use from two
+  // threads at once.
   std::uint32_t utf16(std::size_t byte) const;
   std::size_t size() const { return text_.size(); }
   // One-byte characters added to the text before parsing (ascending byte offsets in
@@ -36,8 +37,14 @@ class SourceMap {
   static constexpr std::size_t kStride = 64;
   std::string_view text_;
   std::vector<std::size_t> line_starts_;          // index 0 is line 1
-  std::vector<std::uint32_t> utf16_checkpoints_;  // units before byte k * kStride
+  void count_utf16() const;
+
+  mutable std::vector<std::uint32_t> utf16_checkpoints_;  // units before byte k * kStride
   std::vector<std::size_t> inserted_;
+  // The last utf16() question and its answer before the inserted characters are taken
+  // off: a map belongs to one render, so this needs no lock.
+  mutable std::size_t last_byte_ = 0;
+  mutable std::uint32_t last_units_ = 0;
 };
 
 }  // namespace vandrel::markdown

@@ -333,5 +333,60 @@ TEST(Garbage, AnyInputRendersWithoutLosingTheText) {
   }
 }
 
+// render_tree_json and render_html write block by block as they convert; the text must
+// be that of the whole tree, folds and footnotes included.
+TEST(Streaming, WritesTheSameTextAsTheWholeTree) {
+  struct Case {
+    const char* name;
+    std::string markdown;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"no headings", "one\n\n- two\n- three\n"},
+      {"blocks before the first fold", "intro\n\n## A\n\ntext\n\n### a.1\n\n## B\n"},
+      {"deeper heading first", "### c\n\n# A\n\n> quote\n\n# B\n\n---\n"},
+      {"footnotes fall into the last fold",
+       "# A\n\nsee[^x] and[^y][^x]\n\n# B\n\n[^y]: why\n\n[^x]: ex\n\n    code\n"},
+      {"footnotes without folds", "a[^1]\n\n[^1]: one\n"},
+      {"everything",
+       "Setext\n===\n\n<div>\nraw\n</div>\n\n- [ ] t\n\n- [x] loose\n\n  more\n\n"
+       "| a | b |\n|:-|-:|\n| `c` | [d](data:text/plain,x) |\n\n![p|40](x.png \"t\") "
+       "<https://e.f> www.g.h ~~s~~ **b** *i*\\\nnext\n\n```js x\nlet a = \"<\";\n```\n\n"
+       "1. n\n2. m\n\n7. seven\n"},
+      {"only a footnote definition", "[^a]: never cited\n"},
+      {"too deep", std::string(300, '>') + " deep\n\n# after\n"},
+  };
+  for (const Case& c : cases) {
+    for (int variant = 0; variant < 4; ++variant) {
+      Options o;
+      o.foldable = variant & 1;
+      o.source_offsets = variant & 2;
+      o.heading_id_prefix = variant == 3 ? "d-" : "";
+      o.extra_class = variant == 1 ? "wide <x>" : "";
+      const std::string where = std::string(c.name) + " / " + std::to_string(variant);
+      EXPECT_EQ(render_tree_json(c.markdown, o), to_json(render(c.markdown, o))) << where;
+      EXPECT_EQ(render_html(c.markdown, o), to_html(render(c.markdown, o), o.extra_class))
+          << where;
+    }
+  }
+}
+
+// A hook that changes elements deep in the tree, as the window does for pictures.
+TEST(Streaming, HookSeesEveryBlockBeforeItIsWritten) {
+  const std::function<void(Node&)> mark = [&](Node& n) {
+    if (n.tag == "img") n.attrs.push_back({"data-seen", "1", Attr::Kind::kString});
+    if (n.tag == "h1") n.attrs.push_back({"data-heading", {}, Attr::Kind::kFlag});
+    for (Node& c : n.children) mark(c);
+  };
+  const std::string markdown =
+      "![a](a.png)\n\n# One\n\n> ![b](b.png)[^1]\n\n# Two\n\n[^1]: ![c](c.png)\n";
+  Node tree = render(markdown, folding());
+  mark(tree);
+  const std::string json = render_tree_json(markdown, folding(), mark);
+  EXPECT_EQ(json, to_json(tree));
+  EXPECT_EQ(render_html(markdown, folding(), mark), to_html(tree));
+  EXPECT_THAT(json, HasSubstr("[\"h1\",{\"id\":\"section-1\",\"data-heading\":true}"));
+}
+
 }  // namespace
 }  // namespace vandrel::markdown
