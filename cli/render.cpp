@@ -21,7 +21,8 @@ constexpr std::string_view kUsageText =
 int run(std::span<const std::string> args, Io io) {
   auto parsed = parse_args(args, {"--html", "--tree", "--foldable", "--offsets"}, {"--prefix"});
   if (!parsed) return usage_error(io, "render", kUsageText, parsed.error());
-  if (parsed->rest.size() > 1) return usage_error(io, "render", kUsageText, "only one FILE may be given");
+  if (parsed->rest.size() > 1)
+    return usage_error(io, "render", kUsageText, "only one FILE may be given");
   if (parsed->rest.empty()) {
     return usage_error(io, "render", kUsageText, "FILE is missing (use - for standard input)");
   }
@@ -32,15 +33,14 @@ int run(std::span<const std::string> args, Io io) {
   const bool tree = parsed->has("--tree");
   const std::string& path = parsed->rest[0];
   const std::string text = read_input(path, io.in);
-  const markdown::Node fragment = markdown::render(text, options);
-  io.out << (tree ? markdown::to_json(fragment) : markdown::to_html(fragment)) << "\n";
+  io.out << (tree ? markdown::render_tree_json(text, options)
+                  : markdown::render_html(text, options))
+         << "\n";
   return kOk;
 }
 
-VANDREL_CLI_COMMAND(
-    {"render", "Render Markdown as HTML or as the interface's element tree",
-     kUsageText,
-     &run});
+VANDREL_CLI_COMMAND({"render", "Render Markdown as HTML or as the interface's element tree",
+                     kUsageText, &run});
 
 }  // namespace
 }  // namespace vandrel::cli

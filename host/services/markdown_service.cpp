@@ -159,12 +159,14 @@ std::string render_batch(std::vector<RenderJob>& jobs, library::DisplayContext c
       out += "null";
       continue;
     }
-    markdown::Node tree = markdown::render(job.text, job.options);
     if (job.resolve) {
       context.image_version = job.image_version;
-      resolve_pictures(tree, context);
+      out += markdown::render_tree_json(job.text, job.options, [&context](markdown::Node& block) {
+        resolve_pictures(block, context);
+      });
+    } else {
+      out += markdown::render_tree_json(job.text, job.options);
     }
-    out += markdown::to_json(tree);
   }
   out += ']';
   return out;
