@@ -89,7 +89,7 @@ async function waitFor(check, what) {
 
 const stepRow = (id) => page.locator(`[data-vdl="step"][data-id="${id}"]`);
 /** Ticks a step's box: the box shows the library's answer, which may take a moment. */
-async function tick(box) {
+async function tickBox(box) {
   await box.click();
   await waitFor(() => box.isChecked(), 'the tick');
 }
@@ -124,7 +124,7 @@ test('the sample checklist reads as a finished page', async () => {
     '3',
     '4',
   ]);
-  await tick(page.locator('[data-vdl="step-check"]').first());
+  await tickBox(page.locator('[data-vdl="step-check"]').first());
   await page.locator('[data-vdl="tally-done"]', { hasText: '1' }).waitFor();
   await app.screenshot(page, 'checklist-sample');
   await page.getByRole('button', { name: 'Show details' }).click();
@@ -147,7 +147,7 @@ test('ticking starts the first run, Uncheck all keeps it, and the ticks survive 
   const old = checklistId;
   await show([section('', [a, b])]);
   assert.equal(activeChecklist(await library()).runs.length, 0, 'a checklist never worked through');
-  await tick(stepRow(a.id).locator('[data-vdl="step-check"]'));
+  await tickBox(stepRow(a.id).locator('[data-vdl="step-check"]'));
   const runs = await waitFor(async () => {
     const rs = activeChecklist(await library()).runs;
     return rs.find((x) => x.done.includes(a.id)) ? rs : null;
@@ -156,7 +156,7 @@ test('ticking starts the first run, Uncheck all keeps it, and the ticks survive 
   assert.deepEqual(run.done, [a.id]);
   assert.equal(runs.length, 1, 'the first tick starts the first run');
 
-  await tick(stepRow(b.id).locator('[data-vdl="step-check"]'));
+  await tickBox(stepRow(b.id).locator('[data-vdl="step-check"]'));
   await page.locator('[data-vdl="uncheck-all"]').click();
   await page.locator('[data-vdl="tally-done"]', { hasText: '0' }).waitFor();
   const after = await waitFor(async () => {
@@ -167,7 +167,7 @@ test('ticking starts the first run, Uncheck all keeps it, and the ticks survive 
   assert.equal(after.length, runs.length, 'Uncheck all starts no new run');
   assert.equal(await page.locator('[data-vdl="uncheck-all"]').isHidden(), true);
 
-  await tick(stepRow(b.id).locator('[data-vdl="step-check"]'));
+  await tickBox(stepRow(b.id).locator('[data-vdl="step-check"]'));
   await waitFor(
     async () => activeChecklist(await library()).runs.some((x) => x.done.includes(b.id)),
     'the tick',
@@ -200,7 +200,7 @@ describe('the meta row', () => {
     ]);
     assert.equal(await page.locator('[data-vdl="tick"]').count(), 0);
     assert.equal(await page.locator('[data-vdl="bar-fill"]').count(), 1);
-    await tick(page.locator('[data-vdl="step-check"]').first());
+    await tickBox(page.locator('[data-vdl="step-check"]').first());
     await page.locator('[data-vdl="tally-done"]', { hasText: '1' }).waitFor();
     assert.equal(await page.locator('[data-vdl="bar-fill"]').evaluate((e) => e.style.width), '2%');
   });
@@ -229,7 +229,7 @@ describe('the meta row', () => {
     assert.equal(await page.locator('[data-vdl="bar-fill"]').evaluate((e) => e.style.width), '67%');
 
     await show([section('', steps)]);
-    await tick(stepRow(steps[1].id).locator('[data-vdl="step-check"]'));
+    await tickBox(stepRow(steps[1].id).locator('[data-vdl="step-check"]'));
     await page.locator('[data-vdl="tally-done"]', { hasText: '1' }).waitFor();
     const flags = await page
       .locator('[data-vdl="tick"]')
@@ -259,7 +259,7 @@ test('check-all: indeterminate to checked and back to unchecked', async () => {
   const box = page.locator(`[data-vdl="section"][data-id="${s.id}"] [data-vdl="check-all"]`);
   const count = page.locator(`[data-vdl="section"][data-id="${s.id}"] [data-vdl="section-count"]`);
   const state = () => box.evaluate((e) => ({ checked: e.checked, indeterminate: e.indeterminate }));
-  await tick(stepRow(steps[0].id).locator('[data-vdl="step-check"]'));
+  await tickBox(stepRow(steps[0].id).locator('[data-vdl="step-check"]'));
   await count.filter({ hasText: '1/3' }).waitFor();
   assert.deepEqual(await state(), { checked: false, indeterminate: true });
   assert.equal(await box.getAttribute('title'), 'Check every step here');
@@ -294,7 +294,7 @@ describe('folding', () => {
     await stepRow(plain.id).locator('.vdl-step-title').click();
     assert.equal(await isOpen(stepRow(plain.id).locator('[data-vdl="step-fold"]')), before);
     assert.equal(await stepRow(plain.id).getAttribute('data-done'), null);
-    await tick(stepRow(plain.id).locator('[data-vdl="step-check"]'));
+    await tickBox(stepRow(plain.id).locator('[data-vdl="step-check"]'));
     await page.locator(`[data-vdl="step"][data-id="${plain.id}"][data-done]`).waitFor();
 
     const fold = stepRow(worded.id).locator('[data-vdl="step-fold"]');
