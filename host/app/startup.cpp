@@ -57,7 +57,13 @@ void prepare_web_engine_environment(int argc, char** argv) {
   add("--disable-background-networking");
   add("--disable-component-update");
   const std::string platform = chosen_platform(argc, argv);
-  if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0) add("--disable-gpu");
+  if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0)
+    add("--disable-gpu");
+  // The zygote processes exist to start sandboxed renderers; with the sandbox off they
+  // only hold ~100 MB of resident memory, so renderers are started directly instead.
+  if (!env("QTWEBENGINE_DISABLE_SANDBOX").empty() ||
+      flags.find("--no-sandbox") != std::string::npos)
+    add("--no-zygote");
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
 }
 

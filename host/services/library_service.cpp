@@ -69,17 +69,12 @@ void LibraryService::startLoad(std::function<std::optional<std::string>()> befor
     std::expected<library::LoadOutcome, std::string> outcome =
         problem ? std::expected<library::LoadOutcome, std::string>(std::unexpected(*problem))
                 : store_.load(library::now_text());
-    // The page's copy is made here too, off the interface thread.
-    std::shared_ptr<const std::string> text;
-    if (outcome) text = std::make_shared<const std::string>(json::write(outcome->library));
     QMetaObject::invokeMethod(
-        this, [this, outcome = std::move(outcome), text] { loadFinished(outcome, text); },
-        Qt::QueuedConnection);
+        this, [this, outcome = std::move(outcome)] { loadFinished(outcome); }, Qt::QueuedConnection);
   });
 }
 
-void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::string> loaded,
-                                  std::shared_ptr<const std::string> text) {
+void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::string> loaded) {
   if (loader_.joinable()) loader_.join();
   loading_ = false;
   notices_.clear();
@@ -89,8 +84,6 @@ void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::strin
   } else {
     loadError_.reset();
     library_ = loaded->library;
-    loadedText_ = std::move(text);
-    loadedTextNode_ = library_->node();
     if (loaded->write_error) std::fprintf(stderr, "Save failed: %s\n", loaded->write_error->c_str());
     if (loaded->order_rebuilt)
       notices_.push_back(QStringLiteral("The order of the projects could not be read, so it was rebuilt."));
@@ -132,12 +125,8 @@ void LibraryService::answerLoad(Reply reply, bool inlined) {
     reply.okJson(bytes(text));
     return;
   }
-  std::shared_ptr<const std::string> text;
-  if (loadedText_ && loadedTextNode_ == library_->node()) {
-    text = std::exchange(loadedText_, nullptr);  // served once; a reload makes it anew
-  } else {
-    text = std::make_shared<const std::string>(json::write(*library_));
-  }
+  // The page starts over with only its active project in full (see PageView).
+  auto text = std::make_shared<const std::string>(json::write(pageView_.open(*library_)));
   const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
   offer_library_snapshot(token, std::move(text));
   reply.ok(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
@@ -262,7 +251,9 @@ void LibraryService::registerOperations() {
     json::Value before = *library_;
     change(*next);
     std::string text = R"({"patch":)";
-    json::write_to(text, library::make_patch(before, *library_));
+    // The patch is made against what the page holds; a caller that never opened the
+    // library (scripts) gets it against the whole library.
+    json::write_to(text, pageView_.is_open() ? pageView_.advance(*library_) : library::make_patch(before, *library_));
     text += '}';
     reply.okJson(bytes(text));
   });

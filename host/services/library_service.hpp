@@ -9,7 +9,9 @@
 // `library.load` that arrives before the load has finished is answered when it has. The
 // page's `library.open` answer carries no library: it names a one-time address on the
 // interface's scheme where the page fetches the library's JSON bytes and parses them
-// once. (`library.load` still answers with the library inline, for scripts and tests.)
+// once. Those bytes hold the active project in full and the others as summaries; a
+// project's content reaches the page in the patch of the operation that opens it.
+// (`library.load` still answers with the whole library inline, for scripts and tests.)
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include <QString>
 
 #include "core/json/value.hpp"
+#include "core/library/page_view.hpp"
 #include "core/library/save_scheduler.hpp"
 #include "core/library/store.hpp"
 #include "host/bridge/operations.hpp"
@@ -59,8 +62,7 @@ class LibraryService : public QObject {
   library::Millis now() const { return clock_.elapsed(); }
   void joinWriter();
   void startLoad(std::function<std::optional<std::string>()> before);
-  void loadFinished(std::expected<library::LoadOutcome, std::string> outcome,
-                    std::shared_ptr<const std::string> text);
+  void loadFinished(std::expected<library::LoadOutcome, std::string> outcome);
   void answerLoad(Reply reply, bool inlined);
 
   Host& host_;
@@ -77,9 +79,8 @@ class LibraryService : public QObject {
   bool loading_ = false;
   std::vector<std::pair<Reply, bool>> pendingLoads_;  // callers waiting for the load; inline?
   std::vector<QString> notices_;
-  // The library's text made by the loader, while the library is still that one.
-  std::shared_ptr<const std::string> loadedText_;
-  const void* loadedTextNode_ = nullptr;
+  // What the main window's page holds of the library.
+  library::PageView pageView_;
 };
 
 }  // namespace vandrel::host

@@ -91,3 +91,73 @@ test('a library whose index is damaged loads its projects and says so', async ()
     await app.stop();
   }
 });
+
+test('another project arrives when it is opened, and its changes are kept', async () => {
+  const { dataHome, dataDir } = dataFolder();
+  const step = (id, title) => ({ id, title, details: '', resources: [] });
+  const checklist = (id, name, steps) => ({
+    id,
+    name,
+    description: '',
+    resources: [],
+    sections: [{ id: `${id}-s`, name: 'Section', collapsed: false, tasks: steps }],
+  });
+  const store = JSON.parse(goodStore);
+  store.meta.projectIds = ['A', 'B'];
+  store['project:A'].project.checklists = [checklist('a1', 'Doors', [step('a1-1', 'Unlock')])];
+  store['project:B'] = {
+    project: {
+      ...store['project:A'].project,
+      id: 'B',
+      name: 'Winter market',
+      checklists: [
+        checklist('b1', 'Stalls', [step('b1-1', 'Mark the pitches'), step('b1-2', 'Hand out numbers')]),
+        checklist('b2', 'Lights', [step('b2-1', 'String the lights')]),
+      ],
+      docs: [{ id: 'bd', name: 'Contacts', body: 'Call the council.', resources: [] }],
+    },
+    updatedAt: '2026-12-01T10:00:00.000Z',
+  };
+  writeFileSync(join(dataDir, 'vandrel.json'), JSON.stringify(store));
+  let app = await startApp({ dataHome });
+  try {
+    let page = await app.page('main');
+    await page.locator('.vdl-row-open', { hasText: 'Doors' }).waitFor();
+    // The page holds the other project as a summary, yet counts its items.
+    const opened = await app.call('main', 'library.open');
+    const held = await page.evaluate(async (snapshot) => {
+      const lib = await (await fetch(`/${snapshot}`)).json();
+      return lib.projects.map((p) => [p.id, p.checklists.length, p.partial ?? false]);
+    }, opened.value.snapshot);
+    assert.deepEqual(held, [
+      ['A', 1, false],
+      ['B', 0, true],
+    ]);
+    await page.reload();
+    await page.getByTitle('Switch project').click();
+    const menu = page.getByRole('menu', { name: 'Projects' });
+    const row = menu.getByRole('menuitem', { name: /Winter market/ });
+    assert.equal(await row.locator('.vdl-menu-second').textContent(), '3 items');
+    await row.click();
+    await page.locator('.vdl-row-open', { hasText: 'Lights' }).waitFor();
+    await page.locator('.vdl-row-open', { hasText: 'Stalls' }).click();
+    const box = page.locator('[data-vdl="step"][data-id="b1-2"] [data-vdl="step-check"]');
+    await box.click();
+    await page.waitForFunction(
+      () => document.querySelector('[data-vdl="step"][data-id="b1-2"] [data-vdl="step-check"]')?.checked,
+    );
+    await app.stop({ keepData: true });
+
+    app = await startApp({ dataHome });
+    page = await app.page('main');
+    // B was the active project at quit, so it is the one held whole now.
+    await page.locator('.vdl-row-open', { hasText: 'Stalls' }).waitFor();
+    const runs = JSON.parse(readFileSync(join(dataDir, 'vandrel.json'), 'utf8'))['project:B'].project.runs;
+    assert.deepEqual(
+      runs.map((r) => r.done),
+      [['b1-2']],
+    );
+  } finally {
+    await app.stop();
+  }
+});

@@ -19,6 +19,7 @@
 
 #include "core/json/value.hpp"
 #include "core/library/changes.hpp"
+#include "core/library/page_view.hpp"
 #include "core/library/store.hpp"
 
 namespace {
@@ -159,7 +160,8 @@ double start(const fs::path& folder, int rounds) {
     LibraryStore store(folder / kStoreFileName);
     auto loaded = store.load(kNow, {.write_back = false});
     if (!loaded) std::abort();
-    std::string text = vandrel::json::write(loaded->library);
+    PageView view;  // the page gets the active project whole and summaries of the rest
+    std::string text = vandrel::json::write(view.open(loaded->library));
     times.push_back(seconds_since(t));
   }
   return median(times);

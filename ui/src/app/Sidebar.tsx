@@ -6,6 +6,7 @@ import type { LibraryOps } from '../library/ops';
 import { arrangeCell, arrangementOf, usePref, type ArrangeKey, type Arrangement } from '../library/prefs';
 import { libraryService } from '../library/service';
 import {
+  itemCount,
   stepCount,
   tickedCount,
   type Checklist,
@@ -759,7 +760,7 @@ export function Sidebar(props: SidebarProps) {
               }}
             >
               <span className="vdl-menu-label">{p.name || 'Untitled project'}</span>
-              <span className="vdl-menu-second">{itemsLabel(p.checklists.length + p.docs.length)}</span>
+              <span className="vdl-menu-second">{itemsLabel(itemCount(p))}</span>
             </button>
           ))}
           <hr />

@@ -83,6 +83,13 @@ export interface Project {
   archive: ArchiveEntry[];
   groups?: Partial<Record<FolderKind, string[]>>;
   fileGroups?: Record<string, string>;
+  /**
+   * A project the window has not opened yet arrives as a summary: its lists empty and
+   * its number of checklists and docs in `itemCount`. Opening it (making it the active
+   * project) brings its content.
+   */
+  partial?: boolean;
+  itemCount?: number;
   [key: string]: unknown;
 }
 
@@ -91,6 +98,11 @@ export interface Library {
   activeProjectId: string;
   active: ItemRef | null;
   archive: ArchiveEntry[];
+}
+
+/** How many checklists and docs a project holds, also for a summary. */
+export function itemCount(project: Project): number {
+  return project.partial ? (project.itemCount ?? 0) : project.checklists.length + project.docs.length;
 }
 
 export function activeProject(library: Library): Project | undefined {
