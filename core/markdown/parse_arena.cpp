@@ -6,6 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#define VANDREL_ARENA_MMAP 1
+#endif
+
 namespace vandrel::markdown {
 
 namespace {
@@ -47,10 +52,11 @@ cmark_mem arena_mem = {arena_calloc, arena_realloc, arena_free};
 
 struct ParseArena::Slab {
   Slab* previous;
-  std::size_t size;  // bytes after the header
+  std::size_t size;    // bytes after the header
+  std::size_t mapped;  // bytes mapped for the slab, header included
 
   static constexpr std::size_t kHeader =
-      (sizeof(Slab*) + sizeof(std::size_t) + kAlign - 1) & ~(kAlign - 1);
+      (sizeof(Slab*) + 2 * sizeof(std::size_t) + kAlign - 1) & ~(kAlign - 1);
   char* begin() { return reinterpret_cast<char*>(this) + kHeader; }
   char* end() { return begin() + size; }
 };
@@ -61,7 +67,11 @@ ParseArena::~ParseArena() {
   installed = outer_;
   while (slabs_) {
     Slab* previous = slabs_->previous;
+#ifdef VANDREL_ARENA_MMAP
+    munmap(slabs_, slabs_->mapped);
+#else
     std::free(slabs_);
+#endif
     slabs_ = previous;
   }
 }
@@ -71,17 +81,32 @@ cmark_mem* ParseArena::mem() { return &arena_mem; }
 void ParseArena::add_slab(std::size_t at_least) {
   // A block larger than the usual slab (a long line, a long code block) gets a slab
   // with room to grow in place.
-  const std::size_t size = std::max(slab_size_, 2 * at_least);
-  void* raw = std::malloc(Slab::kHeader + size);
+  std::size_t mapped = Slab::kHeader + std::max(slab_size_, 2 * at_least);
+#ifdef VANDREL_ARENA_MMAP
+  // Slabs come straight from the system, zeroed, in huge pages where they are large
+  // enough: the parse then takes few page faults, and calloc needs no clearing.
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  const std::size_t unit = mapped >= kHuge ? kHuge : kPage;
+  mapped = (mapped + unit - 1) & ~(unit - 1);
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) out_of_memory();
+#ifdef MADV_HUGEPAGE
+  if (unit == kHuge) madvise(raw, mapped, MADV_HUGEPAGE);
+#endif
+#else
+  void* raw = std::malloc(mapped);
   if (!raw) out_of_memory();
+#endif
   Slab* slab = static_cast<Slab*>(raw);
   slab->previous = slabs_;
-  slab->size = size;
+  slab->size = mapped - Slab::kHeader;
+  slab->mapped = mapped;
   slabs_ = slab;
   next_ = slab->begin();
   end_ = slab->end();
   newest_ = nullptr;
-  reserved_ += Slab::kHeader + size;
+  reserved_ += mapped;
   slab_size_ = std::min(slab_size_ * 2, kSlabCap);
 }
 
@@ -103,7 +128,9 @@ void* ParseArena::take(std::size_t size) {
 
 void* ParseArena::allocate(std::size_t size) {
   void* block = take(size);
+#ifndef VANDREL_ARENA_MMAP
   std::memset(block, 0, size);
+#endif
   return block;
 }
 
