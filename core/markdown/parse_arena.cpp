@@ -11,6 +11,18 @@
 #define VANDREL_ARENA_MMAP 1
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANDREL_ARENA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VANDREL_ARENA_ASAN 1
+#endif
+#ifdef VANDREL_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vandrel::markdown {
 
 namespace {
@@ -23,6 +35,25 @@ constexpr std::size_t kSlabCap = std::size_t{16} << 20;
 constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max() / 4;
 
 thread_local ParseArena* installed = nullptr;
+
+// Under the address sanitizer, what has not been handed out stays poisoned and every
+// block is followed by a poisoned gap, so that cmark reading or writing past a block
+// is caught as it would be with malloc.
+#ifdef VANDREL_ARENA_ASAN
+constexpr std::size_t kRedZone = 16;
+void poison(const void* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void unpoison(const void* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+// Bytes of the block at `p` that are in use, of at most `n`.
+std::size_t in_use(const char* p, std::size_t n) {
+  const void* bad = __asan_region_is_poisoned(const_cast<char*>(p), n);
+  return bad ? static_cast<std::size_t>(static_cast<const char*>(bad) - p) : n;
+}
+#else
+constexpr std::size_t kRedZone = 0;
+void poison(const void*, std::size_t) {}
+void unpoison(const void*, std::size_t) {}
+std::size_t in_use(const char*, std::size_t n) { return n; }
+#endif
 
 std::size_t rounded(std::size_t size) {
   return (std::max<std::size_t>(size, 1) + kAlign - 1) & ~(kAlign - 1);
@@ -102,6 +133,7 @@ void ParseArena::add_slab(std::size_t at_least) {
   slab->previous = slabs_;
   slab->size = mapped - Slab::kHeader;
   slab->mapped = mapped;
+  poison(slab->begin(), slab->size);
   slabs_ = slab;
   next_ = slab->begin();
   end_ = slab->end();
@@ -117,12 +149,13 @@ void ParseArena::add_slab(std::size_t at_least) {
 // leaves undefined anyway.
 void* ParseArena::take(std::size_t size) {
   if (size > kLargest) out_of_memory();
-  const std::size_t need = rounded(size);
+  const std::size_t need = rounded(size) + kRedZone;
   if (static_cast<std::size_t>(end_ - next_) < need) add_slab(need);
   char* block = next_;
   next_ += need;
   used_ += need;
   newest_ = block;
+  unpoison(block, size);
   return block;
 }
 
@@ -139,14 +172,18 @@ void* ParseArena::reallocate(void* block, std::size_t size) {
   char* const old = static_cast<char*>(block);
   std::size_t readable = 0;  // bytes that may be copied from the old place
   if (old == newest_) {
-    const std::size_t extent = static_cast<std::size_t>(next_ - old);
-    if (size <= extent) return block;
-    if (size <= kLargest && static_cast<std::size_t>(end_ - old) >= rounded(size)) {
-      next_ = old + rounded(size);
-      used_ += rounded(size) - extent;
+    const std::size_t extent = static_cast<std::size_t>(next_ - old) - kRedZone;
+    if (size <= extent) {
+      unpoison(old, size);
       return block;
     }
-    readable = extent;
+    if (size <= kLargest && static_cast<std::size_t>(end_ - old) >= rounded(size) + kRedZone) {
+      next_ = old + rounded(size) + kRedZone;
+      used_ += rounded(size) - extent;
+      unpoison(old, size);
+      return block;
+    }
+    readable = in_use(old, extent);
   } else {
     Slab* slab = slabs_;
     while (slab && !(old >= slab->begin() && old < slab->end())) slab = slab->previous;
@@ -154,6 +191,7 @@ void* ParseArena::reallocate(void* block, std::size_t size) {
     if (!slab) std::abort();
     // In the current slab, nothing past next_ was ever written (and the copy goes there).
     readable = static_cast<std::size_t>((slab == slabs_ ? next_ : slab->end()) - old);
+    readable = in_use(old, std::min(size, readable));
   }
   void* moved = take(size);
   std::memcpy(moved, old, std::min(size, readable));
