@@ -70,6 +70,12 @@ std::string sanitize_utf8(std::string_view text) {
 
 SourceMap::SourceMap(std::string_view text) : text_(text) {
   line_starts_.push_back(0);
+  if (text.find('\r') == std::string_view::npos) {
+    // Most texts: only "\n" ends lines, and memchr finds each.
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+      line_starts_.push_back(i + 1);
+    return;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\n') {
@@ -85,10 +91,20 @@ SourceMap::SourceMap(std::string_view text) : text_(text) {
 void SourceMap::count_utf16() const {
   utf16_checkpoints_.reserve(text_.size() / kStride + 2);
   std::uint32_t units = 0;
-  for (std::size_t i = 0; i < text_.size(); ++i) {
-    if (i % kStride == 0) utf16_checkpoints_.push_back(units);
-    const unsigned char c = static_cast<unsigned char>(text_[i]);
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+  for (std::size_t at = 0; at < text_.size(); at += kStride) {
+    utf16_checkpoints_.push_back(units);
+    if (text_.size() - at >= kStride) {
+      // Branch-free over a whole stride (at most 2 * 64 units, so a byte holds the
+      // count): the compiler counts many bytes at once.
+      unsigned char n = 0;
+      for (std::size_t i = 0; i < kStride; ++i)
+        n += ((p[at + i] & 0xC0) != 0x80) + (p[at + i] >= 0xF0);
+      units += n;
+      continue;
+    }
+    for (std::size_t i = at; i < text_.size(); ++i)
+      units += ((p[i] & 0xC0) != 0x80) + (p[i] >= 0xF0);
   }
   utf16_checkpoints_.push_back(units);  // for byte == size when size % kStride == 0
 }
@@ -126,8 +142,8 @@ std::uint32_t SourceMap::utf16(std::size_t byte) const {
   last_byte_ = byte;
   last_units_ = units;
   if (!inserted_.empty())
-    units -= static_cast<std::uint32_t>(
-        std::lower_bound(inserted_.begin(), inserted_.end(), byte) - inserted_.begin());
+    units -= static_cast<std::uint32_t>(std::lower_bound(inserted_.begin(), inserted_.end(), byte) -
+                                        inserted_.begin());
   return units;
 }
 
