@@ -84,26 +84,110 @@ cmark_mem arena_mem = {arena_calloc, arena_realloc, arena_free};
 struct ParseArena::Slab {
   Slab* previous;
   std::size_t size;    // bytes after the header
-  std::size_t mapped;  // bytes mapped for the slab, header included
+  std::size_t mapped;  // bytes taken from the system, header included
+  bool zeroed;         // never written since it was mapped
 
   static constexpr std::size_t kHeader =
-      (sizeof(Slab*) + 2 * sizeof(std::size_t) + kAlign - 1) & ~(kAlign - 1);
+      (sizeof(Slab*) + 2 * sizeof(std::size_t) + sizeof(bool) + kAlign - 1) & ~(kAlign - 1);
   char* begin() { return reinterpret_cast<char*>(this) + kHeader; }
   char* end() { return begin() + size; }
+
+  static Slab* make(std::size_t mapped) {
+#ifdef VANDREL_ARENA_MMAP
+    // Straight from the system, zeroed, in huge pages where large enough: the parse
+    // takes few page faults, and calloc needs no clearing.
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t unit = mapped >= kHuge ? kHuge : kPage;
+    mapped = (mapped + unit - 1) & ~(unit - 1);
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) out_of_memory();
+#ifdef MADV_HUGEPAGE
+    if (unit == kHuge) madvise(raw, mapped, MADV_HUGEPAGE);
+#endif
+    const bool zeroed = true;
+#else
+    void* raw = std::malloc(mapped);
+    if (!raw) out_of_memory();
+    const bool zeroed = false;
+#endif
+    Slab* slab = static_cast<Slab*>(raw);
+    slab->previous = nullptr;
+    slab->size = mapped - kHeader;
+    slab->mapped = mapped;
+    slab->zeroed = zeroed;
+    return slab;
+  }
+
+  static void release(Slab* slab) {
+    unpoison(slab->begin(), slab->size);
+#ifdef VANDREL_ARENA_MMAP
+    munmap(slab, slab->mapped);
+#else
+    std::free(slab);
+#endif
+  }
 };
+
+// Slabs kept by a thread for its next parse, up to kKeep bytes: a text edited and
+// rendered again and again would otherwise have the system map, fault in and clear the
+// same memory each time.
+struct ParseArena::Kept {
+  static constexpr std::size_t kKeep = std::size_t{64} << 20;
+  Slab* first = nullptr;
+  std::size_t bytes = 0;
+
+  ~Kept() {
+    while (first) {
+      Slab* next = first->previous;
+      Slab::release(first);
+      first = next;
+    }
+  }
+
+  // The smallest kept slab of at least `size` bytes, taken out of the list.
+  Slab* take(std::size_t size) {
+    Slab** best = nullptr;
+    for (Slab** at = &first; *at; at = &(*at)->previous) {
+      if ((*at)->size >= size && (!best || (*at)->size < (*best)->size)) best = at;
+    }
+    if (!best) return nullptr;
+    Slab* slab = *best;
+    *best = slab->previous;
+    bytes -= slab->mapped;
+    slab->previous = nullptr;
+    return slab;
+  }
+
+  void give(Slab* slab) {
+    if (bytes + slab->mapped > kKeep) return Slab::release(slab);
+    slab->zeroed = false;
+    slab->previous = first;
+    first = slab;
+    bytes += slab->mapped;
+  }
+};
+
+namespace {
+thread_local ParseArena::Kept kept;
+}  // namespace
 
 ParseArena::ParseArena() : slab_size_(kFirstSlab), outer_(installed) { installed = this; }
 
 ParseArena::~ParseArena() {
   installed = outer_;
+  // The oldest slabs first: they are the ones the next parse asks for first.
+  Slab* oldest_first = nullptr;
   while (slabs_) {
     Slab* previous = slabs_->previous;
-#ifdef VANDREL_ARENA_MMAP
-    munmap(slabs_, slabs_->mapped);
-#else
-    std::free(slabs_);
-#endif
+    slabs_->previous = oldest_first;
+    oldest_first = slabs_;
     slabs_ = previous;
+  }
+  while (oldest_first) {
+    Slab* next = oldest_first->previous;
+    kept.give(oldest_first);
+    oldest_first = next;
   }
 }
 
@@ -112,33 +196,19 @@ cmark_mem* ParseArena::mem() { return &arena_mem; }
 void ParseArena::add_slab(std::size_t at_least) {
   // A block larger than the usual slab (a long line, a long code block) gets a slab
   // with room to grow in place.
-  std::size_t mapped = Slab::kHeader + std::max(slab_size_, 2 * at_least);
-#ifdef VANDREL_ARENA_MMAP
-  // Slabs come straight from the system, zeroed, in huge pages where they are large
-  // enough: the parse then takes few page faults, and calloc needs no clearing.
-  constexpr std::size_t kPage = 4096;
-  constexpr std::size_t kHuge = std::size_t{2} << 20;
-  const std::size_t unit = mapped >= kHuge ? kHuge : kPage;
-  mapped = (mapped + unit - 1) & ~(unit - 1);
-  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) out_of_memory();
-#ifdef MADV_HUGEPAGE
-  if (unit == kHuge) madvise(raw, mapped, MADV_HUGEPAGE);
-#endif
-#else
-  void* raw = std::malloc(mapped);
-  if (!raw) out_of_memory();
-#endif
-  Slab* slab = static_cast<Slab*>(raw);
-  slab->previous = slabs_;
-  slab->size = mapped - Slab::kHeader;
-  slab->mapped = mapped;
+  const std::size_t size = std::max(slab_size_, 2 * at_least);
+  Slab* slab = kept.take(size);
+  if (!slab) {
+    slab = Slab::make(Slab::kHeader + size);
+    reserved_ += slab->mapped;
+  }
   poison(slab->begin(), slab->size);
+  slab->previous = slabs_;
   slabs_ = slab;
   next_ = slab->begin();
   end_ = slab->end();
   newest_ = nullptr;
-  reserved_ += mapped;
+  zeroed_ = slab->zeroed;
   slab_size_ = std::min(slab_size_ * 2, kSlabCap);
 }
 
@@ -161,9 +231,8 @@ void* ParseArena::take(std::size_t size) {
 
 void* ParseArena::allocate(std::size_t size) {
   void* block = take(size);
-#ifndef VANDREL_ARENA_MMAP
-  std::memset(block, 0, size);
-#endif
+  // A fresh slab is zero past next_: nothing there was written since it was mapped.
+  if (!zeroed_) std::memset(block, 0, size);
   return block;
 }
 

@@ -10,6 +10,7 @@
 // (arenas on one thread nest, last made first gone). A parser made with mem() must be
 // created, used and dropped inside that time, on that thread, and its tree is never
 // freed with cmark_node_free or cmark_parser_free: the arena's end releases both.
+// A thread keeps up to 64 MiB of the slabs for its next parse, until it ends.
 #include <cmark-gfm.h>
 
 #include <cstddef>
@@ -33,9 +34,12 @@ class ParseArena {
   // while its slab has room.
   void* reallocate(void* block, std::size_t size);
 
-  // Bytes taken from the system for blocks, and how many of them were handed out.
+  // Bytes newly taken from the system for blocks (not counting slabs kept from an
+  // earlier parse on the thread), and how many bytes were handed out.
   std::size_t reserved() const { return reserved_; }
   std::size_t used() const { return used_; }
+
+  struct Kept;
 
  private:
   struct Slab;
@@ -46,6 +50,7 @@ class ParseArena {
   char* next_ = nullptr;    // first free byte of the current slab
   char* end_ = nullptr;     // end of the current slab
   char* newest_ = nullptr;  // the newest allocation, which may grow in place
+  bool zeroed_ = false;     // the current slab is zero past next_
   std::size_t slab_size_;
   std::size_t reserved_ = 0;
   std::size_t used_ = 0;

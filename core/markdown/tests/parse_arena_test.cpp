@@ -19,6 +19,8 @@ struct Block {
   unsigned char fill;
 };
 
+void exercise(cmark_mem* mem, unsigned seed);
+
 bool holds(const Block& b) {
   for (std::size_t i = 0; i < b.size; ++i) {
     if (b.data[i] != b.fill) return false;
@@ -28,11 +30,19 @@ bool holds(const Block& b) {
 
 // The way cmark uses it: many small zeroed blocks, buffers that grow while others are
 // made, some of them far past a slab. Every block must keep its bytes, and no block may
-// overlap another.
+// overlap another. The second round runs on the slabs the first one left to the thread,
+// written all over: calloc must still answer zeroes.
 TEST(ParseArena, BlocksKeepTheirBytesThroughGrowthAndMoves) {
-  ParseArena arena;
-  cmark_mem* mem = ParseArena::mem();
-  std::mt19937 random(7);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ParseArena arena;
+    exercise(ParseArena::mem(), 7 + round);
+    if (round == 1) EXPECT_LT(arena.reserved(), arena.used()) << "slabs kept from round 0";
+  }
+}
+
+void exercise(cmark_mem* mem, unsigned seed) {
+  std::mt19937 random(seed);
   std::vector<Block> blocks;
   for (int step = 0; step < 20000; ++step) {
     const unsigned pick = random() % 10;
@@ -62,7 +72,6 @@ TEST(ParseArena, BlocksKeepTheirBytesThroughGrowthAndMoves) {
     }
   }
   for (const Block& b : blocks) ASSERT_TRUE(holds(b));
-  EXPECT_GE(arena.reserved(), arena.used());
 }
 
 TEST(ParseArena, ReallocOfNullAllocatesAndZeroSizesStayDistinct) {
