@@ -145,8 +145,12 @@ cmark_parser* make_parser(cmark_mem* mem) {
 
 class Converter {
  public:
+  // Without source offsets no position is ever asked for: the map stays empty, and the
+  // ranges and the inline cursor are not worked out at all.
   Converter(std::string_view source, const Options& options, std::vector<std::size_t> inserted)
-      : src_(source), map_(source), options_(options) {
+      : src_(source),
+        map_(options.source_offsets ? source : std::string_view()),
+        options_(options) {
     map_.set_inserted(std::move(inserted));
   }
 
@@ -224,6 +228,7 @@ class Converter {
 
   ByteRange block_range(cmark_node* n) const {
     ByteRange r;
+    if (!options_.source_offsets) return r;
     const int sl = cmark_node_get_start_line(n);
     if (sl < 1) return r;
     r.start = map_.byte_offset(sl, cmark_node_get_start_column(n));
