@@ -1,6 +1,8 @@
 #include "core/markdown/source_map.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace vandrel::markdown {
 namespace {
@@ -38,6 +40,28 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& bad) 
   }
   bad = 0;
   return need + 1;
+}
+
+// UTF-16 units of the characters that start in p[0, n): one for every byte that is not
+// a continuation byte, and one more for each lead of a four-byte sequence.
+std::uint32_t utf16_units(const char* p, std::size_t n) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::uint32_t units = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    // Bit 7 of each byte, against its bits 6, 5 and 4 shifted up beside it.
+    const std::uint64_t continuation = x & ~(x << 1) & kHigh;
+    const std::uint64_t four = x & (x << 1) & (x << 2) & (x << 3) & kHigh;
+    units += 8 - static_cast<std::uint32_t>(std::popcount(continuation)) +
+             static_cast<std::uint32_t>(std::popcount(four));
+  }
+  for (; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
 }
 
 }  // namespace
@@ -135,10 +159,7 @@ std::uint32_t SourceMap::utf16(std::size_t byte) const {
     from = last_byte_;
     units = last_units_;
   }
-  for (std::size_t i = from; i < byte; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text_[i]);
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
-  }
+  units += utf16_units(text_.data() + from, byte - from);
   last_byte_ = byte;
   last_units_ = units;
   if (!inserted_.empty())
