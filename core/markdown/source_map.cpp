@@ -1,7 +1,6 @@
 #include "core/markdown/source_map.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace vandrel::markdown {
@@ -44,6 +43,12 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& bad) 
 
 // UTF-16 units of the characters that start in p[0, n): one for every byte that is not
 // a continuation byte, and one more for each lead of a four-byte sequence.
+// Bytes of `m` whose bit 7 is set (no other bit is): summed by one multiplication,
+// as a call to a bit-count routine would cost more without the popcnt instruction.
+std::uint32_t marked(std::uint64_t m) {
+  return static_cast<std::uint32_t>(((m >> 7) * 0x0101010101010101u) >> 56);
+}
+
 std::uint32_t utf16_units(const char* p, std::size_t n) {
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
   std::uint32_t units = 0;
@@ -54,8 +59,7 @@ std::uint32_t utf16_units(const char* p, std::size_t n) {
     // Bit 7 of each byte, against its bits 6, 5 and 4 shifted up beside it.
     const std::uint64_t continuation = x & ~(x << 1) & kHigh;
     const std::uint64_t four = x & (x << 1) & (x << 2) & (x << 3) & kHigh;
-    units += 8 - static_cast<std::uint32_t>(std::popcount(continuation)) +
-             static_cast<std::uint32_t>(std::popcount(four));
+    units += 8 - marked(continuation) + marked(four);
   }
   for (; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
