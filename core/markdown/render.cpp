@@ -154,12 +154,14 @@ class Converter {
     map_.set_inserted(std::move(inserted));
   }
 
-  // Converts and writes one top-level block at a time. Answers false, having written
-  // nothing, when the document holds a top-level block of a kind this does not know
-  // (which could hide a heading and so change the folds): convert() then.
+  // Converts and writes one top-level block at a time. With folds, answers false,
+  // having written nothing, when the document holds a top-level block of a kind this
+  // does not know (which could hide a heading and so change the folds): convert()
+  // then. Without folds no look ahead is needed: every block is written as it comes.
   bool stream(cmark_node* document, FragmentWriter& writer, const BlockHook& hook) {
     int smallest = 7;
-    for (cmark_node* child = first_child(document); child; child = next_sibling(child)) {
+    for (cmark_node* child = options_.foldable ? first_child(document) : nullptr; child;
+         child = next_sibling(child)) {
       const cmark_node_type type = node_type(child);
       if (type == CMARK_NODE_HEADING) {
         smallest = std::min(smallest, std::clamp(cmark_node_get_heading_level(child), 1, 6));
@@ -167,7 +169,6 @@ class Converter {
         return false;
       }
     }
-    if (!options_.foldable) smallest = 7;
     int counter = 0;
     std::vector<Node> blocks;
     const auto write = [&](Node& b) {
