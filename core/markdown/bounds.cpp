@@ -90,6 +90,8 @@ std::size_t delimiter_cells(std::string_view s, std::size_t from, std::size_t en
 // The cells a table row writes: one more than its inner pipes, where a pipe at
 // either end only closes the row.
 std::size_t row_cells(std::string_view s, std::size_t from, std::size_t end) {
+  // Most lines hold no pipe at all: one cell, found without looking at every byte.
+  if (s.substr(from, end - from).find('|') == std::string_view::npos) return 1;
   while (end > from && space(s[end - 1])) --end;
   std::size_t n = 1;
   for (std::size_t i = from; i < end; ++i) {
