@@ -73,7 +73,15 @@ std::uint32_t utf16_units(const char* p, std::size_t n) {
 std::string sanitize_utf8(std::string_view text) {
   std::string out;
   std::size_t copied = 0;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
   for (std::size_t i = 0; i < text.size();) {
+    // Eight ASCII characters at a time, none of them NUL.
+    for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+      std::memcpy(&w, text.data() + i, 8);
+      if ((w & kHigh) != 0 || ((w - kOnes) & ~w & kHigh) != 0) break;
+    }
+    if (i >= text.size()) break;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x01 && c < 0x80) {
       ++i;
