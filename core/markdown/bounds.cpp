@@ -90,6 +90,8 @@ std::size_t delimiter_cells(std::string_view s, std::size_t from, std::size_t en
 // The cells a table row writes: one more than its inner pipes, where a pipe at
 // either end only closes the row.
 std::size_t row_cells(std::string_view s, std::size_t from, std::size_t end) {
+  // Most lines hold no pipe at all: one cell, found without looking at every byte.
+  if (s.substr(from, end - from).find('|') == std::string_view::npos) return 1;
   while (end > from && space(s[end - 1])) --end;
   std::size_t n = 1;
   for (std::size_t i = from; i < end; ++i) {
@@ -112,11 +114,20 @@ std::vector<std::size_t> bound_cost(std::string& text) {
   std::size_t table_columns = 0;  // > 0 while rows of a table follow
   std::size_t padded = 0;
   std::size_t previous_cells = 0;  // cells of the line before, as a table row
+  // Lines end at "\n", "\r\n" or a lone "\r"; most texts have no "\r" at all, and then
+  // one memchr finds each end.
+  const bool any_cr = s.find('\r') != std::string_view::npos;
   for (std::size_t start = 0; start < s.size();) {
-    std::size_t end = s.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = s.size();
+    std::size_t end = start;
+    if (any_cr) {
+      while (end < s.size() && s[end] != '\n' && s[end] != '\r') ++end;
+    } else {
+      end = s.find('\n', start);
+      if (end == std::string_view::npos) end = s.size();
+    }
     std::size_t next = end;
-    if (next < s.size()) next += (s[next] == '\r' && next + 1 < s.size() && s[next + 1] == '\n') ? 2 : 1;
+    if (next < s.size())
+      next += (s[next] == '\r' && next + 1 < s.size() && s[next + 1] == '\n') ? 2 : 1;
     const Line line{start, end};
     start = next;
 

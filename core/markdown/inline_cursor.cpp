@@ -1,5 +1,9 @@
 #include "core/markdown/inline_cursor.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace vandrel::markdown {
 namespace {
 
@@ -79,9 +83,37 @@ std::size_t InlineCursor::entity_length(std::size_t p) const {
   return q + 1 - p;
 }
 
+namespace {
+
+// How many bytes from the start of `a` and `b` (each at least n long) agree, up to n,
+// stopping at a backslash or "&" in `a`: a plain stretch of text needs no further look.
+std::size_t plain_run(const char* a, const char* b, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  const auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+  std::size_t k = 0;
+  // Eight bytes at a time while they agree and hold neither special character.
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y || has_zero(x ^ (kOnes * '\\')) || has_zero(x ^ (kOnes * '&'))) break;
+  }
+  while (k < n && a[k] == b[k] && a[k] != '\\' && a[k] != '&') ++k;
+  return k;
+}
+
+}  // namespace
+
 void InlineCursor::text(std::string_view literal) {
   std::size_t i = 0;
   while (ok_ && i < literal.size()) {
+    const std::size_t run =
+        plain_run(s_.data() + pos_, literal.data() + i,
+                  std::min(literal.size() - i, limit_ - std::min(pos_, limit_)));
+    pos_ += run;
+    i += run;
+    if (i == literal.size()) return;
     if (at_end()) return fail();
     const char c = peek();
     const char l = literal[i];

@@ -16,8 +16,9 @@
 #include <string>
 
 #include "core/markdown/address.hpp"
-#include "core/markdown/inline_cursor.hpp"
 #include "core/markdown/bounds.hpp"
+#include "core/markdown/inline_cursor.hpp"
+#include "core/markdown/parse_arena.hpp"
 #include "core/markdown/serialize.hpp"
 #include "core/markdown/source_map.hpp"
 
@@ -99,18 +100,27 @@ cmark_node_type node_type(const cmark_node* n) { return static_cast<cmark_node_t
 cmark_node* first_child(const cmark_node* n) { return n->first_child; }
 cmark_node* next_sibling(const cmark_node* n) { return n->next; }
 
-std::string_view literal_of(cmark_node* n) {
-  const char* s = cmark_node_get_literal(n);
-  if (!s) return {};
-  // The library keeps the literal's length next to it: no need to count it again.
-  const cmark_chunk& c = n->type == CMARK_NODE_CODE_BLOCK ? n->as.code.literal : n->as.literal;
-  if (reinterpret_cast<const char*>(c.data) == s && c.len >= 0)
-    return std::string_view(s, static_cast<std::size_t>(c.len));
-  return std::string_view(s);
+// Texts are read straight from the node: the library's getters first copy each one
+// into a string of its own.
+std::string_view chunk_text(const cmark_chunk& c) {
+  if (!c.data || c.len <= 0) return {};
+  return std::string_view(reinterpret_cast<const char*>(c.data), static_cast<std::size_t>(c.len));
 }
 
-std::string_view string_or_empty(const char* s) {
-  return s ? std::string_view(s) : std::string_view();
+std::string_view literal_of(const cmark_node* n) {
+  switch (node_type(n)) {
+    case CMARK_NODE_CODE_BLOCK:
+      return chunk_text(n->as.code.literal);
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+    case CMARK_NODE_HTML_BLOCK:
+    case CMARK_NODE_FOOTNOTE_REFERENCE:
+    case CMARK_NODE_FOOTNOTE_DEFINITION:
+      return chunk_text(n->as.literal);
+    default:
+      return {};
+  }
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -121,10 +131,10 @@ struct ByteRange {
   bool valid = false;
 };
 
-cmark_parser* make_parser() {
+cmark_parser* make_parser(cmark_mem* mem) {
   static std::once_flag registered;
   std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
-  cmark_parser* parser = cmark_parser_new(CMARK_OPT_SOURCEPOS | CMARK_OPT_FOOTNOTES);
+  cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_SOURCEPOS | CMARK_OPT_FOOTNOTES, mem);
   for (const char* name : {"table", "strikethrough", "autolink", "tasklist"}) {
     if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) {
       cmark_parser_attach_syntax_extension(parser, ext);
@@ -135,17 +145,22 @@ cmark_parser* make_parser() {
 
 class Converter {
  public:
+  // Without source offsets no position is ever asked for: the map stays empty, and the
+  // ranges and the inline cursor are not worked out at all.
   Converter(std::string_view source, const Options& options, std::vector<std::size_t> inserted)
-      : src_(source), map_(source), options_(options) {
+      : src_(source),
+        map_(options.source_offsets ? source : std::string_view()),
+        options_(options) {
     map_.set_inserted(std::move(inserted));
   }
 
-  // Converts and writes one top-level block at a time. Answers false, having written
-  // nothing, when the document holds a top-level block of a kind this does not know
-  // (which could hide a heading and so change the folds): convert() then.
+  // Converts and writes one top-level block at a time. With folds, answers false,
+  // having written nothing, when the document holds a top-level block of a kind this
+  // does not know (which could hide a heading and so change the folds): convert()
+  // then. Without folds no look ahead is needed: every block is written as it comes.
   bool stream(cmark_node* document, FragmentWriter& writer, const BlockHook& hook) {
     int smallest = 7;
-    for (cmark_node* child = first_child(document); child;
+    for (cmark_node* child = options_.foldable ? first_child(document) : nullptr; child;
          child = next_sibling(child)) {
       const cmark_node_type type = node_type(child);
       if (type == CMARK_NODE_HEADING) {
@@ -154,7 +169,6 @@ class Converter {
         return false;
       }
     }
-    if (!options_.foldable) smallest = 7;
     int counter = 0;
     std::vector<Node> blocks;
     const auto write = [&](Node& b) {
@@ -168,8 +182,7 @@ class Converter {
         writer.block(b);
       }
     };
-    for (cmark_node* child = first_child(document); child;
-         child = next_sibling(child)) {
+    for (cmark_node* child = first_child(document); child; child = next_sibling(child)) {
       blocks.clear();
       block(child, blocks, 1, false);
       for (Node& b : blocks) write(b);
@@ -184,8 +197,7 @@ class Converter {
   Node convert(cmark_node* document) {
     Node fragment = element("#fragment");
     reserve_for(document, fragment.children);
-    for (cmark_node* child = first_child(document); child;
-         child = next_sibling(child)) {
+    for (cmark_node* child = first_child(document); child; child = next_sibling(child)) {
       block(child, fragment.children, 1, false);
     }
     if (!footnotes_.empty()) fragment.children.push_back(footnote_section());
@@ -217,6 +229,7 @@ class Converter {
 
   ByteRange block_range(cmark_node* n) const {
     ByteRange r;
+    if (!options_.source_offsets) return r;
     const int sl = cmark_node_get_start_line(n);
     if (sl < 1) return r;
     r.start = map_.byte_offset(sl, cmark_node_get_start_column(n));
@@ -321,7 +334,7 @@ class Converter {
       case CMARK_NODE_CODE_BLOCK: {
         Node pre = element("pre");
         Node code = element("code");
-        std::string_view info = string_or_empty(cmark_node_get_fence_info(n));
+        std::string_view info = chunk_text(n->as.code.info);
         const std::size_t space = info.find_first_of(" \t");
         info = info.substr(0, space);
         if (!info.empty()) add_attr(code, "class", "language-" + std::string(info));
@@ -370,8 +383,7 @@ class Converter {
 
   void children_blocks(cmark_node* n, std::vector<Node>& out, int depth, bool tight) {
     reserve_for(n, out);
-    for (cmark_node* c = first_child(n); c; c = next_sibling(c))
-      block(c, out, depth + 1, tight);
+    for (cmark_node* c = first_child(n); c; c = next_sibling(c)) block(c, out, depth + 1, tight);
   }
 
   void list_item(cmark_node* item, std::vector<Node>& out, int depth, bool tight) {
@@ -409,8 +421,7 @@ class Converter {
       const bool is_header = cmark_gfm_extensions_get_table_row_is_header(row) != 0;
       Node tr = element("tr");
       std::size_t column = 0;
-      for (cmark_node* cell = first_child(row); cell;
-           cell = next_sibling(cell), ++column) {
+      for (cmark_node* cell = first_child(row); cell; cell = next_sibling(cell), ++column) {
         Node c = element(is_header ? "th" : "td");
         if (aligns && column < columns) {
           switch (aligns[column]) {
@@ -654,8 +665,8 @@ class Converter {
     std::vector<Node> content;
     inlines(n, content, cursor, depth + 1);
     cursor.link_close(kind);
-    const std::string_view url = string_or_empty(cmark_node_get_url(n));
-    const std::string_view title = string_or_empty(cmark_node_get_title(n));
+    const std::string_view url = chunk_text(n->as.link.url);
+    const std::string_view title = chunk_text(n->as.link.title);
     if (!image) {
       Node a = element("a");
       std::string href = apply_address_policy(url, AddressUse::kLink);
@@ -677,7 +688,8 @@ class Converter {
     const bool changed = src != url;
     if (!src.empty()) add_attr(img, "src", std::move(src));
     add_attr(img, "alt", std::move(parsed.text));
-    if (parsed.width && *parsed.width > 0) add_number(img, "width", static_cast<int>(*parsed.width));
+    if (parsed.width && *parsed.width > 0)
+      add_number(img, "width", static_cast<int>(*parsed.width));
     if (!title.empty()) add_attr(img, "title", std::string(title));
     if (changed) add_attr(img, "data-target", std::string(url));
     close_range(img, start, cursor);
@@ -730,34 +742,34 @@ class Converter {
 
 namespace {
 
-using ParserPtr = std::unique_ptr<cmark_parser, void (*)(cmark_parser*)>;
-using DocumentPtr = std::unique_ptr<cmark_node, void (*)(cmark_node*)>;
-
 struct Parsed {
   std::string source;
   std::vector<std::size_t> inserted;
-  DocumentPtr document{nullptr, cmark_node_free};
+  cmark_node* document = nullptr;  // in the arena
 };
 
-Parsed parse(std::string_view markdown) {
+// Parses into `arena`, which holds the parser and the tree until it goes: neither is
+// freed node by node.
+Parsed parse(std::string_view markdown, ParseArena&) {
   Parsed p;
   p.source = sanitize_utf8(markdown);
   p.inserted = bound_cost(p.source);
-  ParserPtr parser(make_parser(), cmark_parser_free);
-  cmark_parser_feed(parser.get(), p.source.data(), p.source.size());
-  p.document.reset(cmark_parser_finish(parser.get()));
+  cmark_parser* parser = make_parser(ParseArena::mem());
+  cmark_parser_feed(parser, p.source.data(), p.source.size());
+  p.document = cmark_parser_finish(parser);
   return p;
 }
 
 std::string render_streaming(std::string_view markdown, const Options& options,
                              const BlockHook& hook, FragmentWriter::Form form) {
-  Parsed p = parse(markdown);
+  ParseArena arena;
+  Parsed p = parse(markdown, arena);
   // The written text is mostly the Markdown's own text with the markup around it.
   const std::size_t reserve = markdown.size() * (options.source_offsets ? 5 : 2) + 64;
   FragmentWriter writer(form, options.extra_class, reserve);
   if (!p.document) return writer.finish();
-  if (!Converter(p.source, options, p.inserted).stream(p.document.get(), writer, hook)) {
-    Node tree = Converter(p.source, options, std::move(p.inserted)).convert(p.document.get());
+  if (!Converter(p.source, options, p.inserted).stream(p.document, writer, hook)) {
+    Node tree = Converter(p.source, options, std::move(p.inserted)).convert(p.document);
     for (Node& b : tree.children) {
       if (hook) hook(b);
       writer.block(b);
@@ -769,9 +781,10 @@ std::string render_streaming(std::string_view markdown, const Options& options,
 }  // namespace
 
 Node render(std::string_view markdown, const Options& options) {
-  Parsed p = parse(markdown);
+  ParseArena arena;
+  Parsed p = parse(markdown, arena);
   if (!p.document) return element("#fragment");
-  return Converter(p.source, options, std::move(p.inserted)).convert(p.document.get());
+  return Converter(p.source, options, std::move(p.inserted)).convert(p.document);
 }
 
 std::string render_tree_json(std::string_view markdown, const Options& options,
@@ -779,8 +792,7 @@ std::string render_tree_json(std::string_view markdown, const Options& options,
   return render_streaming(markdown, options, hook, FragmentWriter::Form::kJson);
 }
 
-std::string render_html(std::string_view markdown, const Options& options,
-                        const BlockHook& hook) {
+std::string render_html(std::string_view markdown, const Options& options, const BlockHook& hook) {
   return render_streaming(markdown, options, hook, FragmentWriter::Form::kHtml);
 }
 

@@ -1,7 +1,9 @@
 // Render throughput of our renderer (one tree walk, then the JSON tree and/or HTML)
 // against cmark-gfm's own HTML renderer on the same ~1 MB and ~10 MB of Markdown.
-// Prints the median time of each variant and its ratio to cmark-gfm's, measured in
-// this run.
+// Prints the best and median time of each variant and its ratio to cmark-gfm's,
+// measured in this run: wall-clock time, and the CPU time of the thread (which a busy,
+// shared machine disturbs far less: time spent waiting for a core is not counted, while
+// the kernel's work for the thread, such as page faults, is).
 //
 //   bench_markdown_bench [repetitions] [megabytes…]   (default: 9 runs, 1 and 10 MB)
 #include <cmark-gfm-core-extensions.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,11 +58,24 @@ std::string make_markdown(std::size_t target) {
   return s;
 }
 
-double seconds(const std::function<void()>& f) {
+struct Times {
+  double wall;
+  double cpu;
+};
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+Times seconds(const std::function<void()>& f) {
+  const double c0 = thread_cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
   f();
   const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(t1 - t0).count();
+  const double c1 = thread_cpu_seconds();
+  return {std::chrono::duration<double>(t1 - t0).count(), c1 - c0};
 }
 
 std::size_t sink = 0;
@@ -75,7 +91,8 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {1, 10};
   cmark_gfm_core_extensions_ensure_registered();
   for (int mb : sizes) {
-    run(make_markdown(std::size_t(mb) << 20), mb >= 10 ? std::max(1, repetitions / 3) : repetitions);
+    run(make_markdown(std::size_t(mb) << 20),
+        mb >= 10 ? std::max(1, repetitions / 3) : repetitions);
     std::printf("\n");
   }
   return sink == 0 ? 1 : 0;
@@ -136,23 +153,32 @@ void run(const std::string& text, int repetitions) {
 
   // The machine is shared: run the variants in turns, so that a busy moment hits them
   // alike, and report the best and the median run of each.
-  std::vector<std::vector<double>> times(variants.size());
+  std::vector<std::vector<double>> wall(variants.size()), cpu(variants.size());
   for (const Variant& v : variants) v.run();  // warm up
   for (int r = 0; r < repetitions; ++r) {
-    for (std::size_t i = 0; i < variants.size(); ++i) times[i].push_back(seconds(variants[i].run));
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      const Times t = seconds(variants[i].run);
+      wall[i].push_back(t.wall);
+      cpu[i].push_back(t.cpu);
+    }
   }
-  for (auto& t : times) std::sort(t.begin(), t.end());
+  for (auto& t : wall) std::sort(t.begin(), t.end());
+  for (auto& t : cpu) std::sort(t.begin(), t.end());
   const double mb = text.size() / 1048576.0;
   std::printf("input: %.2f MB of Markdown, %d runs of each variant, in turns\n\n", mb, repetitions);
-  std::printf("%-48s %9s %9s %8s %8s\n", "variant", "best ms", "median", "MB/s", "ratio");
-  const double reference = times[0].front();
+  std::printf("%-48s %9s %9s %8s %7s | %9s %9s %7s\n", "variant", "best ms", "median", "MB/s",
+              "ratio", "cpu best", "median", "ratio");
   for (std::size_t i = 0; i < variants.size(); ++i) {
-    const double best = times[i].front();
-    std::printf("%-48s %9.2f %9.2f %8.1f %7.2fx\n", variants[i].name, best * 1000,
-                times[i][times[i].size() / 2] * 1000, mb / best, best / reference);
+    const auto& w = wall[i];
+    const auto& c = cpu[i];
+    std::printf("%-48s %9.2f %9.2f %8.1f %6.2fx | %9.2f %9.2f %6.2fx\n", variants[i].name,
+                w.front() * 1000, w[w.size() / 2] * 1000, mb / w.front(),
+                w.front() / wall[0].front(), c.front() * 1000, c[c.size() / 2] * 1000,
+                c.front() / cpu[0].front());
   }
   std::printf(
-      "\n(ratio: best time against cmark-gfm's own HTML renderer's best; lower is faster)\n");
+      "\n(ratio: best time against cmark-gfm's own HTML renderer's best, wall clock and thread "
+      "CPU time; lower is faster)\n");
 }
 
 }  // namespace

@@ -59,16 +59,16 @@ TEST(BoundCost, PathologicalShapesBecomePlainText) {
     std::size_t tables, cells_at_most, quote_depth_at_most;
   } cases[] = {
       {"a header of 40,000 columns is no table", table(40000, 0, ""), 0, 0, 0},
-      {"one column more than the limit is no table", table(kMaxTableColumns + 1, 3, "|b\n"), 0,
-       0, 0},
+      {"one column more than the limit is no table", table(kMaxTableColumns + 1, 3, "|b\n"), 0, 0,
+       0},
       {"short rows padded to a wide header stop being rows once the budget is spent",
        table(100, 20000, "|b\n"), 1, 100 * (kMaxPaddedCells / 99 + 2), 0},
       {"a header row of 20,000 cells over a two-column delimiter row is no table",
        repeat("|a", 20000) + "|\n|---|---|\n|b\n", 0, 0, 0},
       {"a row of 20,000 cells ends its table", table(2, 3, "|b\n") + repeat("|c", 20000) + "\n|d\n",
        1, 2 * 6, 0},
-      {"thousands of quote markers on one line", repeat("> ", 5000) + "x\n" + repeat("y\n", 50),
-       0, 0, kMaxLineNesting},
+      {"thousands of quote markers on one line", repeat("> ", 5000) + "x\n" + repeat("y\n", 50), 0,
+       0, kMaxLineNesting},
       {"nested list markers followed by dashes", repeat("+ ", 20000) + "\n" + repeat("-\n", 2000),
        0, 0, 0},
   };
@@ -102,26 +102,43 @@ TEST(BoundCost, WhereEachShapeIsCut) {
       {"markers beyond the nesting limit", repeat("- ", kMaxLineNesting + 1) + "x", "- x"},
       // A wide row that also nests too deep is cut twice: both cuts land, in order.
       {"wide row of deep markers inside a table",
-       table(2, 1, "|b\n") + repeat("> ", kMaxLineNesting + 2) + repeat("|c", 200) + "\n",
-       "> > "},
+       table(2, 1, "|b\n") + repeat("> ", kMaxLineNesting + 2) + repeat("|c", 200) + "\n", "> > "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string text = c.text;
-    const std::vector<std::size_t> at = bound_cost(text);
-    ASSERT_FALSE(at.empty());
-    EXPECT_EQ(text.size(), c.text.size() + at.size());
-    EXPECT_EQ(std::string_view(text).substr(at[0] + 1, c.after_cut.size()), c.after_cut);
-    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
-    // Taking the inserted characters out gives back the text as written.
-    std::string back;
-    std::size_t from = 0;
-    for (std::size_t pos : at) {
-      back.append(text, from, pos - from);
-      from = pos + 1;
+  // Lines may end in "\r\n" or a lone "\r" as well.
+  const auto with_ending = [](std::string_view s, std::string_view ending) {
+    std::string out;
+    for (char ch : s) {
+      if (ch == '\n') {
+        out += ending;
+      } else {
+        out += ch;
+      }
     }
-    back.append(text, from);
-    EXPECT_EQ(back, c.text);
+    return out;
+  };
+  for (const char* ending : {"\n", "\r\n", "\r"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ending[0] == '\n' ? ""
+                                          : ending[1]       ? " (CRLF)"
+                                                            : " (CR)"));
+      const std::string written = with_ending(c.text, ending);
+      const std::string after_cut = with_ending(c.after_cut, ending);
+      std::string text = written;
+      const std::vector<std::size_t> at = bound_cost(text);
+      ASSERT_FALSE(at.empty());
+      EXPECT_EQ(text.size(), written.size() + at.size());
+      EXPECT_EQ(std::string_view(text).substr(at[0] + 1, after_cut.size()), after_cut);
+      EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+      // Taking the inserted characters out gives back the text as written.
+      std::string back;
+      std::size_t from = 0;
+      for (std::size_t pos : at) {
+        back.append(text, from, pos - from);
+        from = pos + 1;
+      }
+      back.append(text, from);
+      EXPECT_EQ(back, written);
+    }
   }
 }
 
