@@ -3,6 +3,12 @@
 // change after they are built, so copying a Value is a reference-count bump and "this
 // subtree is unchanged" is a pointer comparison (same()). Building a changed value
 // (with(), pushed(), …) re-uses every untouched child.
+//
+// A Value is 16 bytes: a kind and either a number or a pointer to its node. A node is
+// one allocation holding an atomic reference count (values cross threads) and its
+// content: the items of an array and the members of an object follow the node's header
+// in the same allocation, so a large library costs little more than its text.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <concepts>
@@ -28,6 +34,28 @@ struct Member;
 class Value {
  public:
   Value() noexcept = default;
+  Value(const Value& other) noexcept : kind_(other.kind_), u_(other.u_) {
+    if (holds_node()) u_.n->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) { other.kind_ = Kind::Null; }
+  Value& operator=(const Value& other) noexcept {
+    Value copy(other);
+    swap(copy);
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    Value moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~Value() {
+    if (holds_node()) release();
+  }
+  void swap(Value& other) noexcept {
+    std::swap(kind_, other.kind_);
+    std::swap(u_, other.u_);
+  }
+
   Value(std::nullptr_t) noexcept {}
   Value(bool b) noexcept : kind_(Kind::Bool) { u_.b = b; }
   Value(int i) noexcept : Value(static_cast<long long>(i)) {}
@@ -104,29 +132,35 @@ class Value {
   friend bool operator==(const Value& a, const Value& b) noexcept;
 
   // The address of the shared node (nullptr for scalars); useful as a cache key.
-  const void* node() const noexcept { return node_.get(); }
+  const void* node() const noexcept { return holds_node() ? u_.n : nullptr; }
 
   static const Value& null_ref() noexcept;
 
  private:
   enum class Kind : uint8_t { Null, Bool, Int, Double, String, Array, Object };
+  // The header every node starts with.
+  struct Node {
+    mutable std::atomic<uint32_t> refs{1};
+  };
   struct StringNode;
   struct ArrayNode;
   struct ObjectNode;
   friend class ObjectBuilder;
   friend class ArrayBuilder;
 
+  bool holds_node() const noexcept { return kind_ >= Kind::String; }
+  void release() noexcept;
   const ArrayNode* array_node() const noexcept;
   const ObjectNode* object_node() const noexcept;
-  static Value from_object_node(std::shared_ptr<const ObjectNode> node);
+  static Value adopt(Kind kind, const Node* node) noexcept;
 
   Kind kind_ = Kind::Null;
   union {
     bool b;
     int64_t i;
     double d;
+    const Node* n;
   } u_{};
-  std::shared_ptr<const void> node_;
 };
 
 struct Member {
