@@ -77,7 +77,8 @@ const Value& empty_object() {
 
 class Reader {
  public:
-  explicit Reader(std::string_view s) : s_(s) {}
+  explicit Reader(std::string_view s, const std::function<void(std::size_t)>* passed = nullptr)
+      : s_(s), passed_(passed && *passed ? passed : nullptr) {}
 
   Value document() {
     Value v = value();
@@ -135,6 +136,10 @@ class Reader {
   Value value() {
     ws();
     if (p_ >= s_.size()) end_fail();
+    if (passed_ && p_ >= next_report_) {
+      (*passed_)(p_);
+      next_report_ = p_ + kReportEvery;
+    }
     switch (s_[p_]) {
       case '{':
         return object();
@@ -415,9 +420,13 @@ class Reader {
     return mag + exponent;
   }
 
+  static constexpr std::size_t kReportEvery = std::size_t{1} << 20;
+
   std::string_view s_;
   std::size_t p_ = 0;
   int depth_ = 0;
+  const std::function<void(std::size_t)>* passed_;
+  std::size_t next_report_ = kReportEvery;
 };
 
 std::size_t bom(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
@@ -441,9 +450,17 @@ Value parse(std::string_view text) {
 }
 
 std::optional<std::vector<SourceMember>> parse_members(std::string_view text) {
+  return parse_members(text, {});
+}
+
+std::optional<std::vector<SourceMember>> parse_members(
+    std::string_view text, const std::function<void(std::size_t)>& passed) {
   const std::size_t skip = bom(text);
+  const std::function<void(std::size_t)> shifted =
+      passed ? std::function<void(std::size_t)>([&](std::size_t at) { passed(at + skip); })
+             : std::function<void(std::size_t)>();
   try {
-    return Reader(text.substr(skip)).members();
+    return Reader(text.substr(skip), &shifted).members();
   } catch (const Failure& f) {
     throw make_error(text, f.offset + skip, f.reason);
   } catch (const Reader::NotAnObject&) {

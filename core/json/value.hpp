@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -227,6 +228,11 @@ struct SourceMember {
 // key (the caller decides which one counts). Throws ParseError for text that is not
 // JSON; nothing when it is JSON but not an object.
 std::optional<std::vector<SourceMember>> parse_members(std::string_view text);
+// As above; now and then calls passed(offset) with an offset before which the reader no
+// longer needs the text (it still reads it again to place an error), so that a caller
+// reading a mapped file can hand those pages back while a large text is read.
+std::optional<std::vector<SourceMember>> parse_members(
+    std::string_view text, const std::function<void(std::size_t)>& passed);
 
 struct WriteOptions {
   int indent = 0;          // 0: compact; otherwise spaces per level, one member per line
