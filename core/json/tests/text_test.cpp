@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/json/value.hpp"
 
@@ -236,6 +238,42 @@ TEST(JsonText, GarbageNeverCrashes) {
     } catch (const ParseError& e) {
       EXPECT_LE(e.offset, text.size());
     }
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::json
+
+namespace vandrel::json {
+namespace {
+
+// A reader that reports having passed some text must never look at it again: scribbling
+// over the passed text while it reads changes nothing it returns.
+TEST(JsonText, MembersReaderNeverLooksBackAtPassedText) {
+  std::string text = "\xEF\xBB\xBF{";
+  for (int i = 0; i < 400; ++i) {
+    if (i) text += ",";
+    text += "\"k" + std::to_string(i % 390) + "\": {\"id\": \"" + std::to_string(i) +
+            "\", \"body\": \"" + std::string(5000 + i, 'a' + i % 26) + "\", \"n\": [1, 2.5, null]}";
+  }
+  text += "}";
+  const auto expected = parse_members(text);
+  ASSERT_TRUE(expected);
+
+  std::string scratch = text;
+  std::vector<std::size_t> reports;
+  const auto got = parse_members(scratch, [&](std::size_t passed) {
+    ASSERT_LE(passed, scratch.size());
+    if (!reports.empty()) EXPECT_GT(passed, reports.back());
+    reports.push_back(passed);
+    std::fill(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(passed), '#');
+  });
+  ASSERT_TRUE(got);
+  EXPECT_GE(reports.size(), 1u);  // the text is about 2 MB
+  ASSERT_EQ(got->size(), expected->size());
+  for (std::size_t i = 0; i < got->size(); ++i) {
+    EXPECT_EQ((*got)[i].key, (*expected)[i].key);
+    EXPECT_EQ((*got)[i].value, (*expected)[i].value);
   }
 }
 
