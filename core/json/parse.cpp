@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/json/utf8.hpp"
 #include "core/json/value.hpp"
@@ -205,7 +206,7 @@ class Reader {
       ws();
       if (p_ >= s_.size()) end_fail();
       if (s_[p_] != '"') fail(p_, "expected a key in double quotes");
-      std::string key = string();
+      Key key = name();
       colon();
       Value v = value();
       members.push_back(Member{std::move(key), std::move(v)});
@@ -264,6 +265,30 @@ class Reader {
         return std::nullopt;
     }
     return v;
+  }
+
+  // At the opening quote of a member's name: the one shared Key for that name in this
+  // text. Plain ASCII names are looked up without a copy.
+  Key name() {
+    std::size_t i = p_ + 1;
+    while (i < s_.size()) {
+      const unsigned char c = at(i);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++i;
+    }
+    if (i < s_.size() && s_[i] == '"') {
+      const std::string_view plain = s_.substr(p_ + 1, i - p_ - 1);
+      p_ = i + 1;
+      if (auto it = names_.find(plain); it != names_.end()) return it->second;
+      return remember(Key(plain));
+    }
+    std::string decoded = string();
+    if (auto it = names_.find(decoded); it != names_.end()) return it->second;
+    return remember(Key(std::move(decoded)));
+  }
+  Key remember(Key key) {
+    names_.emplace(std::string_view(key.str()), key);  // the view is into the Key's own text
+    return key;
   }
 
   // At the opening quote; returns the string's bytes, escapes resolved.
@@ -426,6 +451,7 @@ class Reader {
   std::size_t p_ = 0;
   int depth_ = 0;
   const std::function<void(std::size_t)>* passed_;
+  std::unordered_map<std::string_view, Key> names_;
   std::size_t next_report_ = kReportEvery;
 };
 

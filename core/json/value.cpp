@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -119,7 +120,7 @@ void dedupe(std::vector<Member>& members) {
   } else {
     std::unordered_map<std::string_view, std::size_t> seen;
     seen.reserve(n);
-    for (std::size_t i = 0; i < n && !any; ++i) any = !seen.emplace(members[i].key, i).second;
+    for (std::size_t i = 0; i < n && !any; ++i) any = !seen.emplace(members[i].key.str(), i).second;
   }
   if (!any) return;
   std::unordered_map<std::string, std::size_t> first;  // key -> position in result
@@ -152,6 +153,54 @@ NodeT* fill(NodeT* node, T* slots, std::size_t n, Make make) {
 }
 
 }  // namespace
+
+// Keys made in code ({"id", …} in a builder) come through a small per-thread cache of
+// recent names, so that built objects share their few names as parsed ones do. A name
+// that misses the cache simply gets its own copy.
+struct KeyCache {
+  static constexpr std::size_t kSlots = 256;
+  static constexpr std::size_t kLongest = 40;  // longer texts are rarely names
+  const Key::Node* slots[kSlots] = {};
+
+  ~KeyCache() {
+    for (const Key::Node* n : slots)
+      if (n) Key{n};  // drops the cache's hold
+  }
+
+  static const Key::Node* empty() noexcept {
+    static const Key::Node node;  // its own hold keeps it alive for good
+    return &node;
+  }
+
+  static const Key::Node* fresh(std::string text) {
+    auto* node = new Key::Node();
+    node->text = std::move(text);
+    return node;
+  }
+
+  // A node holding `text` with one hold for the caller.
+  static const Key::Node* get(std::string_view text, std::string* owned) {
+    if (text.size() > kLongest) return fresh(owned ? std::move(*owned) : std::string(text));
+    thread_local KeyCache cache;
+    const Key::Node*& slot = cache.slots[std::hash<std::string_view>{}(text) % kSlots];
+    if (!slot || slot->text != text) {
+      if (slot) Key{slot};
+      slot = fresh(owned ? std::move(*owned) : std::string(text));
+    }
+    slot->refs.fetch_add(1, std::memory_order_relaxed);
+    return slot;
+  }
+};
+
+Key::Key() noexcept : node_(KeyCache::empty()) { node_->refs.fetch_add(1, std::memory_order_relaxed); }
+Key::Key(std::string_view s) : node_(KeyCache::get(s, nullptr)) {}
+Key::Key(std::string s) : node_(KeyCache::get(s, &s)) {}
+
+void Key::release() noexcept {
+  if (node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+}
+
+std::ostream& operator<<(std::ostream& out, const Key& key) { return out << key.str(); }
 
 void Value::release() noexcept {
   if (u_.n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
@@ -319,7 +368,7 @@ Value Value::with(std::string_view key, Value v) const {
     if (i < n)
       new (slot) Member(old[i]);
     else
-      new (slot) Member{std::string(key), std::move(v)};
+      new (slot) Member{Key(key), std::move(v)};
   });
   node->build_index();
   return adopt(Kind::Object, node);

@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <concepts>
+#include <compare>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,6 +33,61 @@ enum class Type { Null, Bool, Number, String, Array, Object };
 inline constexpr int kMaxDepth = 512;
 
 struct Member;
+
+// The name of an object's member. An object holds few distinct names, repeated many
+// times ("id", "name", "title", …): a Key is one pointer to a shared, immutable copy of
+// its text, and the reader gives every occurrence of a name in one text the same copy.
+class Key {
+ public:
+  Key() noexcept;
+  Key(std::string_view s);
+  Key(std::string s);
+  Key(const char* s) : Key(std::string_view(s)) {}
+  Key(const Key& other) noexcept : node_(other.node_) {
+    node_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  Key(Key&& other) noexcept : Key() { std::swap(node_, other.node_); }
+  Key& operator=(Key other) noexcept {
+    std::swap(node_, other.node_);
+    return *this;
+  }
+  ~Key() { release(); }
+
+  const std::string& str() const noexcept { return node_->text; }
+  operator const std::string&() const noexcept { return node_->text; }
+  operator std::string_view() const noexcept { return node_->text; }
+  std::size_t size() const noexcept { return node_->text.size(); }
+  bool empty() const noexcept { return node_->text.empty(); }
+  bool starts_with(std::string_view prefix) const noexcept { return node_->text.starts_with(prefix); }
+
+  friend bool operator==(const Key& a, const Key& b) noexcept {
+    return a.node_ == b.node_ || a.node_->text == b.node_->text;
+  }
+  friend bool operator==(const Key& a, std::string_view b) noexcept { return a.node_->text == b; }
+  friend bool operator==(const Key& a, const std::string& b) noexcept { return a.node_->text == b; }
+  friend bool operator==(const Key& a, const char* b) noexcept { return a.node_->text == b; }
+  friend std::string operator+(std::string a, const Key& b) { return a += b.str(); }
+  friend std::string operator+(const Key& a, std::string_view b) { return a.str() + std::string(b); }
+
+  friend std::strong_ordering operator<=>(const Key& a, const Key& b) noexcept {
+    return a.node_->text <=> b.node_->text;
+  }
+  friend std::strong_ordering operator<=>(const Key& a, std::string_view b) noexcept {
+    return std::string_view(a.node_->text) <=> b;
+  }
+
+ private:
+  struct Node {
+    mutable std::atomic<uint32_t> refs{1};
+    std::string text;
+  };
+  friend struct KeyCache;
+  explicit Key(const Node* node) noexcept : node_(node) {}
+  void release() noexcept;
+  const Node* node_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Key& key);
 
 class Value {
  public:
@@ -165,7 +222,7 @@ class Value {
 };
 
 struct Member {
-  std::string key;
+  Key key;
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
 };
@@ -175,7 +232,7 @@ class ObjectBuilder {
  public:
   ObjectBuilder() = default;
   explicit ObjectBuilder(std::size_t reserve) { members_.reserve(reserve); }
-  ObjectBuilder& add(std::string key, Value value) {
+  ObjectBuilder& add(Key key, Value value) {
     members_.push_back(Member{std::move(key), std::move(value)});
     return *this;
   }
