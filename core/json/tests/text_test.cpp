@@ -247,6 +247,26 @@ TEST(JsonText, GarbageNeverCrashes) {
 namespace vandrel::json {
 namespace {
 
+// Names are read on a fast path (plain ASCII) and a full one (escapes, other scripts);
+// both must give the same name, so duplicates are found whichever way they are written.
+TEST(JsonText, MemberNamesReadAlikeWhicheverWayTheyAreWritten) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {R"({"ab": 1, "a\u0062": 2})", R"({"ab":2})"},
+      {R"({"a\u0062": 1, "ab": 2})", R"({"ab":2})"},
+      {R"({"\u00e9t\u00e9": 1, "été": 2, "x": 3})", R"({"été":2,"x":3})"},
+      {R"({"a\"b": 1, "a\u0022b": 2})", R"({"a\"b":2})"},
+      {R"({"": 1, "": 2})", R"({"":2})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(write(parse(c.text)), c.written) << c.text;
+
+  const Value list = parse(R"([{"id": 1, "name": "a"}, {"id": 2, "name": "b"}])");
+  EXPECT_EQ(&list[0].members()[0].key.str(), &list[1].members()[0].key.str())
+      << "one copy of a name per text";
+}
+
 // A reader that reports having passed some text must never look at it again: scribbling
 // over the passed text while it reads changes nothing it returns.
 TEST(JsonText, MembersReaderNeverLooksBackAtPassedText) {
