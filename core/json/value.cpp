@@ -167,11 +167,6 @@ struct KeyCache {
       if (n) Key{n};  // drops the cache's hold
   }
 
-  static const Key::Node* empty() noexcept {
-    static const Key::Node node;  // its own hold keeps it alive for good
-    return &node;
-  }
-
   static const Key::Node* fresh(std::string text) {
     auto* node = new Key::Node();
     node->text = std::move(text);
@@ -192,7 +187,7 @@ struct KeyCache {
   }
 };
 
-Key::Key() noexcept : node_(KeyCache::empty()) { node_->refs.fetch_add(1, std::memory_order_relaxed); }
+constinit const Key::Node Key::kEmpty;
 Key::Key(std::string_view s) : node_(KeyCache::get(s, nullptr)) {}
 Key::Key(std::string s) : node_(KeyCache::get(s, &s)) {}
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vandrel::json {
@@ -39,19 +40,21 @@ struct Member;
 // its text, and the reader gives every occurrence of a name in one text the same copy.
 class Key {
  public:
-  Key() noexcept;
+  Key() noexcept : node_(&kEmpty) {}
   Key(std::string_view s);
   Key(std::string s);
   Key(const char* s) : Key(std::string_view(s)) {}
   Key(const Key& other) noexcept : node_(other.node_) {
-    node_->refs.fetch_add(1, std::memory_order_relaxed);
+    if (node_ != &kEmpty) node_->refs.fetch_add(1, std::memory_order_relaxed);
   }
-  Key(Key&& other) noexcept : Key() { std::swap(node_, other.node_); }
+  Key(Key&& other) noexcept : node_(std::exchange(other.node_, &kEmpty)) {}
   Key& operator=(Key other) noexcept {
     std::swap(node_, other.node_);
     return *this;
   }
-  ~Key() { release(); }
+  ~Key() {
+    if (node_ != &kEmpty) release();
+  }
 
   const std::string& str() const noexcept { return node_->text; }
   operator const std::string&() const noexcept { return node_->text; }
@@ -82,6 +85,7 @@ class Key {
     std::string text;
   };
   friend struct KeyCache;
+  static const Node kEmpty;  // the empty name, never counted (a moved-from Key holds it)
   explicit Key(const Node* node) noexcept : node_(node) {}
   void release() noexcept;
   const Node* node_;
