@@ -107,6 +107,7 @@ TEST(JsonText, ReadsWhatABrowserReads) {
       {R"(["\ude00\ud83d"])", R"(["\ude00\ud83d"])"},
       {"[1e400,-1e400]", "[null,null]"},
       {"[1e-400]", "[0]"},
+      {"[-1e-400, -0.0, -0]", "[0,0,0]"},  // a negative zero is written as a browser writes it
       {"[123456789012345678901234567890]", "[1.2345678901234568e+29]"},
   };
   for (const auto& c : cases) {
