@@ -187,7 +187,7 @@ struct KeyCache {
   }
 };
 
-constinit const Key::Node Key::kEmpty;
+const Key::Node Key::kEmpty;
 Key::Key(std::string_view s) : node_(KeyCache::get(s, nullptr)) {}
 Key::Key(std::string s) : node_(KeyCache::get(s, &s)) {}
 
