@@ -5,6 +5,7 @@
 // a number beyond the double range becomes an infinity (written back as null, as a
 // browser's JSON.stringify does).
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -279,8 +280,14 @@ class Reader {
     if (i < s_.size() && s_[i] == '"') {
       const std::string_view plain = s_.substr(p_ + 1, i - p_ - 1);
       p_ = i + 1;
-      if (auto it = names_.find(plain); it != names_.end()) return it->second;
-      return remember(Key(plain));
+      // Most names are one of the last few seen: a cheap slot first, the full table after.
+      Key& slot = recent_[plain.empty() ? 0
+                                        : (plain.size() * 31 + static_cast<unsigned char>(plain[0]) * 7 +
+                                           static_cast<unsigned char>(plain.back())) %
+                                              recent_.size()];
+      if (slot == plain) return slot;
+      if (auto it = names_.find(plain); it != names_.end()) return slot = it->second;
+      return slot = remember(Key(plain));
     }
     std::string decoded = string();
     if (auto it = names_.find(decoded); it != names_.end()) return it->second;
@@ -452,6 +459,7 @@ class Reader {
   int depth_ = 0;
   const std::function<void(std::size_t)>* passed_;
   std::unordered_map<std::string_view, Key> names_;
+  std::array<Key, 64> recent_;
   std::size_t next_report_ = kReportEvery;
 };
 
