@@ -133,7 +133,8 @@ TEST(JsonValue, SameIsIdentityEqualityIsDeep) {
 }
 
 // Values cross threads in the host: copies made and dropped on several threads at once
-// must leave the shared nodes' counts exact (a lost count frees a node still in use).
+// must leave the shared nodes' and names' counts exact (a lost count frees a node still
+// in use).
 TEST(JsonValue, SharedNodesSurviveCopiesOnManyThreads) {
   ObjectBuilder b;
   for (int i = 0; i < 40; ++i)
@@ -148,6 +149,10 @@ TEST(JsonValue, SharedNodesSurviveCopiesOnManyThreads) {
         for (const Member& m : shared.members()) held.push_back(m.value);
         Value edited = shared.with("k" + std::to_string(round % 40), Value(t));
         held.push_back(edited["k3"]);
+        // Names shared with other threads, and names made here that push others out of
+        // this thread's cache of recent names.
+        const Member copied = shared.members()[static_cast<std::size_t>(round % 40)];
+        held.push_back(Value::object({{copied.key, 1}, {"n" + std::to_string(round % 300), t}}));
       }
     });
   for (auto& th : threads) th.join();
