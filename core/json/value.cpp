@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -154,51 +155,55 @@ NodeT* fill(NodeT* node, T* slots, std::size_t n, Make make) {
 
 }  // namespace
 
-// Keys made in code ({"id", …} in a builder) come through a small per-thread cache of
-// recent names, so that built objects share their few names as parsed ones do. A name
-// that misses the cache simply gets its own copy.
+// Where names come from. Every thread looks a short name up in its own small table of
+// recent names first; on a miss, in the process-wide table of kept names (under a lock),
+// which takes new names until it holds kKeptNames. Kept names are never freed and never
+// counted; a name that finds no room there (a text with endless distinct names) gets an
+// ordinary counted copy.
 struct KeyCache {
   static constexpr std::size_t kSlots = 256;
   static constexpr std::size_t kLongest = 40;  // longer texts are rarely names
-  const Key::Node* slots[kSlots] = {};
+  static constexpr std::size_t kKeptNames = 4096;
 
-  ~KeyCache() {
-    for (const Key::Node* n : slots)
-      if (n) Key{n};  // drops the cache's hold
+  static const Key::Node* counted(std::string_view text, std::string* owned) {
+    return new Key::Node(1, owned ? std::move(*owned) : std::string(text));
   }
 
-  static const Key::Node* fresh(std::string text) {
-    auto* node = new Key::Node();
-    node->text = std::move(text);
+  static const Key::Node* kept(std::string_view text) {
+    static std::mutex lock;
+    // Never destroyed: values held by other statics may outlive any order of teardown.
+    static auto* table = new std::unordered_map<std::string_view, const Key::Node*>();
+    std::lock_guard hold(lock);
+    if (auto it = table->find(text); it != table->end()) return it->second;
+    if (table->size() >= kKeptNames) return nullptr;
+    const auto* node = new Key::Node(Key::kKept, std::string(text));
+    table->emplace(std::string_view(node->text), node);
     return node;
   }
 
-  // A node holding `text` with one hold for the caller.
+  // A node holding `text`, with a hold for the caller when it is counted.
   static const Key::Node* get(std::string_view text, std::string* owned) {
-    if (text.size() > kLongest) return fresh(owned ? std::move(*owned) : std::string(text));
-    thread_local KeyCache cache;
-    const Key::Node*& slot = cache.slots[std::hash<std::string_view>{}(text) % kSlots];
-    if (!slot || slot->text != text) {
-      if (slot) Key{slot};
-      slot = fresh(owned ? std::move(*owned) : std::string(text));
-    }
-    slot->refs.fetch_add(1, std::memory_order_relaxed);
-    return slot;
+    if (text.size() > kLongest) return counted(text, owned);
+    thread_local const Key::Node* recent[kSlots] = {};  // kept names only
+    const Key::Node*& slot = recent[std::hash<std::string_view>{}(text) % kSlots];
+    if (slot && slot->text == text) return slot;
+    if (const Key::Node* node = kept(text)) return slot = node;
+    return counted(text, owned);
   }
 };
 
-const Key::Node Key::kEmpty;
+const Key::Node Key::kEmpty(Key::kKept, std::string());
 Key::Key(std::string_view s) : node_(KeyCache::get(s, nullptr)) {}
 Key::Key(std::string s) : node_(KeyCache::get(s, &s)) {}
 
 void Key::release() noexcept {
-  if (node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+  if (detail::drop_ref(node_->refs)) delete node_;
 }
 
 std::ostream& operator<<(std::ostream& out, const Key& key) { return out << key.str(); }
 
 void Value::release() noexcept {
-  if (u_.n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (!detail::drop_ref(u_.n->refs)) return;
   switch (kind_) {
     case Kind::String:
       delete static_cast<const StringNode*>(u_.n);

@@ -9,6 +9,9 @@
 // content: the items of an array and the members of an object follow the node's header
 // in the same allocation, so a large library costs little more than its text.
 #include <atomic>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
 #include <cstddef>
 #include <cstdint>
 #include <concepts>
@@ -35,9 +38,40 @@ inline constexpr int kMaxDepth = 512;
 
 struct Member;
 
+namespace detail {
+// Reference counts of shared nodes. Like the standard library's shared pointers, they
+// skip the atomic operation while the process has a single thread (a command-line run,
+// a test): nothing can race then, and the flag never turns back once a thread starts.
+inline bool single_threaded() noexcept {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+  return __libc_single_threaded;
+#else
+  return false;
+#endif
+}
+inline void add_ref(std::atomic<uint32_t>& refs) noexcept {
+  if (single_threaded())
+    refs.store(refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  else
+    refs.fetch_add(1, std::memory_order_relaxed);
+}
+// True when that was the last reference.
+inline bool drop_ref(std::atomic<uint32_t>& refs) noexcept {
+  if (single_threaded()) {
+    const uint32_t n = refs.load(std::memory_order_relaxed);
+    refs.store(n - 1, std::memory_order_relaxed);
+    return n == 1;
+  }
+  return refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+}  // namespace detail
+
 // The name of an object's member. An object holds few distinct names, repeated many
 // times ("id", "name", "title", …): a Key is one pointer to a shared, immutable copy of
-// its text, and the reader gives every occurrence of a name in one text the same copy.
+// its text. The first few thousand short names a process meets are kept for good and
+// never counted, so copying a member costs nothing for its name; names past that are
+// counted copies, and the reader still gives every occurrence of a name in one text the
+// same copy.
 class Key {
  public:
   Key() noexcept : node_(&kEmpty) {}
@@ -45,7 +79,7 @@ class Key {
   Key(std::string s);
   Key(const char* s) : Key(std::string_view(s)) {}
   Key(const Key& other) noexcept : node_(other.node_) {
-    if (node_ != &kEmpty) node_->refs.fetch_add(1, std::memory_order_relaxed);
+    if (counted()) detail::add_ref(node_->refs);
   }
   Key(Key&& other) noexcept : node_(std::exchange(other.node_, &kEmpty)) {}
   Key& operator=(Key other) noexcept {
@@ -53,7 +87,7 @@ class Key {
     return *this;
   }
   ~Key() {
-    if (node_ != &kEmpty) release();
+    if (counted()) release();
   }
 
   const std::string& str() const noexcept { return node_->text; }
@@ -80,13 +114,15 @@ class Key {
   }
 
  private:
+  static constexpr uint32_t kKept = UINT32_MAX;  // the count of a name kept for good
   struct Node {
-    mutable std::atomic<uint32_t> refs{1};
+    Node(uint32_t count, std::string s) : refs(count), text(std::move(s)) {}
+    mutable std::atomic<uint32_t> refs;
     std::string text;
   };
   friend struct KeyCache;
-  static const Node kEmpty;  // the empty name, never counted (a moved-from Key holds it)
-  explicit Key(const Node* node) noexcept : node_(node) {}
+  static const Node kEmpty;  // the empty name, kept (a moved-from Key holds it)
+  bool counted() const noexcept { return node_->refs.load(std::memory_order_relaxed) != kKept; }
   void release() noexcept;
   const Node* node_;
 };
@@ -97,7 +133,7 @@ class Value {
  public:
   Value() noexcept = default;
   Value(const Value& other) noexcept : kind_(other.kind_), u_(other.u_) {
-    if (holds_node()) u_.n->refs.fetch_add(1, std::memory_order_relaxed);
+    if (holds_node()) detail::add_ref(u_.n->refs);
   }
   Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) { other.kind_ = Kind::Null; }
   Value& operator=(const Value& other) noexcept {

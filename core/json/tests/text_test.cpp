@@ -263,9 +263,12 @@ TEST(JsonText, MemberNamesReadAlikeWhicheverWayTheyAreWritten) {
   };
   for (const Case& c : cases) EXPECT_EQ(write(parse(c.text)), c.written) << c.text;
 
-  const Value list = parse(R"([{"id": 1, "name": "a"}, {"id": 2, "name": "b"}])");
-  EXPECT_EQ(&list[0].members()[0].key.str(), &list[1].members()[0].key.str())
-      << "one copy of a name per text";
+  const std::string long_name(60, 'n');  // long names are counted copies, not kept ones
+  const Value list = parse(R"([{"id": 1, ")" + long_name + R"(": "a"}, {"id": 2, ")" +
+                           long_name + R"(": "b"}])");
+  for (std::size_t i : {0u, 1u})
+    EXPECT_EQ(&list[0].members()[i].key.str(), &list[1].members()[i].key.str())
+        << "one copy of a name per text: " << list[0].members()[i].key;
 }
 
 // A reader that reports having passed some text must never look at it again: scribbling

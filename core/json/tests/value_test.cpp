@@ -137,8 +137,9 @@ TEST(JsonValue, SameIsIdentityEqualityIsDeep) {
 // in use).
 TEST(JsonValue, SharedNodesSurviveCopiesOnManyThreads) {
   ObjectBuilder b;
-  for (int i = 0; i < 40; ++i)
-    b.add("k" + std::to_string(i), Value::array({Value("text " + std::to_string(i)), i}));
+  for (int i = 0; i < 40; ++i)  // every tenth name long enough to be a counted copy
+    b.add((i % 10 ? "k" : "a name too long to be kept for good, number k") + std::to_string(i),
+          Value::array({Value("text " + std::to_string(i)), i}));
   const Value shared = std::move(b).build();
   const std::string before = write(shared);
   std::vector<std::thread> threads;
@@ -149,6 +150,9 @@ TEST(JsonValue, SharedNodesSurviveCopiesOnManyThreads) {
         for (const Member& m : shared.members()) held.push_back(m.value);
         Value edited = shared.with("k" + std::to_string(round % 40), Value(t));
         held.push_back(edited["k3"]);
+        held.push_back(shared.with("another name too long to be kept, made on thread " +
+                                       std::to_string(t),
+                                   round));
         // Names shared with other threads, and names made here that push others out of
         // this thread's cache of recent names.
         const Member copied = shared.members()[static_cast<std::size_t>(round % 40)];
