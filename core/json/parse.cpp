@@ -5,11 +5,13 @@
 // a number beyond the double range becomes an infinity (written back as null, as a
 // browser's JSON.stringify does).
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/json/utf8.hpp"
 #include "core/json/value.hpp"
@@ -77,7 +79,8 @@ const Value& empty_object() {
 
 class Reader {
  public:
-  explicit Reader(std::string_view s) : s_(s) {}
+  explicit Reader(std::string_view s, const std::function<void(std::size_t)>* passed = nullptr)
+      : s_(s), passed_(passed && *passed ? passed : nullptr) {}
 
   Value document() {
     Value v = value();
@@ -135,6 +138,10 @@ class Reader {
   Value value() {
     ws();
     if (p_ >= s_.size()) end_fail();
+    if (passed_ && p_ >= next_report_) {
+      (*passed_)(p_);
+      next_report_ = p_ + kReportEvery;
+    }
     switch (s_[p_]) {
       case '{':
         return object();
@@ -200,7 +207,7 @@ class Reader {
       ws();
       if (p_ >= s_.size()) end_fail();
       if (s_[p_] != '"') fail(p_, "expected a key in double quotes");
-      std::string key = string();
+      Key key = name();
       colon();
       Value v = value();
       members.push_back(Member{std::move(key), std::move(v)});
@@ -259,6 +266,36 @@ class Reader {
         return std::nullopt;
     }
     return v;
+  }
+
+  // At the opening quote of a member's name: the one shared Key for that name in this
+  // text. Plain ASCII names are looked up without a copy.
+  Key name() {
+    std::size_t i = p_ + 1;
+    while (i < s_.size()) {
+      const unsigned char c = at(i);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++i;
+    }
+    if (i < s_.size() && s_[i] == '"') {
+      const std::string_view plain = s_.substr(p_ + 1, i - p_ - 1);
+      p_ = i + 1;
+      // Most names are one of the last few seen: a cheap slot first, the full table after.
+      Key& slot = recent_[plain.empty() ? 0
+                                        : (plain.size() * 31 + static_cast<unsigned char>(plain[0]) * 7 +
+                                           static_cast<unsigned char>(plain.back())) %
+                                              recent_.size()];
+      if (slot == plain) return slot;
+      if (auto it = names_.find(plain); it != names_.end()) return slot = it->second;
+      return slot = remember(Key(plain));
+    }
+    std::string decoded = string();
+    if (auto it = names_.find(decoded); it != names_.end()) return it->second;
+    return remember(Key(std::move(decoded)));
+  }
+  Key remember(Key key) {
+    names_.emplace(std::string_view(key.str()), key);  // the view is into the Key's own text
+    return key;
   }
 
   // At the opening quote; returns the string's bytes, escapes resolved.
@@ -415,9 +452,15 @@ class Reader {
     return mag + exponent;
   }
 
+  static constexpr std::size_t kReportEvery = std::size_t{1} << 20;
+
   std::string_view s_;
   std::size_t p_ = 0;
   int depth_ = 0;
+  const std::function<void(std::size_t)>* passed_;
+  std::unordered_map<std::string_view, Key> names_;
+  std::array<Key, 64> recent_;
+  std::size_t next_report_ = kReportEvery;
 };
 
 std::size_t bom(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
@@ -441,9 +484,17 @@ Value parse(std::string_view text) {
 }
 
 std::optional<std::vector<SourceMember>> parse_members(std::string_view text) {
+  return parse_members(text, {});
+}
+
+std::optional<std::vector<SourceMember>> parse_members(
+    std::string_view text, const std::function<void(std::size_t)>& passed) {
   const std::size_t skip = bom(text);
+  const std::function<void(std::size_t)> shifted =
+      passed ? std::function<void(std::size_t)>([&](std::size_t at) { passed(at + skip); })
+             : std::function<void(std::size_t)>();
   try {
-    return Reader(text.substr(skip)).members();
+    return Reader(text.substr(skip), &shifted).members();
   } catch (const Failure& f) {
     throw make_error(text, f.offset + skip, f.reason);
   } catch (const Reader::NotAnObject&) {

@@ -3,48 +3,103 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace vandrel::json {
 
-struct Value::StringNode {
+struct Value::StringNode : Node {
+  explicit StringNode(std::string s) : text(std::move(s)) {}
   std::string text;
-};
-
-struct Value::ArrayNode {
-  std::vector<Value> items;
 };
 
 // Objects above this many members get a sorted index so that find() stays logarithmic
 // (an object keyed by id can hold thousands of members); small ones are scanned.
 static constexpr std::size_t kIndexThreshold = 12;
 
-struct Value::ObjectNode {
-  std::vector<Member> members;
-  std::vector<uint32_t> index;  // positions sorted by key; empty for small objects
+// An array node: the header, then `count` values in the same allocation.
+struct Value::ArrayNode : Node {
+  uint32_t count = 0;
 
-  void build_index() {
-    if (members.size() <= kIndexThreshold) return;
-    index.resize(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) index[i] = static_cast<uint32_t>(i);
-    std::sort(index.begin(), index.end(),
-              [&](uint32_t a, uint32_t b) { return members[a].key < members[b].key; });
+  static std::size_t bytes(std::size_t n) { return sizeof(ArrayNode) + n * sizeof(Value); }
+  Value* items() noexcept {
+    return reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + sizeof(ArrayNode));
+  }
+  const Value* items() const noexcept { return const_cast<ArrayNode*>(this)->items(); }
+
+  // Takes raw memory for n items; the caller constructs them and sets count as it goes,
+  // so that a failure part way destroys exactly what was built.
+  static ArrayNode* allocate(std::size_t n) {
+    if (n > std::numeric_limits<uint32_t>::max()) throw std::length_error("JSON array too large");
+    return new (::operator new(bytes(n))) ArrayNode();
+  }
+  static void destroy(const ArrayNode* node) noexcept {
+    auto* self = const_cast<ArrayNode*>(node);
+    std::destroy_n(self->items(), self->count);
+    self->~ArrayNode();
+    ::operator delete(self);
+  }
+};
+
+// An object node: the header, then `count` members, then (for objects above the
+// threshold) `count` positions sorted by key, all in one allocation.
+struct Value::ObjectNode : Node {
+  uint32_t count = 0;
+
+  static bool indexed(std::size_t n) noexcept { return n > kIndexThreshold; }
+  static std::size_t bytes(std::size_t n) {
+    return sizeof(ObjectNode) + n * sizeof(Member) + (indexed(n) ? n * sizeof(uint32_t) : 0);
+  }
+  Member* members() noexcept {
+    return reinterpret_cast<Member*>(reinterpret_cast<char*>(this) + sizeof(ObjectNode));
+  }
+  const Member* members() const noexcept { return const_cast<ObjectNode*>(this)->members(); }
+  // Valid once every member is built (count is final).
+  uint32_t* index() noexcept { return reinterpret_cast<uint32_t*>(members() + count); }
+  const uint32_t* index() const noexcept { return const_cast<ObjectNode*>(this)->index(); }
+
+  static ObjectNode* allocate(std::size_t n) {
+    if (n > std::numeric_limits<uint32_t>::max()) throw std::length_error("JSON object too large");
+    return new (::operator new(bytes(n))) ObjectNode();
+  }
+  static void destroy(const ObjectNode* node) noexcept {
+    auto* self = const_cast<ObjectNode*>(node);
+    std::destroy_n(self->members(), self->count);
+    self->~ObjectNode();
+    ::operator delete(self);
+  }
+
+  void build_index() noexcept {
+    if (!indexed(count)) return;
+    const Member* m = members();
+    uint32_t* idx = index();
+    for (uint32_t i = 0; i < count; ++i) idx[i] = i;
+    std::sort(idx, idx + count, [&](uint32_t a, uint32_t b) { return m[a].key < m[b].key; });
   }
 
   std::ptrdiff_t position(std::string_view key) const noexcept {
-    if (index.empty()) {
-      for (std::size_t i = 0; i < members.size(); ++i)
-        if (members[i].key == key) return static_cast<std::ptrdiff_t>(i);
+    const Member* m = members();
+    if (!indexed(count)) {
+      for (uint32_t i = 0; i < count; ++i)
+        if (m[i].key == key) return static_cast<std::ptrdiff_t>(i);
       return -1;
     }
-    auto it = std::lower_bound(index.begin(), index.end(), key,
-                               [&](uint32_t a, std::string_view k) { return members[a].key < k; });
-    if (it != index.end() && members[*it].key == key) return *it;
+    const uint32_t* idx = index();
+    auto it = std::lower_bound(idx, idx + count, key,
+                               [&](uint32_t a, std::string_view k) { return m[a].key < k; });
+    if (it != idx + count && m[*it].key == key) return *it;
     return -1;
   }
 };
 
 namespace {
+
+static_assert(sizeof(Value) == 16);
+static_assert(alignof(Member) <= 8 && alignof(Value) <= 8);
 
 const std::string& empty_string() {
   static const std::string s;
@@ -66,7 +121,7 @@ void dedupe(std::vector<Member>& members) {
   } else {
     std::unordered_map<std::string_view, std::size_t> seen;
     seen.reserve(n);
-    for (std::size_t i = 0; i < n && !any; ++i) any = !seen.emplace(members[i].key, i).second;
+    for (std::size_t i = 0; i < n && !any; ++i) any = !seen.emplace(members[i].key.str(), i).second;
   }
   if (!any) return;
   std::unordered_map<std::string, std::size_t> first;  // key -> position in result
@@ -82,7 +137,94 @@ void dedupe(std::vector<Member>& members) {
   members = std::move(out);
 }
 
+// Builds the n elements of a fresh node one by one with make(i) (which may throw), so
+// that the node's count always covers exactly the built ones.
+template <class NodeT, class T, class Make>
+NodeT* fill(NodeT* node, T* slots, std::size_t n, Make make) {
+  try {
+    for (std::size_t i = 0; i < n; ++i) {
+      make(slots + i, i);
+      ++node->count;
+    }
+  } catch (...) {
+    NodeT::destroy(node);
+    throw;
+  }
+  return node;
+}
+
 }  // namespace
+
+// Where names come from. Every thread looks a short name up in its own small table of
+// recent names first; on a miss, in the process-wide table of kept names (under a lock),
+// which takes new names until it holds kKeptNames. Kept names are never freed and never
+// counted; a name that finds no room there (a text with endless distinct names) gets an
+// ordinary counted copy.
+struct KeyCache {
+  static constexpr std::size_t kSlots = 256;
+  static constexpr std::size_t kLongest = 40;  // longer texts are rarely names
+  static constexpr std::size_t kKeptNames = 4096;
+
+  static const Key::Node* counted(std::string_view text, std::string* owned) {
+    return new Key::Node(1, owned ? std::move(*owned) : std::string(text));
+  }
+
+  static const Key::Node* kept(std::string_view text) {
+    static std::mutex lock;
+    // Never destroyed: values held by other statics may outlive any order of teardown.
+    static auto* table = new std::unordered_map<std::string_view, const Key::Node*>();
+    std::lock_guard hold(lock);
+    if (auto it = table->find(text); it != table->end()) return it->second;
+    if (table->size() >= kKeptNames) return nullptr;
+    const auto* node = new Key::Node(Key::kKept, std::string(text));
+    table->emplace(std::string_view(node->text), node);
+    return node;
+  }
+
+  // A node holding `text`, with a hold for the caller when it is counted.
+  static const Key::Node* get(std::string_view text, std::string* owned) {
+    if (text.size() > kLongest) return counted(text, owned);
+    thread_local const Key::Node* recent[kSlots] = {};  // kept names only
+    const Key::Node*& slot = recent[std::hash<std::string_view>{}(text) % kSlots];
+    if (slot && slot->text == text) return slot;
+    if (const Key::Node* node = kept(text)) return slot = node;
+    return counted(text, owned);
+  }
+};
+
+const Key::Node Key::kEmpty(Key::kKept, std::string());
+Key::Key(std::string_view s) : node_(KeyCache::get(s, nullptr)) {}
+Key::Key(std::string s) : node_(KeyCache::get(s, &s)) {}
+
+void Key::release() noexcept {
+  if (detail::drop_ref(node_->refs)) delete node_;
+}
+
+std::ostream& operator<<(std::ostream& out, const Key& key) { return out << key.str(); }
+
+void Value::release() noexcept {
+  if (!detail::drop_ref(u_.n->refs)) return;
+  switch (kind_) {
+    case Kind::String:
+      delete static_cast<const StringNode*>(u_.n);
+      break;
+    case Kind::Array:
+      ArrayNode::destroy(static_cast<const ArrayNode*>(u_.n));
+      break;
+    case Kind::Object:
+      ObjectNode::destroy(static_cast<const ObjectNode*>(u_.n));
+      break;
+    default:
+      break;
+  }
+}
+
+Value Value::adopt(Kind kind, const Node* node) noexcept {
+  Value v;
+  v.kind_ = kind;
+  v.u_.n = node;
+  return v;
+}
 
 Value::Value(unsigned long i) noexcept : Value(static_cast<unsigned long long>(i)) {}
 
@@ -96,29 +238,22 @@ Value::Value(unsigned long long i) noexcept {
   }
 }
 
-Value::Value(std::string s)
-    : kind_(Kind::String), node_(std::make_shared<const StringNode>(StringNode{std::move(s)})) {}
+Value::Value(std::string s) : kind_(Kind::String) { u_.n = new StringNode(std::move(s)); }
 
 Value Value::array(std::vector<Value> items) {
-  Value v;
-  v.kind_ = Kind::Array;
-  v.node_ = std::make_shared<const ArrayNode>(ArrayNode{std::move(items)});
-  return v;
+  ArrayNode* node = ArrayNode::allocate(items.size());
+  fill(node, node->items(), items.size(),
+       [&](Value* slot, std::size_t i) { new (slot) Value(std::move(items[i])); });
+  return adopt(Kind::Array, node);
 }
 
 Value Value::object(std::vector<Member> members) {
   dedupe(members);
-  auto node = std::make_shared<ObjectNode>();
-  node->members = std::move(members);
+  ObjectNode* node = ObjectNode::allocate(members.size());
+  fill(node, node->members(), members.size(),
+       [&](Member* slot, std::size_t i) { new (slot) Member(std::move(members[i])); });
   node->build_index();
-  return from_object_node(std::move(node));
-}
-
-Value Value::from_object_node(std::shared_ptr<const ObjectNode> node) {
-  Value v;
-  v.kind_ = Kind::Object;
-  v.node_ = std::move(node);
-  return v;
+  return adopt(Kind::Object, node);
 }
 
 const Value& Value::null_ref() noexcept {
@@ -146,11 +281,11 @@ Type Value::type() const noexcept {
 }
 
 const Value::ArrayNode* Value::array_node() const noexcept {
-  return kind_ == Kind::Array ? static_cast<const ArrayNode*>(node_.get()) : nullptr;
+  return kind_ == Kind::Array ? static_cast<const ArrayNode*>(u_.n) : nullptr;
 }
 
 const Value::ObjectNode* Value::object_node() const noexcept {
-  return kind_ == Kind::Object ? static_cast<const ObjectNode*>(node_.get()) : nullptr;
+  return kind_ == Kind::Object ? static_cast<const ObjectNode*>(u_.n) : nullptr;
 }
 
 bool Value::as_bool(bool fallback) const noexcept { return kind_ == Kind::Bool ? u_.b : fallback; }
@@ -172,23 +307,23 @@ int64_t Value::as_int(int64_t fallback) const noexcept {
 }
 
 const std::string& Value::as_string() const noexcept {
-  if (kind_ == Kind::String) return static_cast<const StringNode*>(node_.get())->text;
+  if (kind_ == Kind::String) return static_cast<const StringNode*>(u_.n)->text;
   return empty_string();
 }
 
 std::span<const Value> Value::items() const noexcept {
-  if (auto* a = array_node()) return a->items;
+  if (auto* a = array_node()) return {a->items(), a->count};
   return {};
 }
 
 std::span<const Member> Value::members() const noexcept {
-  if (auto* o = object_node()) return o->members;
+  if (auto* o = object_node()) return {o->members(), o->count};
   return {};
 }
 
 std::size_t Value::size() const noexcept {
-  if (auto* a = array_node()) return a->items.size();
-  if (auto* o = object_node()) return o->members.size();
+  if (auto* a = array_node()) return a->count;
+  if (auto* o = object_node()) return o->count;
   return 0;
 }
 
@@ -196,7 +331,7 @@ const Value* Value::find(std::string_view key) const noexcept {
   auto* o = object_node();
   if (!o) return nullptr;
   auto pos = o->position(key);
-  return pos < 0 ? nullptr : &o->members[static_cast<std::size_t>(pos)].value;
+  return pos < 0 ? nullptr : &o->members()[pos].value;
 }
 
 const Value& Value::operator[](std::string_view key) const noexcept {
@@ -206,29 +341,37 @@ const Value& Value::operator[](std::string_view key) const noexcept {
 
 const Value& Value::item_at(std::size_t index) const noexcept {
   auto* a = array_node();
-  if (!a || index >= a->items.size()) return null_ref();
-  return a->items[index];
+  if (!a || index >= a->count) return null_ref();
+  return a->items()[index];
 }
 
 Value Value::with(std::string_view key, Value v) const {
   auto* o = object_node();
-  auto node = std::make_shared<ObjectNode>();
-  if (o) {
-    auto pos = o->position(key);
-    if (pos >= 0) {
-      const auto p = static_cast<std::size_t>(pos);
-      if (o->members[p].value.same(v)) return *this;
-      node->members = o->members;
-      node->members[p].value = std::move(v);
-      node->index = o->index;  // keys unchanged, so is their order
-      return from_object_node(std::move(node));
-    }
-    node->members.reserve(o->members.size() + 1);
-    node->members = o->members;
+  const std::size_t n = o ? o->count : 0;
+  const Member* old = o ? o->members() : nullptr;
+  const std::ptrdiff_t pos = o ? o->position(key) : -1;
+  if (pos >= 0) {
+    const auto p = static_cast<std::size_t>(pos);
+    if (old[p].value.same(v)) return *this;
+    ObjectNode* node = ObjectNode::allocate(n);
+    fill(node, node->members(), n, [&](Member* slot, std::size_t i) {
+      if (i == p)
+        new (slot) Member{old[i].key, std::move(v)};
+      else
+        new (slot) Member(old[i]);
+    });
+    if (ObjectNode::indexed(n)) std::copy_n(o->index(), n, node->index());  // same keys, same order
+    return adopt(Kind::Object, node);
   }
-  node->members.push_back(Member{std::string(key), std::move(v)});
+  ObjectNode* node = ObjectNode::allocate(n + 1);
+  fill(node, node->members(), n + 1, [&](Member* slot, std::size_t i) {
+    if (i < n)
+      new (slot) Member(old[i]);
+    else
+      new (slot) Member{Key(key), std::move(v)};
+  });
   node->build_index();
-  return from_object_node(std::move(node));
+  return adopt(Kind::Object, node);
 }
 
 Value Value::without(std::string_view key) const {
@@ -236,43 +379,54 @@ Value Value::without(std::string_view key) const {
   if (!o) return object({});
   auto pos = o->position(key);
   if (pos < 0) return *this;
-  auto node = std::make_shared<ObjectNode>();
-  node->members.reserve(o->members.size() - 1);
-  for (std::size_t i = 0; i < o->members.size(); ++i)
-    if (i != static_cast<std::size_t>(pos)) node->members.push_back(o->members[i]);
+  const auto p = static_cast<std::size_t>(pos);
+  const Member* old = o->members();
+  ObjectNode* node = ObjectNode::allocate(o->count - 1);
+  fill(node, node->members(), o->count - 1,
+       [&](Member* slot, std::size_t i) { new (slot) Member(old[i < p ? i : i + 1]); });
   node->build_index();
-  return from_object_node(std::move(node));
+  return adopt(Kind::Object, node);
 }
 
 Value Value::with_item(std::size_t index, Value v) const {
   auto* a = array_node();
   if (!a) return array({});
-  if (index >= a->items.size()) return *this;
-  if (a->items[index].same(v)) return *this;
-  auto items = a->items;
-  items[index] = std::move(v);
-  return array(std::move(items));
+  if (index >= a->count) return *this;
+  const Value* old = a->items();
+  if (old[index].same(v)) return *this;
+  ArrayNode* node = ArrayNode::allocate(a->count);
+  fill(node, node->items(), a->count, [&](Value* slot, std::size_t i) {
+    if (i == index)
+      new (slot) Value(std::move(v));
+    else
+      new (slot) Value(old[i]);
+  });
+  return adopt(Kind::Array, node);
 }
 
 Value Value::pushed(Value v) const {
-  std::vector<Value> items;
-  if (auto* a = array_node()) {
-    items.reserve(a->items.size() + 1);
-    items = a->items;
-  }
-  items.push_back(std::move(v));
-  return array(std::move(items));
+  auto* a = array_node();
+  const std::size_t n = a ? a->count : 0;
+  const Value* old = a ? a->items() : nullptr;
+  ArrayNode* node = ArrayNode::allocate(n + 1);
+  fill(node, node->items(), n + 1, [&](Value* slot, std::size_t i) {
+    if (i < n)
+      new (slot) Value(old[i]);
+    else
+      new (slot) Value(std::move(v));
+  });
+  return adopt(Kind::Array, node);
 }
 
 Value Value::without_item(std::size_t index) const {
   auto* a = array_node();
   if (!a) return array({});
-  if (index >= a->items.size()) return *this;
-  std::vector<Value> items;
-  items.reserve(a->items.size() - 1);
-  for (std::size_t i = 0; i < a->items.size(); ++i)
-    if (i != index) items.push_back(a->items[i]);
-  return array(std::move(items));
+  if (index >= a->count) return *this;
+  const Value* old = a->items();
+  ArrayNode* node = ArrayNode::allocate(a->count - 1);
+  fill(node, node->items(), a->count - 1,
+       [&](Value* slot, std::size_t i) { new (slot) Value(old[i < index ? i : i + 1]); });
+  return adopt(Kind::Array, node);
 }
 
 bool Value::same(const Value& other) const noexcept {
@@ -290,10 +444,10 @@ bool Value::same(const Value& other) const noexcept {
     case Kind::Double:
       return u_.d == other.u_.d;
     case Kind::String:
-      return node_ == other.node_ || as_string() == other.as_string();
+      return u_.n == other.u_.n || as_string() == other.as_string();
     case Kind::Array:
     case Kind::Object:
-      return node_ == other.node_;
+      return u_.n == other.u_.n;
   }
   return false;
 }
@@ -306,12 +460,12 @@ bool operator==(const Value& a, const Value& b) noexcept {
   if (a.kind_ != b.kind_) return false;
   switch (a.kind_) {
     case Value::Kind::Array: {
-      if (a.node_ == b.node_) return true;
+      if (a.u_.n == b.u_.n) return true;
       auto x = a.items(), y = b.items();
       return std::equal(x.begin(), x.end(), y.begin(), y.end());
     }
     case Value::Kind::Object: {
-      if (a.node_ == b.node_) return true;
+      if (a.u_.n == b.u_.n) return true;
       auto x = a.members(), y = b.members();
       return std::equal(x.begin(), x.end(), y.begin(), y.end());
     }

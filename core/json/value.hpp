@@ -3,9 +3,21 @@
 // change after they are built, so copying a Value is a reference-count bump and "this
 // subtree is unchanged" is a pointer comparison (same()). Building a changed value
 // (with(), pushed(), …) re-uses every untouched child.
+//
+// A Value is 16 bytes: a kind and either a number or a pointer to its node. A node is
+// one allocation holding an atomic reference count (values cross threads) and its
+// content: the items of an array and the members of an object follow the node's header
+// in the same allocation, so a large library costs little more than its text.
+#include <atomic>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
 #include <cstddef>
 #include <cstdint>
 #include <concepts>
+#include <compare>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vandrel::json {
@@ -25,9 +38,122 @@ inline constexpr int kMaxDepth = 512;
 
 struct Member;
 
+namespace detail {
+// Reference counts of shared nodes. Like the standard library's shared pointers, they
+// skip the atomic operation while the process has a single thread (a command-line run,
+// a test): nothing can race then, and the flag never turns back once a thread starts.
+inline bool single_threaded() noexcept {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+  return __libc_single_threaded;
+#else
+  return false;
+#endif
+}
+inline void add_ref(std::atomic<uint32_t>& refs) noexcept {
+  if (single_threaded())
+    refs.store(refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  else
+    refs.fetch_add(1, std::memory_order_relaxed);
+}
+// True when that was the last reference.
+inline bool drop_ref(std::atomic<uint32_t>& refs) noexcept {
+  if (single_threaded()) {
+    const uint32_t n = refs.load(std::memory_order_relaxed);
+    refs.store(n - 1, std::memory_order_relaxed);
+    return n == 1;
+  }
+  return refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+}  // namespace detail
+
+// The name of an object's member. An object holds few distinct names, repeated many
+// times ("id", "name", "title", …): a Key is one pointer to a shared, immutable copy of
+// its text. The first few thousand short names a process meets are kept for good and
+// never counted, so copying a member costs nothing for its name; names past that are
+// counted copies, and the reader still gives every occurrence of a name in one text the
+// same copy.
+class Key {
+ public:
+  Key() noexcept : node_(&kEmpty) {}
+  Key(std::string_view s);
+  Key(std::string s);
+  Key(const char* s) : Key(std::string_view(s)) {}
+  Key(const Key& other) noexcept : node_(other.node_) {
+    if (counted()) detail::add_ref(node_->refs);
+  }
+  Key(Key&& other) noexcept : node_(std::exchange(other.node_, &kEmpty)) {}
+  Key& operator=(Key other) noexcept {
+    std::swap(node_, other.node_);
+    return *this;
+  }
+  ~Key() {
+    if (counted()) release();
+  }
+
+  const std::string& str() const noexcept { return node_->text; }
+  operator const std::string&() const noexcept { return node_->text; }
+  operator std::string_view() const noexcept { return node_->text; }
+  std::size_t size() const noexcept { return node_->text.size(); }
+  bool empty() const noexcept { return node_->text.empty(); }
+  bool starts_with(std::string_view prefix) const noexcept { return node_->text.starts_with(prefix); }
+
+  friend bool operator==(const Key& a, const Key& b) noexcept {
+    return a.node_ == b.node_ || a.node_->text == b.node_->text;
+  }
+  friend bool operator==(const Key& a, std::string_view b) noexcept { return a.node_->text == b; }
+  friend bool operator==(const Key& a, const std::string& b) noexcept { return a.node_->text == b; }
+  friend bool operator==(const Key& a, const char* b) noexcept { return a.node_->text == b; }
+  friend std::string operator+(std::string a, const Key& b) { return a += b.str(); }
+  friend std::string operator+(const Key& a, std::string_view b) { return a.str() + std::string(b); }
+
+  friend std::strong_ordering operator<=>(const Key& a, const Key& b) noexcept {
+    return a.node_->text <=> b.node_->text;
+  }
+  friend std::strong_ordering operator<=>(const Key& a, std::string_view b) noexcept {
+    return std::string_view(a.node_->text) <=> b;
+  }
+
+ private:
+  static constexpr uint32_t kKept = UINT32_MAX;  // the count of a name kept for good
+  struct Node {
+    Node(uint32_t count, std::string s) : refs(count), text(std::move(s)) {}
+    mutable std::atomic<uint32_t> refs;
+    std::string text;
+  };
+  friend struct KeyCache;
+  static const Node kEmpty;  // the empty name, kept (a moved-from Key holds it)
+  bool counted() const noexcept { return node_->refs.load(std::memory_order_relaxed) != kKept; }
+  void release() noexcept;
+  const Node* node_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Key& key);
+
 class Value {
  public:
   Value() noexcept = default;
+  Value(const Value& other) noexcept : kind_(other.kind_), u_(other.u_) {
+    if (holds_node()) detail::add_ref(u_.n->refs);
+  }
+  Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) { other.kind_ = Kind::Null; }
+  Value& operator=(const Value& other) noexcept {
+    Value copy(other);
+    swap(copy);
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    Value moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~Value() {
+    if (holds_node()) release();
+  }
+  void swap(Value& other) noexcept {
+    std::swap(kind_, other.kind_);
+    std::swap(u_, other.u_);
+  }
+
   Value(std::nullptr_t) noexcept {}
   Value(bool b) noexcept : kind_(Kind::Bool) { u_.b = b; }
   Value(int i) noexcept : Value(static_cast<long long>(i)) {}
@@ -104,33 +230,39 @@ class Value {
   friend bool operator==(const Value& a, const Value& b) noexcept;
 
   // The address of the shared node (nullptr for scalars); useful as a cache key.
-  const void* node() const noexcept { return node_.get(); }
+  const void* node() const noexcept { return holds_node() ? u_.n : nullptr; }
 
   static const Value& null_ref() noexcept;
 
  private:
   enum class Kind : uint8_t { Null, Bool, Int, Double, String, Array, Object };
+  // The header every node starts with.
+  struct Node {
+    mutable std::atomic<uint32_t> refs{1};
+  };
   struct StringNode;
   struct ArrayNode;
   struct ObjectNode;
   friend class ObjectBuilder;
   friend class ArrayBuilder;
 
+  bool holds_node() const noexcept { return kind_ >= Kind::String; }
+  void release() noexcept;
   const ArrayNode* array_node() const noexcept;
   const ObjectNode* object_node() const noexcept;
-  static Value from_object_node(std::shared_ptr<const ObjectNode> node);
+  static Value adopt(Kind kind, const Node* node) noexcept;
 
   Kind kind_ = Kind::Null;
   union {
     bool b;
     int64_t i;
     double d;
+    const Node* n;
   } u_{};
-  std::shared_ptr<const void> node_;
 };
 
 struct Member {
-  std::string key;
+  Key key;
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
 };
@@ -140,7 +272,7 @@ class ObjectBuilder {
  public:
   ObjectBuilder() = default;
   explicit ObjectBuilder(std::size_t reserve) { members_.reserve(reserve); }
-  ObjectBuilder& add(std::string key, Value value) {
+  ObjectBuilder& add(Key key, Value value) {
     members_.push_back(Member{std::move(key), std::move(value)});
     return *this;
   }
@@ -193,6 +325,11 @@ struct SourceMember {
 // key (the caller decides which one counts). Throws ParseError for text that is not
 // JSON; nothing when it is JSON but not an object.
 std::optional<std::vector<SourceMember>> parse_members(std::string_view text);
+// As above; now and then calls passed(offset) with an offset before which the reader no
+// longer needs the text (it still reads it again to place an error), so that a caller
+// reading a mapped file can hand those pages back while a large text is read.
+std::optional<std::vector<SourceMember>> parse_members(
+    std::string_view text, const std::function<void(std::size_t)>& passed);
 
 struct WriteOptions {
   int indent = 0;          // 0: compact; otherwise spaces per level, one member per line

@@ -88,6 +88,10 @@ void write_number(std::string& out, const Value& v) {
       out += "null";
       return;
     }
+    if (d == 0) {  // a negative zero too, as a browser writes it ("-0" reads back as 0)
+      out += '0';
+      return;
+    }
     r = std::to_chars(buf, buf + sizeof buf, d);
     // A whole double beyond int64 can come out as a long run of digits, which a reader
     // would take for an integer too large to hold; the exponent form reads back as a double.

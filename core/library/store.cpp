@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/base/mapped_file.hpp"
 #include "core/library/links.hpp"
 #include "core/library/sample.hpp"
 #include "core/library/store_seams.hpp"
@@ -225,7 +226,9 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   if (options.write_back) remove_stale_temporary_files();
 
   const fs::path source = target();
-  base::ReadResult read = read_regular(file_);
+  // Mapped rather than copied, and handed back page by page as the reader passes it:
+  // a large store then costs its values and little more.
+  base::MappedRead read = base::map_file(file_);
   if (read.status == base::ReadStatus::Failed) {
     blocked_ = read.error + "; the store is left as it is";
     return std::unexpected(*blocked_);
@@ -233,7 +236,8 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   if (read.status == base::ReadStatus::Ok) {
     std::optional<std::vector<json::SourceMember>> members;
     try {
-      members = json::parse_members(read.text);
+      members = json::parse_members(read.file.text(),
+                                    [&](std::size_t passed) { read.file.release_before(passed); });
     } catch (const json::ParseError& e) {
       blocked_ = file_.string() + " is not valid JSON (line " + std::to_string(e.line) +
                  ", column " + std::to_string(e.column) + ": " + e.reason +

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/json/value.hpp"
 
@@ -105,6 +107,7 @@ TEST(JsonText, ReadsWhatABrowserReads) {
       {R"(["\ude00\ud83d"])", R"(["\ude00\ud83d"])"},
       {"[1e400,-1e400]", "[null,null]"},
       {"[1e-400]", "[0]"},
+      {"[-1e-400, -0.0, -0]", "[0,0,0]"},  // a negative zero is written as a browser writes it
       {"[123456789012345678901234567890]", "[1.2345678901234568e+29]"},
   };
   for (const auto& c : cases) {
@@ -236,6 +239,65 @@ TEST(JsonText, GarbageNeverCrashes) {
     } catch (const ParseError& e) {
       EXPECT_LE(e.offset, text.size());
     }
+  }
+}
+
+}  // namespace
+}  // namespace vandrel::json
+
+namespace vandrel::json {
+namespace {
+
+// Names are read on a fast path (plain ASCII) and a full one (escapes, other scripts);
+// both must give the same name, so duplicates are found whichever way they are written.
+TEST(JsonText, MemberNamesReadAlikeWhicheverWayTheyAreWritten) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {R"({"ab": 1, "a\u0062": 2})", R"({"ab":2})"},
+      {R"({"a\u0062": 1, "ab": 2})", R"({"ab":2})"},
+      {R"({"\u00e9t\u00e9": 1, "été": 2, "x": 3})", R"({"été":2,"x":3})"},
+      {R"({"a\"b": 1, "a\u0022b": 2})", R"({"a\"b":2})"},
+      {R"({"": 1, "": 2})", R"({"":2})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(write(parse(c.text)), c.written) << c.text;
+
+  const std::string long_name(60, 'n');  // long names are counted copies, not kept ones
+  const Value list = parse(R"([{"id": 1, ")" + long_name + R"(": "a"}, {"id": 2, ")" +
+                           long_name + R"(": "b"}])");
+  for (std::size_t i : {0u, 1u})
+    EXPECT_EQ(&list[0].members()[i].key.str(), &list[1].members()[i].key.str())
+        << "one copy of a name per text: " << list[0].members()[i].key;
+}
+
+// A reader that reports having passed some text must never look at it again: scribbling
+// over the passed text while it reads changes nothing it returns.
+TEST(JsonText, MembersReaderNeverLooksBackAtPassedText) {
+  std::string text = "\xEF\xBB\xBF{";
+  for (int i = 0; i < 400; ++i) {
+    if (i) text += ",";
+    text += "\"k" + std::to_string(i % 390) + "\": {\"id\": \"" + std::to_string(i) +
+            "\", \"body\": \"" + std::string(5000 + i, 'a' + i % 26) + "\", \"n\": [1, 2.5, null]}";
+  }
+  text += "}";
+  const auto expected = parse_members(text);
+  ASSERT_TRUE(expected);
+
+  std::string scratch = text;
+  std::vector<std::size_t> reports;
+  const auto got = parse_members(scratch, [&](std::size_t passed) {
+    ASSERT_LE(passed, scratch.size());
+    if (!reports.empty()) EXPECT_GT(passed, reports.back());
+    reports.push_back(passed);
+    std::fill(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(passed), '#');
+  });
+  ASSERT_TRUE(got);
+  EXPECT_GE(reports.size(), 1u);  // the text is about 2 MB
+  ASSERT_EQ(got->size(), expected->size());
+  for (std::size_t i = 0; i < got->size(); ++i) {
+    EXPECT_EQ((*got)[i].key, (*expected)[i].key);
+    EXPECT_EQ((*got)[i].value, (*expected)[i].value);
   }
 }
 

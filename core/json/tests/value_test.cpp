@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vandrel::json {
@@ -129,6 +130,38 @@ TEST(JsonValue, SameIsIdentityEqualityIsDeep) {
   EXPECT_TRUE(Value("abc").same(Value(std::string("abc"))));
   EXPECT_NE(Value::object({{"a", 1}, {"b", 2}}), Value::object({{"b", 2}, {"a", 1}}))
       << "key order is part of a value";
+}
+
+// Values cross threads in the host: copies made and dropped on several threads at once
+// must leave the shared nodes' and names' counts exact (a lost count frees a node still
+// in use).
+TEST(JsonValue, SharedNodesSurviveCopiesOnManyThreads) {
+  ObjectBuilder b;
+  for (int i = 0; i < 40; ++i)  // every tenth name long enough to be a counted copy
+    b.add((i % 10 ? "k" : "a name too long to be kept for good, number k") + std::to_string(i),
+          Value::array({Value("text " + std::to_string(i)), i}));
+  const Value shared = std::move(b).build();
+  const std::string before = write(shared);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&shared, t] {
+      for (int round = 0; round < 2000; ++round) {
+        std::vector<Value> held;
+        for (const Member& m : shared.members()) held.push_back(m.value);
+        Value edited = shared.with("k" + std::to_string(round % 40), Value(t));
+        held.push_back(edited["k3"]);
+        held.push_back(shared.with("another name too long to be kept, made on thread " +
+                                       std::to_string(t),
+                                   round));
+        // Names shared with other threads, and names made here that push others out of
+        // this thread's cache of recent names.
+        const Member copied = shared.members()[static_cast<std::size_t>(round % 40)];
+        held.push_back(Value::object({{copied.key, 1}, {"n" + std::to_string(round % 300), t}}));
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(write(shared), before);
+  for (const Member& m : shared.members()) EXPECT_EQ(m.value.item_at(0).as_string().substr(0, 5), "text ");
 }
 
 }  // namespace
