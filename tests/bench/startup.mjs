@@ -1,5 +1,5 @@
 // Start to sidebar, a large library against the sample, in one run:
-//   node scripts/bench-startup.mjs [projects=100] [checklists=100] [steps=20]
+//   node tests/bench/startup.mjs [projects=100] [checklists=100] [steps=20]
 // Builds a store of that many projects × checklists × steps (100 × 100 × 20 is a
 // library of 10,000 checklists), starts the real program on it and on a fresh data
 // folder (the sample library), each a few times, and prints the median times from
@@ -7,7 +7,7 @@
 import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startApp } from '../tests/e2e/harness.mjs';
+import { startApp } from '../e2e/harness.mjs';
 
 const [projects = 100, checklists = 100, steps = 20] = process.argv.slice(2).map(Number);
 const words = 'check the sound board and cables before doors open set chairs coffee urns lights stage'.split(' ');

@@ -1,17 +1,19 @@
 // Resident memory of the running program with the sample library, summed over the
 // program and every process it started (the web engine's renderer, GPU and helper
 // processes), after the sidebar shows and a few seconds of rest:
-//   node scripts/bench-memory.mjs [seconds-to-settle=3] [rounds=3]
+//   node tests/bench/memory.mjs [seconds-to-settle=3] [rounds=3] [store-file]
+// With a store file, the program starts on a copy of it instead of the sample library.
 // Offscreen by default; VANDREL_PLATFORM=xcb (under xvfb-run or on a desktop) measures
 // with a real display, where the web engine also draws with the GPU.
 // Prints each process's resident set (RSS) and proportional set (PSS, shared pages
 // divided among the processes sharing them) and the sums; the median round counts.
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startApp } from '../tests/e2e/harness.mjs';
+import { startApp } from '../e2e/harness.mjs';
 
-const [settle = 3, rounds = 3] = process.argv.slice(2).map(Number);
+const [settle = 3, rounds = 3] = process.argv.slice(2, 4).map(Number);
+const storeFile = process.argv[4];
 
 function children(pid) {
   const out = [];
@@ -42,6 +44,10 @@ function kib(pid, file, field) {
 
 async function measure() {
   const home = mkdtempSync(join(tmpdir(), 'vandrel-bench-memory-'));
+  if (storeFile) {
+    mkdirSync(join(home, 'com.quillfen.vandrel'));
+    copyFileSync(storeFile, join(home, 'com.quillfen.vandrel', 'vandrel.json'));
+  }
   const app = await startApp({
     dataHome: home,
     env: { QT_QPA_PLATFORM: process.env.VANDREL_PLATFORM ?? 'offscreen' },
