@@ -59,11 +59,14 @@ void prepare_web_engine_environment(int argc, char** argv) {
   const std::string platform = chosen_platform(argc, argv);
   if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0)
     add("--disable-gpu");
-  // The zygote processes exist to start sandboxed renderers; with the sandbox off they
-  // only hold ~100 MB of resident memory, so renderers are started directly instead.
+  // Zygote processes exist to start sandboxed renderers quickly; each holds ~50 MB of
+  // resident memory. With the sandbox off none is needed, so renderers start directly;
+  // with it on, the one for unsandboxed helpers is left out (they start directly too).
   if (!env("QTWEBENGINE_DISABLE_SANDBOX").empty() ||
       flags.find("--no-sandbox") != std::string::npos)
     add("--no-zygote");
+  else
+    add("--no-unsandboxed-zygote");
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
 }
 

@@ -12,7 +12,7 @@ std::optional<std::string> display_problem(int argc, char** argv);
 
 // Sets what the web engine needs before it starts: its sandbox off when running as
 // root (Chromium refuses to start otherwise), the GPU off without a display, and with
-// the sandbox off no zygote processes.
+// the sandbox off no zygote processes (with it on, no unsandboxed zygote).
 void prepare_web_engine_environment(int argc, char** argv);
 
 // The menu, the quit protocol, signals and the window-event handling.

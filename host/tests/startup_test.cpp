@@ -36,7 +36,11 @@ TEST(Startup, ZygotesOnlyWhereTheSandboxNeedsThem) {
   const std::string twice = flags_with("1", "--no-zygote");
   EXPECT_EQ(twice.find("--no-zygote"), twice.rfind("--no-zygote"));
   // An ordinary user keeps the sandbox, and with it the zygotes.
-  if (geteuid() != 0) EXPECT_EQ(flags_with(nullptr, "").find("--no-zygote"), std::string::npos);
+  if (geteuid() != 0) {
+    const std::string sandboxed = flags_with(nullptr, "");
+    EXPECT_EQ(sandboxed.find("--no-zygote"), std::string::npos);
+    EXPECT_NE(sandboxed.find("--no-unsandboxed-zygote"), std::string::npos);
+  }
   EXPECT_NE(flags_with("1", "").find("--disable-gpu"), std::string::npos);
 
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", saved_flags.c_str(), 1);
