@@ -7,7 +7,6 @@ import {
   memo,
   useCallback,
   useEffect,
-  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -16,6 +15,7 @@ import {
   type MouseEvent as ReactMouseEvent,
 } from 'react';
 import { Icon } from '../app/icons';
+import { usePinnedHead } from '../app/pinnedHead';
 import { ProseView } from '../docs/prose/ProseView';
 import { openMarkdownLink, openResource, pictureText, type LinkOpeners } from '../docs/prose/links';
 import { dialog } from '../host/dialog';
@@ -207,19 +207,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
     setOffer((o) => ({ words, before, n: (o?.n ?? 0) + 1 }));
 
   // The head's height is the pinned height: step heads and scrolled-to headings stop below it.
-  const page = useRef<HTMLDivElement>(null);
-  const head = useRef<HTMLElement>(null);
-  useLayoutEffect(() => {
-    const h = head.current;
-    const p = page.current;
-    if (!h || !p) return;
-    const publish = () =>
-      p.style.setProperty('--vdl-pinned', `${Math.floor(h.getBoundingClientRect().height)}px`);
-    publish();
-    const observer = new ResizeObserver(publish);
-    observer.observe(h);
-    return () => observer.disconnect();
-  }, []);
+  const { page, head } = usePinnedHead(Math.floor);
 
   const [notice, setNotice] = useState<string | null>(null);
   useEffect(() => {

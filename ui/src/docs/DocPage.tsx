@@ -1,17 +1,10 @@
 // The doc page: a pinned head with the name, actions and contents row, then the
 // rendered body with its folds, or the Markdown editor in its place.
-import {
-  useCallback,
-  useEffect,
-  useLayoutEffect,
-  useMemo,
-  useRef,
-  useState,
-  type KeyboardEvent,
-} from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
 import { Icon } from '../app/icons';
+import { usePinnedHead } from '../app/pinnedHead';
 import { apple } from '../app/platform';
 import { PopInIcon, PopOutIcon } from '../checklists/icons';
 import { useLibrary } from '../library/context';
@@ -70,19 +63,7 @@ export function DocPage(props: DocPageProps) {
   }, []);
 
   // The head's height is the pinned height: headings scrolled into view stop below it.
-  const page = useRef<HTMLDivElement>(null);
-  const head = useRef<HTMLElement>(null);
-  useLayoutEffect(() => {
-    const h = head.current;
-    const p = page.current;
-    if (!h || !p) return;
-    const publish = () =>
-      p.style.setProperty('--vdl-pinned', `${Math.ceil(h.getBoundingClientRect().height)}px`);
-    publish();
-    const observer = new ResizeObserver(publish);
-    observer.observe(h);
-    return () => observer.disconnect();
-  }, []);
+  const { page, head } = usePinnedHead(Math.ceil);
 
   // ------------------------------------------------------------ folds and contents
   const body = useRef<HTMLDivElement>(null);
