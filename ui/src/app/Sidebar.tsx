@@ -31,7 +31,7 @@ import {
 import { confirm } from '../host/conventions';
 import { diagramsHost } from '../host/diagrams';
 import { Icon, Mark } from './icons';
-import { placeAtPointer, placeBelow, Popover } from './Popover';
+import { placeAtPointer, placeBelow, Popover } from '../kit/Popover';
 import {
   arrange,
   childrenOf,

@@ -2,7 +2,7 @@
 // display mode; label and address fields, "+ Link", "+ File" and "+ Doc" in edit mode.
 import { FilePicker } from '../files';
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
-import { Popover, placeBelow } from '../app/Popover';
+import { Popover, placeBelow } from '../kit/Popover';
 import { Icon } from '../app/icons';
 import { markdownText } from '../host/pictures';
 import { dialog } from '../host/dialog';

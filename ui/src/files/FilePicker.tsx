@@ -1,7 +1,7 @@
 // The file picker: an anchored popover listing the project's files not attached yet,
 // narrowed by a filter, with "Browse computer…" for files elsewhere.
 import { useEffect, useMemo, useState } from 'react';
-import { AnchoredPopover } from '../app/Popover';
+import { AnchoredPopover } from '../kit/Popover';
 import type { Project, Resource } from '../library/types';
 import { everyFile, type ListedFile } from './everyFile';
 import { useFolderStates } from './linkedFolders';

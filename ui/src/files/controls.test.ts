@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { anchoredPlacement } from '../app/Popover';
+import { anchoredPlacement } from '../kit/Popover';
 import type { Resource } from '../library/types';
 import { removeQuestion } from './actions';
 import { notYetAttached } from './AttachZone';

@@ -9,7 +9,7 @@ import { deleteMarkupBackward, insertNewlineContinueMarkup } from '@codemirror/l
 import { tags } from '@lezer/highlight';
 import '../../../../assets/css/editor.css';
 import { Icon } from '../../app/icons';
-import { Popover, placeBelow } from '../../app/Popover';
+import { Popover, placeBelow } from '../../kit/Popover';
 import { apple as isMac } from '../../app/platform';
 import { dialog } from '../../host/dialog';
 import { reportError } from '../../host/conventions';

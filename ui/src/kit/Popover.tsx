@@ -1,5 +1,8 @@
 // Panels anchored to a button or to the pointer: closed by Escape, by a click outside
-// them, or by their owner when an entry is chosen.
+// them, or by their owner when an entry is chosen. Use `<Popover style={placeBelow(button,
+// width, margin)}>` (or `placeAtPointer(x, y)` for a context menu) for a panel of fixed
+// width, and `<AnchoredPopover>` for one that measures itself and flips above its button
+// when there is no room below.
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
