@@ -1,7 +1,7 @@
 // A short About panel; the full one (licences, feedback) comes with the updates work.
 import { useEffect, useState } from 'react';
 import { app } from '../host/ops';
-import { DialogFrame } from './Dialog';
+import { DialogFrame } from '../kit/Dialog';
 
 export function About({ onClose }: { onClose: () => void }) {
   const [version, setVersion] = useState('');

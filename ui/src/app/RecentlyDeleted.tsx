@@ -3,7 +3,7 @@ import { useCallback, useEffect, useState } from 'react';
 import type { LibraryOps } from '../library/ops';
 import { libraryService, type DeletedRow } from '../library/service';
 import type { ArchiveEntry, Library } from '../library/types';
-import { DialogFrame } from './Dialog';
+import { DialogFrame } from '../kit/Dialog';
 
 export function RecentlyDeleted({
   library,

@@ -12,7 +12,7 @@ import {
   zoomLevels,
   type Settings,
 } from '../library/prefs';
-import { DialogFrame } from './Dialog';
+import { DialogFrame } from '../kit/Dialog';
 import { laterWork } from './later';
 import { shortcut } from './platform';
 import { setZoom } from './zoom';

@@ -1,6 +1,7 @@
 // The frame of the application's own dialogs: a backdrop over the window holding the
 // panel. Escape or a click on the backdrop closes the topmost dialog unless it is busy;
-// a dialog opened from another stacks above it.
+// a dialog opened from another stacks above it. Wrap a dialog's content in
+// `<DialogFrame label=… onClose=…>`; pass `busy` while it works so it cannot be dismissed.
 import { useEffect, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
