@@ -28,7 +28,7 @@ import { installZoom } from './zoom';
 import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
 import { diagramIntoFolder } from '../diagrams/intoFolder';
 import { connectFolderExports } from '../exchange/intoFolder';
-import { Icon } from './icons';
+import { Icon } from '../kit/icons';
 import {
   addDroppedFiles,
   attachFiles,

@@ -30,7 +30,7 @@ import {
 } from '../files';
 import { confirm } from '../host/conventions';
 import { diagramsHost } from '../host/diagrams';
-import { Icon, Mark } from './icons';
+import { Icon, Mark } from '../kit/icons';
 import { placeAtPointer, placeBelow, Popover } from '../kit/Popover';
 import {
   arrange,

@@ -14,7 +14,7 @@ import {
   type DragEvent as ReactDragEvent,
   type MouseEvent as ReactMouseEvent,
 } from 'react';
-import { Icon } from '../app/icons';
+import { Icon } from '../kit/icons';
 import { usePinnedHead } from '../app/pinnedHead';
 import { ProseView } from '../docs/prose/ProseView';
 import { openMarkdownLink, openResource, pictureText, type LinkOpeners } from '../docs/prose/links';

@@ -3,7 +3,7 @@
 import { FilePicker } from '../files';
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { Popover, placeBelow } from '../kit/Popover';
-import { Icon } from '../app/icons';
+import { Icon } from '../kit/icons';
 import { markdownText } from '../host/pictures';
 import { dialog } from '../host/dialog';
 import { fs } from '../host/fs';

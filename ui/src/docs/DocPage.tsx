@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
-import { Icon } from '../app/icons';
+import { Icon } from '../kit/icons';
 import { usePinnedHead } from '../app/pinnedHead';
 import { apple } from '../app/platform';
 import { PopInIcon, PopOutIcon } from '../checklists/icons';

@@ -1,7 +1,7 @@
 // The Files and External folders sections' rows: the project's files, and each linked
 // folder with its state, its files grouped by subfolder, and its drop zone.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { Icon } from '../app/icons';
+import { Icon } from '../kit/icons';
 import { host } from '../host/bridge';
 import { openResource } from '../docs/prose/links';
 import type { LibraryOps } from '../library/ops';

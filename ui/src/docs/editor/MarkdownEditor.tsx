@@ -8,7 +8,7 @@ import { HighlightStyle, syntaxHighlighting, syntaxTree, indentUnit } from '@cod
 import { deleteMarkupBackward, insertNewlineContinueMarkup } from '@codemirror/lang-markdown';
 import { tags } from '@lezer/highlight';
 import '../../../../assets/css/editor.css';
-import { Icon } from '../../app/icons';
+import { Icon } from '../../kit/icons';
 import { Popover, placeBelow } from '../../kit/Popover';
 import { apple as isMac } from '../../app/platform';
 import { dialog } from '../../host/dialog';

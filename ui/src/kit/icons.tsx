@@ -1,4 +1,5 @@
-// The sidebar's and dialogs' small line icons.
+// The small line icons shared by the sidebar, the pages and the dialogs (`<Icon name="bin" />`,
+// drawn on a 16-unit grid in the current text colour), and the application's mark.
 const paths: Record<string, string> = {
   'chevron-left': 'M10 3 5 8l5 5',
   'chevron-right': 'M6 3l5 5-5 5',
