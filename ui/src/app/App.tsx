@@ -17,7 +17,7 @@ import { LibraryMirror, libraryService, type LoadResult, type Unreadable } from 
 import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
 import { About } from './About';
 import { Guard } from './Guard';
-import { laterWork } from './later';
+import { laterWork } from '../kit/later';
 import { ItemPage } from './ItemPage';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { apple } from './platform';

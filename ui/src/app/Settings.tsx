@@ -13,7 +13,7 @@ import {
   type Settings,
 } from '../library/prefs';
 import { DialogFrame } from '../kit/Dialog';
-import { laterWork } from './later';
+import { laterWork } from '../kit/later';
 import { shortcut } from './platform';
 import { setZoom } from './zoom';
 

@@ -18,7 +18,7 @@ import {
 } from '../library/types';
 import { shortcut } from './platform';
 import { Guard } from './Guard';
-import { laterWork } from './later';
+import { laterWork } from '../kit/later';
 import {
   addFile,
   FileRow,

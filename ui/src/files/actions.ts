@@ -1,7 +1,7 @@
 // The files panel's actions: adding, removing and renaming a project's files, linking,
 // locating and unlinking folders, and copying files into a linked folder. Questions are
 // asked here, before the library operation is sent.
-import { laterWork } from '../app/later';
+import { laterWork } from '../kit/later';
 import { askThreeWay, confirm, reportError } from '../host/conventions';
 import { dialog } from '../host/dialog';
 import { fs } from '../host/fs';
