@@ -15,7 +15,7 @@ import {
   type MouseEvent as ReactMouseEvent,
 } from 'react';
 import { Icon } from '../kit/icons';
-import { usePinnedHead } from '../app/pinnedHead';
+import { usePinnedHead } from '../kit/pinnedHead';
 import { ProseView } from '../docs/prose/ProseView';
 import { openMarkdownLink, openResource, pictureText, type LinkOpeners } from '../docs/prose/links';
 import { dialog } from '../host/dialog';

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent }
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
 import { Icon } from '../kit/icons';
-import { usePinnedHead } from '../app/pinnedHead';
+import { usePinnedHead } from '../kit/pinnedHead';
 import { apple } from '../app/platform';
 import { PopInIcon, PopOutIcon } from '../checklists/icons';
 import { useLibrary } from '../library/context';

@@ -1,5 +1,7 @@
 // A page's head stays pinned at the top while its body scrolls; the head's height is
 // published on the page as --vdl-pinned, so what scrolls into view stops below it.
+// `const { page, head } = usePinnedHead(Math.floor)`, then `ref={page}` on the page and
+// `ref={head}` on its head.
 import { useLayoutEffect, useRef } from 'react';
 
 /**
