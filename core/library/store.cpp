@@ -501,8 +501,17 @@ void LibraryStore::remember_saved(const Value& library, const Changes& changes) 
   last_saved_ = library;
 }
 
+std::size_t LibraryStore::fold_threshold() const {
+  return fold_threshold_ ? *fold_threshold_ : std::max<std::size_t>(kMinFoldThreshold, base_.size / 4);
+}
+
+bool LibraryStore::fold_due() const {
+  return !blocked_ && loaded_ && journal_records_ > 0 && journal_size_ > fold_threshold();
+}
+
 std::expected<WriteStats, std::string> LibraryStore::write(const Value& library,
-                                                           std::string_view now) {
+                                                           std::string_view now,
+                                                           WriteOptions options) {
   if (blocked_) return std::unexpected("not saved: " + *blocked_);
   if (!loaded_) return std::unexpected("not saved: the library has not been loaded yet");
   WriteStats stats;
@@ -534,9 +543,7 @@ std::expected<WriteStats, std::string> LibraryStore::write(const Value& library,
   if (!appended) return std::unexpected(appended.error());
   apply(content_, changes);
   remember_saved(library, changes);
-  const std::size_t threshold =
-      fold_threshold_ ? *fold_threshold_ : std::max<std::size_t>(kMinFoldThreshold, base_.size / 4);
-  if (journal_size_ > threshold) {
+  if (options.may_fold && fold_due()) {
     if (auto folded = fold(); folded) {
       stats.folded = true;
     } else {

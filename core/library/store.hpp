@@ -78,6 +78,14 @@ struct WriteStats {
   std::optional<std::string> fold_error;  // the save is safe in the journal; the fold failed
 };
 
+struct WriteOptions {
+  // Off: the change goes to the journal (or, when there is no journal to continue, the
+  // whole file is written) but the journal is not folded in the same call, even past its
+  // threshold; the caller folds later (see fold_due()), so a write's answer never waits
+  // for a fold.
+  bool may_fold = true;
+};
+
 // A step applied to every live project right after loading. By default: moving old doc
 // resources into the doc bodies.
 using ProjectFixup = std::function<json::Value(const json::Value& project)>;
@@ -114,10 +122,13 @@ class LibraryStore {
   // since the load: an unchanged library writes nothing). On failure the files are
   // untouched and the last good library stays, so the next write covers everything
   // changed since.
-  std::expected<WriteStats, std::string> write(const json::Value& library, std::string_view now);
+  std::expected<WriteStats, std::string> write(const json::Value& library, std::string_view now,
+                                               WriteOptions options = {});
 
   // Folds the journal into the store file (at quit). Nothing to do without a journal.
   std::expected<void, std::string> fold();
+  // The journal has outgrown its threshold: a write with may_fold would have folded it.
+  bool fold_due() const;
 
   bool blocked() const { return blocked_.has_value(); }
   const std::optional<std::string>& blocked_reason() const { return blocked_; }
@@ -174,6 +185,7 @@ class LibraryStore {
   std::expected<void, std::string> write_whole(const Content& content, WriteStats* stats);
   std::expected<void, std::string> append_record(const Changes& changes, WriteStats& stats);
   std::size_t replay_journal();
+  std::size_t fold_threshold() const;
   void remove_stale_temporary_files() const;
   void keep_backup() const;
 

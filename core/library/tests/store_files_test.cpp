@@ -246,6 +246,31 @@ TEST_F(StoreFiles, AJournalOutgrowingItsShareIsFolded) {
   EXPECT_EQ(again.load(kLater)->library, lib);
 }
 
+TEST_F(StoreFiles, AWriteThatMayNotFoldLeavesTheFoldToTheCaller) {
+  LibraryStore store(file());
+  Value lib = store.load(kNow)->library;
+  store.set_fold_threshold(2000);
+  const std::string id = lib["projects"][0]["id"].as_string();
+  const std::string file_before = read(file());
+  for (int i = 0; i < 20; ++i) {
+    lib = rename_project(lib, id, "Name " + std::to_string(i));
+    auto w = store.write(lib, kLater, {.may_fold = false});
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->folded);
+  }
+  EXPECT_TRUE(store.fold_due());
+  EXPECT_EQ(read(file()), file_before) << "every change went to the journal";
+  {
+    LibraryStore reader(file());
+    EXPECT_EQ(reader.load(kLater, {.write_back = false})->library, lib);
+  }
+  ASSERT_TRUE(store.fold());
+  EXPECT_FALSE(store.fold_due());
+  EXPECT_FALSE(fs::exists(folder_ / "vandrel.json.journal"));
+  LibraryStore again(file());
+  EXPECT_EQ(again.load(kLater)->library, lib);
+}
+
 TEST_F(StoreFiles, ALinkedStoreIsWrittenThroughTheLink) {
   const fs::path elsewhere = folder_ / "synced";
   fs::create_directories(elsewhere);
