@@ -9,7 +9,7 @@ import type { StoredScene, MadeFile } from './files';
 import { sceneOf } from './files';
 import { addDiagramFile, importDiagram as askForDiagram } from './seams';
 
-const DiagramEditor = lazy(() => import('./DiagramEditor'));
+const DiagramEditor = lazy(() => import('./editor/DiagramEditor'));
 
 /** Called after the first save of the drawing since it was opened, with the target and the name. */
 export type OnDiagramSaved = (target: string, name: string) => void;
