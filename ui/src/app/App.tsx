@@ -20,7 +20,7 @@ import { Guard } from './Guard';
 import { laterWork } from '../kit/later';
 import { ItemPage } from './ItemPage';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
-import { apple } from './platform';
+import { backShortcut } from '../kit/platform';
 import { RecentlyDeleted } from './RecentlyDeleted';
 import { SettingsPanel } from './Settings';
 import { Sidebar } from './Sidebar';
@@ -373,7 +373,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
               <button
                 type="button"
                 className="vdl-back"
-                title={`Back to ${backName} (${apple ? '⌘[' : 'Alt+←'})`}
+                title={`Back to ${backName} (${backShortcut()})`}
                 onClick={goBack}
               >
                 <Icon name="chevron-left" />

@@ -14,7 +14,7 @@ import {
 } from '../library/prefs';
 import { DialogFrame } from '../kit/Dialog';
 import { laterWork } from '../kit/later';
-import { shortcut } from './platform';
+import { shortcut } from '../kit/platform';
 import { setZoom } from './zoom';
 
 /** The maker's web site, asked for the latest version number. */

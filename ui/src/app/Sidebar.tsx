@@ -16,7 +16,7 @@ import {
   type Library,
   type Project,
 } from '../library/types';
-import { shortcut } from './platform';
+import { shortcut } from '../kit/platform';
 import { Guard } from './Guard';
 import { laterWork } from '../kit/later';
 import {

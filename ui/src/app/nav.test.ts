@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ItemRef } from '../library/types';
-import { backIndex, isApple, isBackShortcut, pushTrail, trailLimit } from './nav';
+import { backIndex, isBackShortcut, pushTrail, trailLimit } from './nav';
 
 const ref = (id: string, kind: 'checklist' | 'doc' = 'checklist'): ItemRef => ({ kind, id });
 
@@ -56,14 +56,5 @@ describe('back shortcut', () => {
     ['Alt+← in an editable element', key('ArrowLeft', { altKey: true }), editable, false],
   ])('%s', (_, e, target, want) => {
     expect(isBackShortcut(e, target)).toBe(want);
-  });
-
-  it.each([
-    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 13_0)', true],
-    ['Mozilla/5.0 (iPad; CPU OS 16_0)', true],
-    ['Mozilla/5.0 (X11; Linux x86_64) QtWebEngine/6.4.2', false],
-    ['Mozilla/5.0 (Windows NT 10.0; Win64; x64)', false],
-  ])('%s is Apple: %s', (ua, want) => {
-    expect(isApple(ua)).toBe(want);
   });
 });

@@ -18,10 +18,6 @@ export function backIndex(trail: readonly ItemRef[], exists: (ref: ItemRef) => b
   return -1;
 }
 
-export function isApple(userAgent: string): boolean {
-  return /Mac|iPhone|iPad/.test(userAgent);
-}
-
 /** Whether a key press is the back shortcut, given where the focus is. */
 export function isBackShortcut(
   e: Pick<KeyboardEvent, 'key' | 'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey'>,

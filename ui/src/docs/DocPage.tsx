@@ -5,7 +5,7 @@ import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
 import { Icon } from '../kit/icons';
 import { usePinnedHead } from '../kit/pinnedHead';
-import { apple } from '../app/platform';
+import { shortcut } from '../kit/platform';
 import { PopInIcon, PopOutIcon } from '../checklists/icons';
 import { useLibrary } from '../library/context';
 import type { Doc } from '../library/types';
@@ -215,7 +215,7 @@ export function DocPage(props: DocPageProps) {
               <button
                 type="button"
                 className="vdl-icon-button"
-                title={`Open in a new window (${apple ? '⌘⇧N' : 'Ctrl+Shift+N'})`}
+                title={`Open in a new window (${shortcut('N', { shift: true })})`}
                 aria-label="Open in new window"
                 onClick={context.popOut}
               >

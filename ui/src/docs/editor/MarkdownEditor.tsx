@@ -10,7 +10,7 @@ import { tags } from '@lezer/highlight';
 import '../../../../assets/css/editor.css';
 import { Icon } from '../../kit/icons';
 import { Popover, placeBelow } from '../../kit/Popover';
-import { apple as isMac } from '../../app/platform';
+import { shortcut } from '../../kit/platform';
 import { dialog } from '../../host/dialog';
 import { reportError } from '../../host/conventions';
 import { markdownText, pictures } from '../../host/pictures';
@@ -54,8 +54,6 @@ export interface MarkdownEditorProps {
   autoFocus?: boolean;
   ariaLabel?: string;
 }
-
-const mod = isMac ? '⌘' : 'Ctrl+';
 
 const highlight = HighlightStyle.define([
   { tag: tags.heading, fontWeight: 'bold', color: 'var(--paper)' },
@@ -526,10 +524,10 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       }}
     >
       <div className="vdl-editor-toolbar" role="toolbar" aria-label="Formatting">
-        {tool(<b>B</b>, `Bold (${mod}B)`, () => run((s) => toggleInline(s, 'bold')))}
-        {tool(<i>I</i>, `Italic (${mod}I)`, () => run((s) => toggleInline(s, 'italic')))}
+        {tool(<b>B</b>, `Bold (${shortcut('B')})`, () => run((s) => toggleInline(s, 'bold')))}
+        {tool(<i>I</i>, `Italic (${shortcut('I')})`, () => run((s) => toggleInline(s, 'italic')))}
         {tool(<s>S</s>, 'Strikethrough', () => run((s) => toggleInline(s, 'strike')))}
-        {tool(<code>`</code>, `Code, inline (${mod}E)`, () => run((s) => toggleInline(s, 'code')))}
+        {tool(<code>`</code>, `Code, inline (${shortcut('E')})`, () => run((s) => toggleInline(s, 'code')))}
         <span className="vdl-editor-sep" />
         {tool('H1', "Heading — folds, and is listed in a doc's Contents", () =>
           run((s) => linePrefix(s, 'h1')),
