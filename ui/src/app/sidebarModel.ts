@@ -1,5 +1,6 @@
 // What the sidebar's lists show: arrangement order, the folders derived from the
 // stored ones and the items' own, and the tree they make. Pure functions.
+import { compareNames } from '../kit/names';
 import type { Arrangement } from '../library/prefs';
 
 export interface Listed {
@@ -9,9 +10,6 @@ export interface Listed {
   group?: string;
   updatedAt?: string;
 }
-
-const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-export const compareNames = (a: string, b: string) => collator.compare(a, b);
 
 /** The items in arrangement order (stable sorts; "recent" is the reverse of "oldest"). */
 export function arrange<T extends Listed>(items: readonly T[], how: Arrangement): T[] {

@@ -1,6 +1,6 @@
 // The files panel's and viewers' own rules: which files open inside, linked-folder
 // states and their orders, names for copies, and the zoom arithmetic. Pure functions.
-import { compareNames } from '../app/sidebarModel';
+import { compareNames } from '../kit/names';
 import type { Arrangement } from '../library/prefs';
 
 export type ViewerKind = 'video' | 'image' | 'pdf';
