@@ -1,0 +1,57 @@
+// The editor that opens in a step row: its explanation, its resources, Done and Delete.
+// Ctrl+Enter (⌘Enter on a Mac) anywhere inside closes it.
+import { Icon } from '../../kit/icons';
+import { setStepDetails, setStepResources } from '../edit';
+import { allSteps } from '../logic';
+import type { PageActions } from '../pageActions';
+import { ExplanationEditor, isDoneChord } from '../parts';
+import type { Step } from '../types';
+
+export function StepEditor({
+  step,
+  initialCursor,
+  act,
+}: {
+  step: Step;
+  initialCursor?: number;
+  act: PageActions;
+}) {
+  return (
+    <div
+      className="vdl-step-editor"
+      onKeyDown={(e) => {
+        if (isDoneChord(e)) {
+          e.preventDefault();
+          act.closeEditor();
+        }
+      }}
+    >
+      <ExplanationEditor
+        value={step.details ?? ''}
+        placeholder="Add more detail volunteers might need… (supports Markdown: headings, bullets, bold, links, images)"
+        initialCursor={initialCursor}
+        onChange={(text) => act.edit((c) => setStepDetails(c, step.id, text))}
+      />
+      {act.resourcesBlock(step.resources ?? [], (change) =>
+        act.edit((c) => {
+          const now = allSteps(c).find((t) => t.id === step.id);
+          return now ? setStepResources(c, step.id, change(now.resources ?? [])) : c;
+        }),
+      )}
+      <div className="vdl-editor-row">
+        <button type="button" className="vdl-small-button" onClick={act.closeEditor}>
+          Done editing
+        </button>
+        <span className="vdl-spacer" />
+        <button
+          type="button"
+          className="vdl-small-button vdl-danger"
+          title="Delete this step"
+          onClick={() => act.removeStep(step.id)}
+        >
+          <Icon name="bin" size={13} /> Delete
+        </button>
+      </div>
+    </div>
+  );
+}
