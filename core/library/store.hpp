@@ -33,17 +33,11 @@
 
 #include "core/base/files.hpp"
 #include "core/json/value.hpp"
+#include "core/library/store_layout.hpp"
 
 namespace vandrel::library {
 
 inline constexpr const char* kStoreFileName = "vandrel.json";
-
-// How the library of a load came to be.
-enum class LoadSource {
-  Stored,    // "meta" and project entries
-  Upgraded,  // the older "state" layout, rewritten in the current one
-  Sample,    // first start: nothing usable was stored
-};
 
 struct LoadOutcome {
   json::Value library;  // normalised, doc resources moved into text, expired entries purged
@@ -151,17 +145,6 @@ class LibraryStore {
   std::expected<void, std::string> restore_backup(std::string_view stamp);
 
  private:
-  struct Entry {
-    std::string key;
-    json::Value value;
-  };
-  struct Content {
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> index;
-    void set(std::string key, json::Value value);
-    bool remove(std::string_view key);
-    const Entry* find(std::string_view key) const;
-  };
   struct BaseId {
     std::uint64_t inode = 0, size = 0, mtime_ns = 0;
     friend bool operator==(const BaseId&, const BaseId&) = default;
@@ -180,9 +163,9 @@ class LibraryStore {
 
   std::filesystem::path target() const;  // the file a symbolic link at file_ points to
   Changes changes_since_saved(const json::Value& library, std::string_view now, WriteStats& stats);
-  void apply(Content& content, const Changes& changes) const;
+  void apply(StoreContent& content, const Changes& changes) const;
   void remember_saved(const json::Value& library, const Changes& changes);
-  std::expected<void, std::string> write_whole(const Content& content, WriteStats* stats);
+  std::expected<void, std::string> write_whole(const StoreContent& content, WriteStats* stats);
   std::expected<void, std::string> append_record(const Changes& changes, WriteStats& stats);
   std::size_t replay_journal();
   std::size_t fold_threshold() const;
@@ -200,7 +183,7 @@ class LibraryStore {
   BaseId base_;
   std::size_t journal_size_ = 0;     // bytes of good records (and header) in the journal
   std::size_t journal_records_ = 0;  // records in the journal
-  Content content_;
+  StoreContent content_;
   // The last library saved, project by project (by entry key), and its index: what a
   // write compares against. After a load, the projects as the file held them.
   std::unordered_map<std::string, Saved> saved_projects_;
@@ -209,12 +192,5 @@ class LibraryStore {
   std::optional<json::Value> saved_index_;
   std::optional<json::Value> last_saved_;
 };
-
-// The projects a library stores: its live projects followed by the items of its archive
-// entries (recently deleted projects).
-std::vector<json::Value> stored_projects(const json::Value& library);
-
-// The index stored under "meta".
-json::Value library_index(const json::Value& library);
 
 }  // namespace vandrel::library
