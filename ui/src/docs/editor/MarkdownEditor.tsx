@@ -13,15 +13,13 @@ import { Popover, placeBelow } from '../../kit/Popover';
 import { shortcut } from '../../kit/platform';
 import { dialog } from '../../host/dialog';
 import { reportError } from '../../host/conventions';
-import { markdownText, pictures } from '../../host/pictures';
+import { markdownText } from '../../host/pictures';
 import { registerDropZone } from '../../files/fileDrag';
-import { lastComponent } from '../../files/model';
 import { useLibrary } from '../../library/context';
 import { settingsCell, usePref } from '../../library/prefs';
 import { openMarkdownLink } from '../prose/links';
 import { pictureText } from '../prose/links';
 import {
-  baseName,
   clampOffset,
   codeBlock,
   divider,
@@ -39,11 +37,10 @@ import {
   type LinkAt,
 } from './commands';
 import { Echoes } from './echoes';
+import { filesOf, intakeFailure, markdownFor, pictureExtensions, type Incoming } from './intake';
 import { markdownSupport } from './language';
 import { listMarks, richMode } from './rich';
 
-/** The pictures an editor places (others dropped on it are attached as files). */
-const pictureExtensions = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'];
 export interface MarkdownEditorProps {
   value: string;
   onChange: (text: string) => void;
@@ -67,28 +64,6 @@ const highlight = HighlightStyle.define([
   { tag: tags.contentSeparator, color: 'var(--faint)' },
   { tag: tags.quote, color: 'var(--muted)' },
 ]);
-
-/** Files a paste or drop carries, or none when it carries plain text that is not blank. */
-function filesOf(data: DataTransfer | null): File[] {
-  if (!data) return [];
-  const text = data.getData('text/plain');
-  if (text && text.trim() !== '') return [];
-  const files = Array.from(data.files ?? []);
-  if (files.length) return files;
-  const out: File[] = [];
-  for (const item of Array.from(data.items ?? [])) {
-    if (item.kind !== 'file') continue;
-    const f = item.getAsFile();
-    if (f) out.push(f);
-  }
-  return out;
-}
-
-/** The absolute path Qt WebEngine gives dropped files, when it does. */
-function pathOf(file: File): string | null {
-  const p = (file as File & { path?: string }).path;
-  return typeof p === 'string' && p ? p : null;
-}
 
 interface LinkBox {
   from: number;
@@ -137,52 +112,23 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
   };
 
   // ------------------------------------------------------------ files and pictures
-  const insertPictures = async (files: File[]) => {
-    const view = viewRef.current;
-    if (!view || files.length === 0) return;
+  // Every file reaches the text through take(): pasted, dropped or picked.
+  const take = async (items: Incoming[]) => {
+    if (items.length === 0) return;
     setBusy(true);
     try {
-      const lines: string[] = [];
-      for (const f of files) {
-        const target = await pictures.store(new Uint8Array(await f.arrayBuffer()), f.name);
-        lines.push(await markdownText.picture(baseName(f.name), target));
-      }
-      dispatch(insertBlock(view.state, lines.join('\n')));
+      const blocks = await markdownFor(items, ctx.current.attachFiles);
+      const view = viewRef.current;
+      if (blocks.length && view) dispatch(insertBlock(view.state, blocks.join('\n\n')));
     } catch (e) {
-      console.error('Could not add image', e);
-      await reportError(files.length > 1 ? "Couldn't add those images" : "Couldn't add that image", e);
+      console.error('Could not add the files', e);
+      await reportError(intakeFailure(items), e);
     } finally {
       setBusy(false);
     }
   };
-  const handleFiles = async (files: File[]) => {
-    const images = files.filter((f) => f.type.startsWith('image/'));
-    const others = files.filter((f) => !f.type.startsWith('image/'));
-    await insertPictures(images);
-    const attach = ctx.current.attachFiles;
-    if (others.length && attach) {
-      const paths = others.map(pathOf).filter((p): p is string => !!p);
-      const resources = await attach(paths);
-      const links = await Promise.all(resources.map((r) => markdownText.fileLink(r.label, r.target)));
-      const view = viewRef.current;
-      if (links.length && view) dispatch(insertBlock(view.state, links.join('\n\n')));
-    }
-  };
-  const handleFilesRef = useRef(handleFiles);
-  handleFilesRef.current = handleFiles;
-
-  const pasteFiles = async (files: File[]) => {
-    const named = await Promise.all(
-      files.map(async (f) => {
-        if (!f.type.startsWith('image/')) return f;
-        const name = await markdownText.pastedPictureName(f.name, f.type);
-        return name === f.name ? f : new File([f], name, { type: f.type });
-      }),
-    );
-    await handleFilesRef.current(named);
-  };
-  const pasteFilesRef = useRef(pasteFiles);
-  pasteFilesRef.current = pasteFiles;
+  const takeRef = useRef(take);
+  takeRef.current = take;
 
   const insertFromDisk = async () => {
     const path = await dialog.open({
@@ -194,55 +140,14 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
       viewRef.current?.focus();
       return;
     }
-    const name = path.split(/[\\/]/).pop() || 'image';
-    setBusy(true);
-    try {
-      const target = await pictures.storeFromFile(path, name);
-      const md = await markdownText.picture(baseName(name), target);
-      const view = viewRef.current;
-      if (view) dispatch(insertBlock(view.state, md));
-    } catch (e) {
-      console.error('Could not add image', e);
-      await reportError("Couldn't add that image", e);
-    } finally {
-      setBusy(false);
-    }
+    await take([{ path, picture: true }]);
   };
 
-  // Files dropped from the computer arrive from the host as paths: pictures are stored
-  // and placed, other files attached to the project and linked.
-  const takeDroppedPaths = async (paths: string[]) => {
-    const isPicture = (p: string) => pictureExtensions.includes(p.split('.').pop()!.toLowerCase());
-    const images = paths.filter(isPicture);
-    const others = paths.filter((p) => !isPicture(p));
-    setBusy(true);
-    try {
-      const lines: string[] = [];
-      for (const path of images) {
-        const name = lastComponent(path) || 'image';
-        const target = await pictures.storeFromFile(path, name);
-        lines.push(await markdownText.picture(baseName(name), target));
-      }
-      const attach = ctx.current.attachFiles;
-      if (others.length && attach) {
-        const resources = await attach(others);
-        for (const r of resources) lines.push(await markdownText.fileLink(r.label, r.target));
-      }
-      const view = viewRef.current;
-      if (lines.length && view) dispatch(insertBlock(view.state, lines.join('\n\n')));
-    } catch (e) {
-      console.error('Could not add the dropped files', e);
-      await reportError("Couldn't add those files", e);
-    } finally {
-      setBusy(false);
-    }
-  };
-  const takeDroppedRef = useRef(takeDroppedPaths);
-  takeDroppedRef.current = takeDroppedPaths;
+  // Files dropped from the computer arrive from the host as paths.
   useEffect(() => {
     const el = frame.current;
     if (!el) return;
-    return registerDropZone(el, (paths) => void takeDroppedRef.current(paths));
+    return registerDropZone(el, (paths) => void takeRef.current(paths.map((path) => ({ path }))));
   }, []);
 
   // ------------------------------------------------------------ creating the view
@@ -322,7 +227,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
               const files = filesOf(e.clipboardData);
               if (files.length) {
                 e.preventDefault();
-                void pasteFilesRef.current(files);
+                void takeRef.current(files.map((file) => ({ file, pasted: true })));
                 return true;
               }
               const text = e.clipboardData?.getData('text/plain') ?? '';
@@ -350,7 +255,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
               const files = Array.from(e.dataTransfer?.files ?? []);
               if (!files.length) return false;
               e.preventDefault();
-              void handleFilesRef.current(files);
+              void takeRef.current(files.map((file) => ({ file })));
               return true;
             },
           }),
