@@ -120,13 +120,30 @@ export function findItem(
   return undefined;
 }
 
-/** The checklist's latest run (greatest `startedAt`), if any. */
-/** A checklist's current run: its run with the greatest `startedAt`. */
+/**
+ * Whether `a` comes after `b` in code point order, the order the engine compares texts in
+ * (UTF-8 bytes). JavaScript's `>` compares UTF-16 units, which puts U+E000–U+FFFF after
+ * every character past U+FFFF.
+ */
+function textAfter(a: string, b: string): boolean {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; i++) {
+    const x = a.charCodeAt(i);
+    const y = b.charCodeAt(i);
+    if (x === y) continue;
+    // Surrogates (D800–DFFF) move above E000–FFFF; below D800 nothing moves.
+    const shift = (u: number) => (u < 0xd800 ? u : u < 0xe000 ? u + 0x2000 : u - 0x800);
+    return shift(x) > shift(y);
+  }
+  return a.length > b.length;
+}
+
+/** A checklist's current run: its run with the greatest `startedAt`, the first of equals. */
 export function currentRun(project: Pick<Project, 'runs'>, checklistId: string): Run | undefined {
   let best: Run | undefined;
   for (const r of project.runs ?? []) {
     if (r.checklistId !== checklistId) continue;
-    if (!best || r.startedAt > best.startedAt) best = r;
+    if (!best || textAfter(r.startedAt, best.startedAt)) best = r;
   }
   return best;
 }
