@@ -36,6 +36,7 @@ import {
   resourceLabel,
   resourceNote,
   resourceTooltip,
+  tickedSet,
   ticks as ticksOf,
   withSectionFolded,
   type DetailsPulse,
@@ -99,7 +100,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
   latest.current = props;
 
   const steps = useMemo(() => allSteps(checklist), [checklist]);
-  const done = useMemo(() => new Set(run?.done ?? []), [run]);
+  const done = useMemo(() => tickedSet(run), [run]);
   const ticks = useMemo(() => ticksOf(steps, done), [steps, done]);
   const headed = isHeaded(checklist);
   const numbers = firstNumbers(checklist.sections);

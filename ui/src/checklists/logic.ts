@@ -28,7 +28,7 @@ export function isHeaded(checklist: Checklist): boolean {
   return sections.length > 1 || (sections.length === 1 && !isBlank(sections[0].name));
 }
 
-/** The ticked step ids of the run, limited to steps the checklist still has. */
+/** The step ids the run has ticked (none for no run); ids of steps since deleted stay in. */
 export function tickedSet(run: Run | undefined): Set<string> {
   return new Set(run?.done ?? []);
 }
