@@ -611,29 +611,6 @@ Value remove_file(const Value& library, std::string_view project_id, std::string
   });
 }
 
-std::optional<Confirmation> remove_file_question(const Value& project, std::string_view target) {
-  std::string label;
-  for (const FileUse& f : project_files(project)) {
-    if (f.resource["target"].as_string() == target) {
-      label = f.resource["label"].as_string();
-      break;
-    }
-  }
-  if (label.empty()) label = std::string(last_segment(target));
-  FileUsage usage = file_usage(project, target);
-  std::string text = "Delete \u201c" + label + "\u201d from this project?";
-  if (!usage.attached.empty()) {
-    text += "\n\nIt will be removed from:";
-    for (const std::string& place : usage.attached) text += "\n\u2022 " + place;
-  }
-  if (!usage.linked.empty()) {
-    text += "\n\nLinks to it will become plain text in:";
-    for (const std::string& place : usage.linked) text += "\n\u2022 " + place;
-  }
-  text += "\n\nRecently deleted keeps it for 30 days. The file itself stays on your computer.";
-  return Confirmation{"Delete file", text, "warning", "Delete", "Cancel"};
-}
-
 Value rename_file(const Value& library, std::string_view project_id, std::string_view old_target,
                   std::string_view new_target, std::string_view label) {
   return change_project(library, project_id, [&](const Value& p) {

@@ -143,9 +143,6 @@ json::Value add_files(const json::Value& library, std::string_view project_id,
 // their text); the first file resource removed goes to the project's Recently deleted.
 json::Value remove_file(const json::Value& library, std::string_view project_id,
                         std::string_view target, const ChangeContext& ctx);
-// The question asked before remove_file: where the file is attached and linked.
-std::optional<Confirmation> remove_file_question(const json::Value& project,
-                                                 std::string_view target);
 // Relabels (and, for a renamed attachment, retargets) a file everywhere; the caller
 // has renamed the stored copy already when the target changes.
 json::Value rename_file(const json::Value& library, std::string_view project_id,

@@ -331,10 +331,6 @@ LinkAction open_resource_action(std::string_view kind, std::string_view target,
   return open_link_action(target, label);
 }
 
-std::string could_not_open_message(std::string_view target, std::string_view error) {
-  return "Could not open:\n" + std::string(target) + "\n\n" + std::string(error);
-}
-
 bool is_drawing_reference(std::string_view target) {
   return target.starts_with("images/diagram-") && target.ends_with(".svg") &&
          !target.ends_with("-dark.svg");
@@ -539,26 +535,6 @@ FileUsage file_usage(const json::Value& project, std::string_view target) {
     }
   });
   return usage;
-}
-
-std::string resource_label(const json::Value& project, const json::Value& resource) {
-  const std::string& label = str(resource, "label");
-  if (!utf16::trim(label).empty()) return label;
-  const std::string& kind = str(resource, "kind");
-  const std::string& target = str(resource, "target");
-  if (kind == "doc" || kind == "checklist") {
-    const json::Value* item = find_item(project, ItemKey{kind, target});
-    return item ? str(*item, "name") : "(missing " + kind + ")";
-  }
-  return target;
-}
-
-bool holds_file(const json::Value& resources, std::string_view target, std::string_view hash) {
-  const auto items = resources.items();
-  return std::any_of(items.begin(), items.end(), [&](const json::Value& r) {
-    return is_file_resource(r) &&
-           (str(r, "target") == target || (!hash.empty() && str(r, "hash") == hash));
-  });
 }
 
 std::string unlink_target(std::string_view md, std::string_view target) {

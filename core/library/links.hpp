@@ -187,12 +187,6 @@ LinkAction open_markdown_link_action(std::string_view target);
 LinkAction open_resource_action(std::string_view kind, std::string_view target,
                                 std::string_view label);
 
-// Text of the messages shown when opening fails or has nothing to open.
-inline constexpr std::string_view kNothingToOpenTitle = "Nothing to open";
-inline constexpr std::string_view kNothingToOpenMessage =
-    "This entry has no address yet. Use the pencil to set one.";
-std::string could_not_open_message(std::string_view target, std::string_view error);
-
 // Drawing references: a picture target "images/diagram-….svg" (not "-dark.svg").
 bool is_drawing_reference(std::string_view target);
 // The drawing id a reference names ("diagram-…"), or none.
@@ -242,14 +236,6 @@ struct FileUsage {
   friend bool operator==(const FileUsage&, const FileUsage&) = default;
 };
 FileUsage file_usage(const json::Value& project, std::string_view target);
-
-// The display label of a resource: its label unless blank, else the name of the doc
-// or checklist it names ("(missing doc)" / "(missing checklist)"), else the target.
-std::string resource_label(const json::Value& project, const json::Value& resource);
-
-// True when the list already holds that file: a file resource with the same target, or
-// with the same non-empty content hash (the same file found under another path).
-bool holds_file(const json::Value& resources, std::string_view target, std::string_view hash);
 
 // ---------------------------------------------------------------------------
 // Rewrites.

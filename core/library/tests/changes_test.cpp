@@ -471,14 +471,6 @@ TEST(Files, RemovingAFileArchivesTheFirstReferenceAndUnlinksTexts) {
   p = p.with("docs", p["docs"].with_item(0, d1));
   lib = lib.with("projects", lib["projects"].with_item(0, p));
 
-  auto question = remove_file_question(p, "/home/u/Plan.pdf");
-  ASSERT_TRUE(question);
-  EXPECT_EQ(
-      question->message,
-      "Delete \u201cPlan.pdf\u201d from this project?\n\nIt will be removed from:\n\u2022 Project"
-      "\n\nLinks to it will become plain text in:\n\u2022 Notes"
-      "\n\nRecently deleted keeps it for 30 days. The file itself stays on your computer.");
-
   Value removed = remove_file(lib, "P1", "/home/u/Plan.pdf", context("2025-03-01T10:00:00.000Z"));
   const Value& q = project(removed, "P1");
   EXPECT_EQ(q["files"].size(), 0u);

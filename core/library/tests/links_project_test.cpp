@@ -105,41 +105,6 @@ TEST(ProjectScans, FileUsageListsAttachedAndLinkedPlaces) {
   EXPECT_EQ(file_usage(festival(), "C:/nowhere"), FileUsage{});
 }
 
-TEST(ProjectScans, ResourceDisplayLabels) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {R"({"label": " Map ", "kind": "file", "target": "C:/m.pdf"})", " Map "},
-      {R"({"label": "  ", "kind": "file", "target": "C:/m.pdf"})", "C:/m.pdf"},
-      {R"({"label": "", "kind": "doc", "target": "d2"})", "Power"},
-      {R"({"label": "", "kind": "doc", "target": "gone"})", "(missing doc)"},
-      {R"({"label": "", "kind": "checklist", "target": "c1"})", "Load-in"},
-      {R"({"label": "", "kind": "checklist", "target": "d1"})", "(missing checklist)"},
-      {R"({"label": "", "kind": "web", "target": "https://x.org"})", "https://x.org"},
-  };
-  for (const auto& [resource, label] : cases) {
-    EXPECT_EQ(resource_label(festival(), json::parse(resource)), label) << resource;
-  }
-}
-
-TEST(ProjectScans, AFileIsTheSameByTargetOrHash) {
-  const json::Value list = json::parse(R"json([
-    {"kind": "file", "target": "C:/a.pdf", "hash": "0123456789abcdef"},
-    {"kind": "web", "target": "C:/web.pdf"},
-    {"kind": "file", "target": "C:/b.pdf"}])json");
-  struct Case {
-    std::string target, hash;
-    bool held;
-  };
-  const std::vector<Case> cases = {
-      {"C:/a.pdf", "", true},
-      {"D:/moved.pdf", "0123456789abcdef", true},
-      {"C:/b.pdf", "ffffffffffffffff", true},
-      {"D:/other.pdf", "", false},
-      {"C:/web.pdf", "", false},
-      {"D:/x.pdf", "ffffffffffffffff", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(holds_file(list, c.target, c.hash), c.held) << c.target;
-}
-
 TEST(TextRewrites, UnlinkAndRetarget) {
   struct Case {
     const char* what;

@@ -213,7 +213,6 @@ TEST(OpeningLinks, DecidesWhatToOpen) {
     EXPECT_EQ(c.action.name, c.name) << c.what;
   }
   EXPECT_EQ(open_markdown_link_action("vdl:checklist/c1").item, (ItemKey{"checklist", "c1"}));
-  EXPECT_EQ(could_not_open_message("C:\\x", "denied"), "Could not open:\nC:\\x\n\ndenied");
 }
 
 TEST(DrawingReferences, RecogniseOnlyLightRenderings) {
