@@ -9,7 +9,8 @@ import {
 } from 'react';
 import { Icon } from '../kit/icons';
 import { addStep, renameSection, unpack } from './edit';
-import { Chevron, GripIcon, TickMark } from './icons';
+import { Grip } from './Grip';
+import { Chevron, TickMark } from './icons';
 import { headClick, isInteractive } from './keys';
 import { checkAllState, isBlank } from './logic';
 import type { PageActions } from './pageActions';
@@ -89,20 +90,6 @@ export function SectionBlock({
     </>
   );
   const cls = `vdl-section${dragging ? ' vdl-dragging' : ''}${dropBefore ? ' vdl-drop-before' : ''}`;
-  if (!headed) {
-    return (
-      <section
-        className={cls}
-        data-vdl="section"
-        data-id={section.id}
-        ref={sectionEl}
-        onDragOver={onDragOver}
-        onDrop={onDrop}
-      >
-        {content}
-      </section>
-    );
-  }
   const open = !section.collapsed || renaming;
   const onHeadClick = (e: ReactMouseEvent<HTMLElement>) => {
     const does = headClick(isInteractive(e.target, e.currentTarget), !renaming);
@@ -123,92 +110,87 @@ export function SectionBlock({
       onDragOver={onDragOver}
       onDrop={onDrop}
     >
-      <details data-vdl="section-fold" open={open}>
-        <summary
-          className="vdl-section-head"
-          title={renaming ? undefined : open ? 'Collapse section' : 'Expand section'}
-          onClick={onHeadClick}
-        >
-          <span className="vdl-lead">
-            <span
-              className="vdl-grip vdl-hover-tool"
-              draggable
-              title="Drag to reorder section"
-              aria-label="Drag to reorder section"
-              role="button"
-              onClick={stopClick}
+      {headed ? (
+        <details data-vdl="section-fold" open={open}>
+          <summary
+            className="vdl-section-head"
+            title={renaming ? undefined : open ? 'Collapse section' : 'Expand section'}
+            onClick={onHeadClick}
+          >
+            <Grip
+              what="section"
               onDragStart={(e) => act.startDrag(e, { kind: 'section', id: section.id }, sectionEl.current)}
               onDragEnd={act.endDrag}
-            >
-              <GripIcon />
-            </span>
-          </span>
-          <label className="vdl-check-all">
-            <input
-              ref={box}
-              type="checkbox"
-              data-vdl="check-all"
-              checked={state.checked}
-              disabled={state.disabled}
-              title={state.checked ? 'Uncheck every step here' : 'Check every step here'}
-              aria-label={`Mark every step in ${name || 'this section'}`}
-              onChange={() =>
-                act.toggleTasks(
-                  section.tasks.map((t) => t.id),
-                  !state.checked,
-                )
-              }
             />
-            <span className="vdl-check-face" aria-hidden="true">
-              <TickMark />
-            </span>
-          </label>
-          <RenameField
-            text={section.name}
-            shown={name || 'Name this section'}
-            title={name ? 'Click to rename' : 'Click to name this section'}
-            className={name ? 'vdl-section-name' : 'vdl-section-name vdl-placeholder'}
-            onCommit={(text) => act.edit((c) => renameSection(c, section.id, text))}
-            onOpenChange={setRenaming}
-          />
-          {!renaming && <Chevron className="vdl-section-chevron" />}
-          <span className="vdl-tools">
-            {only && (
+            <label className="vdl-check-all">
+              <input
+                ref={box}
+                type="checkbox"
+                data-vdl="check-all"
+                checked={state.checked}
+                disabled={state.disabled}
+                title={state.checked ? 'Uncheck every step here' : 'Check every step here'}
+                aria-label={`Mark every step in ${name || 'this section'}`}
+                onChange={() =>
+                  act.toggleTasks(
+                    section.tasks.map((t) => t.id),
+                    !state.checked,
+                  )
+                }
+              />
+              <span className="vdl-check-face" aria-hidden="true">
+                <TickMark />
+              </span>
+            </label>
+            <RenameField
+              text={section.name}
+              shown={name || 'Name this section'}
+              title={name ? 'Click to rename' : 'Click to name this section'}
+              className={name ? 'vdl-section-name' : 'vdl-section-name vdl-placeholder'}
+              onCommit={(text) => act.edit((c) => renameSection(c, section.id, text))}
+              onOpenChange={setRenaming}
+            />
+            {!renaming && <Chevron className="vdl-section-chevron" />}
+            <span className="vdl-tools">
+              {only && (
+                <button
+                  type="button"
+                  className="vdl-small-button vdl-unpack"
+                  title="Take this heading off — the steps stay, in order"
+                  onClick={(e) => {
+                    stopClick(e);
+                    act.edit((c) => unpack(c, section.id));
+                  }}
+                >
+                  Unpack
+                </button>
+              )}
               <button
                 type="button"
-                className="vdl-small-button vdl-unpack"
-                title="Take this heading off — the steps stay, in order"
+                className="vdl-icon-button vdl-hover-tool"
+                title="Delete section"
+                aria-label="Delete section"
                 onClick={(e) => {
                   stopClick(e);
-                  act.edit((c) => unpack(c, section.id));
+                  act.removeSection(section.id);
                 }}
               >
-                Unpack
+                <Icon name="bin" size={13} />
               </button>
-            )}
-            <button
-              type="button"
-              className="vdl-icon-button vdl-hover-tool"
-              title="Delete section"
-              aria-label="Delete section"
-              onClick={(e) => {
-                stopClick(e);
-                act.removeSection(section.id);
-              }}
+            </span>
+            <span
+              className="vdl-section-count"
+              data-vdl="section-count"
+              data-complete={state.checked ? '' : undefined}
             >
-              <Icon name="bin" size={13} />
-            </button>
-          </span>
-          <span
-            className="vdl-section-count"
-            data-vdl="section-count"
-            data-complete={state.checked ? '' : undefined}
-          >
-            {count}/{total}
-          </span>
-        </summary>
-        {content}
-      </details>
+              {count}/{total}
+            </span>
+          </summary>
+          {content}
+        </details>
+      ) : (
+        content
+      )}
     </section>
   );
 }

@@ -6,7 +6,8 @@ import { Icon } from '../../kit/icons';
 import { ProseView } from '../../docs/prose/ProseView';
 import { PictureSwitch, ResourcesList } from '../blocks';
 import { renameStep, setStepResources, withAttached } from '../edit';
-import { Chevron, GripIcon, TickMark } from '../icons';
+import { Grip } from '../Grip';
+import { Chevron, TickMark } from '../icons';
 import { headClick, isInteractive } from '../keys';
 import { allSteps, hasPictureReference, isBlank, type DetailsPulse } from '../logic';
 import type { PageActions } from '../pageActions';
@@ -74,25 +75,13 @@ export const StepRow = memo(function StepRow(props: StepRowProps) {
           title={foldable && !renaming ? (open ? 'Hide the explanation' : 'Show the explanation') : undefined}
           onClick={onHeadClick}
         >
-          <span className="vdl-lead">
-            <span
-              className="vdl-grip vdl-hover-tool"
-              draggable
-              title="Drag to reorder step"
-              aria-label="Drag to reorder step"
-              role="button"
-              onClick={(e) => {
-                e.preventDefault();
-                e.stopPropagation();
-              }}
-              onDragStart={(e) =>
-                act.startDrag(e, { kind: 'step', id: step.id, from: props.sectionId }, row.current)
-              }
-              onDragEnd={act.endDrag}
-            >
-              <GripIcon />
-            </span>
-          </span>
+          <Grip
+            what="step"
+            onDragStart={(e) =>
+              act.startDrag(e, { kind: 'step', id: step.id, from: props.sectionId }, row.current)
+            }
+            onDragEnd={act.endDrag}
+          />
           <label className="vdl-step-check">
             <input
               type="checkbox"
