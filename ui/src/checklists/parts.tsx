@@ -1,6 +1,7 @@
 // Small editing controls of the checklist page: the rename-in-place button, the
 // explanation editor seam and the key tests they share.
 import { MarkdownEditor } from '../docs/editor';
+import { apple } from '../kit/platform';
 import {
   useEffect,
   useLayoutEffect,
@@ -11,11 +12,9 @@ import {
   type ReactNode,
 } from 'react';
 
-export const isMac = typeof navigator !== 'undefined' && /Mac|iPhone|iPad/.test(navigator.userAgent);
-
-/** Ctrl+Enter, or ⌘Enter on a Mac. */
+/** Ctrl+Enter, or ⌘Enter on Apple systems (the kit's one test of the platform). */
 export const isDoneChord = (e: { key: string; ctrlKey: boolean; metaKey: boolean }) =>
-  e.key === 'Enter' && (isMac ? e.metaKey : e.ctrlKey);
+  e.key === 'Enter' && (apple ? e.metaKey : e.ctrlKey);
 
 /** Whether keys typed now go into a text field, text area, selection list or editable area. */
 export function typingIn(el: Element | null): boolean {
