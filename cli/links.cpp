@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/command.hpp"
+#include "core/exchange/item_graph.hpp"
 #include "core/json/value.hpp"
 #include "core/library/links.hpp"
 #include "core/library/normalize.hpp"
@@ -91,26 +92,26 @@ int run(std::span<const std::string> args, Io io) {
            << "\t" << file.place << "\n";
   }
   if (start) {
-    if (!library::find_item(project.v, *start)) {
+    if (!exchange::find_item(project.v, *start)) {
       io.err << kName << "the project has no " << start->kind << " with id \"" << start->id
              << "\"\n";
       return kFailed;
     }
-    const library::ItemGraph graph = library::item_graph(project.v, *start);
+    const exchange::ItemGraph graph = exchange::item_graph(project.v, *start);
     io.out << "# item graph of " << key_text(*start) << " ("
-           << library::item_name(project.v, *start) << "): item, name\n";
+           << exchange::item_name(project.v, *start) << "): item, name\n";
     for (const auto& key : graph.items) {
-      io.out << key_text(key) << "\t" << library::item_name(project.v, key) << "\n";
+      io.out << key_text(key) << "\t" << exchange::item_name(project.v, key) << "\n";
     }
     io.out << "# hub: ";
     if (graph.hub) {
-      io.out << key_text(*graph.hub) << "\t" << library::item_name(project.v, *graph.hub) << "\t"
-             << library::outgoing_links(project.v, *graph.hub).size() << " links\n";
+      io.out << key_text(*graph.hub) << "\t" << exchange::item_name(project.v, *graph.hub) << "\t"
+             << exchange::outgoing_links(project.v, *graph.hub).size() << " links\n";
     } else {
       io.out << "none\n";
     }
     io.out << "# too much to bring along: "
-           << (library::too_much_to_bring_along(graph, project.v) ? "yes" : "no") << "\n";
+           << (exchange::too_much_to_bring_along(graph, project.v) ? "yes" : "no") << "\n";
   }
   return kOk;
 }

@@ -5,6 +5,7 @@
 
 #include "core/base/files.hpp"
 #include "core/base/utf16.hpp"
+#include "core/exchange/item_graph.hpp"
 #include "core/exchange/page_assets.hpp"
 #include "core/library/ids.hpp"
 #include "core/library/links.hpp"
@@ -771,7 +772,7 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
 Value linked_items_record(const Value& project, std::string_view kind, std::string_view id,
                           std::string_view kicker) {
   const library::ItemKey start{std::string(kind), std::string(id)};
-  const library::ItemGraph graph = library::item_graph(project, start);
+  const ItemGraph graph = item_graph(project, start);
   auto included = [&](const std::string& k, const std::string& i) {
     if (k == start.kind && i == start.id) return true;
     for (const auto& key : graph.items) {
@@ -787,7 +788,7 @@ Value linked_items_record(const Value& project, std::string_view kind, std::stri
     if (included("doc", d["id"].as_string())) docs.add(d);
   }
   std::string name(utf16::trim(kicker));
-  if (name.empty()) name = library::item_name(project, start);
+  if (name.empty()) name = item_name(project, start);
   return Value::object({{"id", "export"},
                         {"name", name},
                         {"checklists", std::move(checklists).build()},

@@ -266,33 +266,7 @@ json::Value rename_file_everywhere(const json::Value& project, std::string_view 
 json::Value move_doc_resources_into_text(const json::Value& project);
 
 // ---------------------------------------------------------------------------
-// The item graph: what an item brings along when it is exported with the items it
-// links to.
-
-// The checklist or doc a key names, or null.
-const json::Value* find_item(const json::Value& project, const ItemKey& key);
-// The item's name ("" when it does not exist).
-std::string item_name(const json::Value& project, const ItemKey& key);
-
-// Existing items the item links to (texts first, then resources), without itself and
-// without repeats.
-std::vector<ItemKey> outgoing_links(const json::Value& project, const ItemKey& item);
-
-struct ItemGraph {
-  std::vector<ItemKey> items;  // reachable items, without the start, in the order found
-  std::optional<ItemKey> hub;  // the item with the most outgoing links, when it has any
-  friend bool operator==(const ItemGraph&, const ItemGraph&) = default;
-};
-ItemGraph item_graph(const json::Value& project, const ItemKey& start);
-
-// True when bringing the graph along would bring most of the project (or a lot).
-bool too_much_to_bring_along(const ItemGraph& graph, const json::Value& project);
-
-// ---------------------------------------------------------------------------
 // The same over the typed records.
-
-inline ItemKey key_of(const ItemRef& ref) { return ItemKey{ref.kind(), ref.id()}; }
-inline ItemRef ref_of(const ItemKey& key) { return ItemRef::make(key.kind, key.id); }
 
 // What the library load applies to every project.
 inline Project move_doc_resources_into_text(const Project& project) {
@@ -313,10 +287,6 @@ inline RemovedProjectFile remove_file_everywhere(const Project& project, std::st
 inline Project rename_file_everywhere(const Project& project, std::string_view old_target,
                                       std::string_view new_target, std::string_view new_label) {
   return Project{rename_file_everywhere(project.v, old_target, new_target, new_label)};
-}
-
-inline ItemGraph item_graph(const Project& project, const ItemRef& start) {
-  return item_graph(project.v, key_of(start));
 }
 
 }  // namespace vandrel::library

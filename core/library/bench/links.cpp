@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/exchange/item_graph.hpp"
 #include "core/json/value.hpp"
 #include "core/library/links.hpp"
 #include "core/library/pictures.hpp"
@@ -108,7 +109,7 @@ BENCHMARK(BM_RemoveFileEverywhere)->Arg(10)->Arg(200);
 void BM_ItemGraph(benchmark::State& state) {
   const json::Value p = project(static_cast<int>(state.range(0)), 50);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(library::item_graph(p, library::ItemKey{"checklist", "c0"}));
+    benchmark::DoNotOptimize(exchange::item_graph(p, library::ItemKey{"checklist", "c0"}));
   }
 }
 BENCHMARK(BM_ItemGraph)->Arg(10)->Arg(200);
