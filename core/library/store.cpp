@@ -3,6 +3,7 @@
 // record, or the whole file replaced atomically.
 #include "core/library/store.hpp"
 
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <unordered_set>
@@ -10,6 +11,7 @@
 
 #include "core/base/mapped_file.hpp"
 #include "core/library/links.hpp"
+#include "core/library/store_io.hpp"
 #include "core/library/store_seams.hpp"
 
 namespace vandrel::library {
@@ -24,6 +26,26 @@ using layout::kStateKey;
 Value built(json::ObjectBuilder& b) { return std::move(b).build(); }
 
 constexpr std::size_t kMinFoldThreshold = 256 * 1024;
+
+// A fresh store generation: 32 hex digits.
+std::string new_generation() {
+  unsigned char raw[16];
+  randombytes_buf(raw, sizeof raw);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : raw) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+bool is_generation(const Value& value) {
+  if (!value.is_string() || value.as_string().size() != 32) return false;
+  for (char c : value.as_string())
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
 
 // The id under which a stored project is filed; empty when it has none.
 const std::string& project_id(const Value& project) { return project["id"].as_string(); }
@@ -72,6 +94,9 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   drop_state_ = false;
   loaded_ = false;
   base_exists_ = false;
+  store_generation_.clear();
+  journal_held_.clear();
+  whole_due_ = false;
   journal_size_ = 0;
   journal_records_ = 0;
 
@@ -84,6 +109,15 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   if (read.status == base::ReadStatus::Failed) {
     blocked_ = read.error + "; the store is left as it is";
     return std::unexpected(*blocked_);
+  }
+  if (read.status == base::ReadStatus::Missing) {
+    // Not a first start when the user's library waits in the backup: a sample written
+    // now would become the next backup. The store stays blocked until the backup is
+    // restored or the user chooses an empty library.
+    if (auto backup = readable_backup()) {
+      blocked_ = "The library file is missing, but a backup from " + backup->date + " is beside it.";
+      return std::unexpected(*blocked_);
+    }
   }
   if (read.status == base::ReadStatus::Ok) {
     std::optional<std::vector<json::SourceMember>> members;
@@ -103,6 +137,12 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     // A key given twice counts with its last value, at its first place, as everywhere.
     for (json::SourceMember& m : *members) content_.set(std::move(m.key), std::move(m.value));
     members.reset();
+    // The generation belongs to the file, not to its entries: it is kept apart and
+    // written anew, first, at every whole write.
+    if (const StoreContent::Entry* g = content_.find(layout::kGenerationKey)) {
+      if (is_generation(g->value)) store_generation_ = g->value.as_string();
+      content_.remove(layout::kGenerationKey);
+    }
     struct stat info {};
     if (::stat(source.c_str(), &info) == 0) {
       base_exists_ = true;
@@ -110,12 +150,19 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
                      static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
                          static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
     }
-    if (options.write_back) keep_backup();
   }
+  const bool from_disk = read.status == base::ReadStatus::Ok;
   read = {};
   loaded_ = true;
   LoadOutcome outcome;
   outcome.journal_records = replay_journal();
+  if (!journal_held_.empty() && options.write_back) {
+    if (auto aside = set_journal_aside(now)) {
+      outcome.journal_set_aside = *aside;
+    } else {
+      outcome.write_error = aside.error();
+    }
+  }
 
   layout::Decoded decoded = layout::decode(content_, now);
   outcome.library = std::move(decoded.library);
@@ -128,6 +175,12 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   } else if (decoded.source == LoadSource::Upgraded) {
     drop_state_ = true;
   }
+  // A backup only ever holds a library the user had: never the sample, nor the empty
+  // library chosen in place of an unreadable store.
+  const bool worth_a_backup =
+      options.write_back && from_disk &&
+      (decoded.source == LoadSource::Upgraded ||
+       (decoded.source == LoadSource::Stored && !decoded.projects.empty()));
 
   if (outcome.source != LoadSource::Stored) {
     outcome.needs_write = true;
@@ -141,11 +194,13 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
         outcome.write_error = written.error();
       }
     }
-  } else if (options.write_back && journal_records_ > 0) {
-    // A journal left by a run that ended without folding it: fold it now, so the file
-    // that other readers see is current again.
+  } else if (options.write_back && (journal_records_ > 0 || whole_due_)) {
+    // A journal left by a run that ended without folding it (or the good records of one
+    // set aside): fold it now, so the file that other readers see is current again.
     if (auto folded = fold(); !folded) outcome.write_error = folded.error();
   }
+  // Taken once the file is current: after the fold, or the upgrade's rewrite.
+  if (worth_a_backup) keep_backup();
 
   if (fixup_) {
     Value projects = outcome.library["projects"];
@@ -165,7 +220,7 @@ LibraryStore::Changes LibraryStore::changes_since_saved(const Value& library, st
   // looked up without building anything, and only changed ones are touched.
   Changes changes;
   const Value stamp(now);
-  const std::uint64_t generation = ++generation_;
+  const std::uint64_t generation = ++write_count_;
   std::string key(kProjectPrefix);
   auto visit = [&](const Value& project) {
     key.resize(kProjectPrefix.size());
@@ -220,7 +275,7 @@ void LibraryStore::apply(StoreContent& content, const Changes& changes) const {
 }
 
 void LibraryStore::remember_saved(const Value& library, const Changes& changes) {
-  for (const auto& [key, project] : changes.projects) saved_projects_[key] = Saved{project, generation_};
+  for (const auto& [key, project] : changes.projects) saved_projects_[key] = Saved{project, write_count_};
   for (const std::string& key : changes.forget) saved_projects_.erase(key);
   saved_index_ = changes.index;
   last_saved_ = library;
@@ -250,43 +305,61 @@ std::expected<WriteStats, std::string> LibraryStore::write(const Value& library,
     stats.skipped = true;
     return stats;
   }
-  if (!base_exists_ || drop_state_) {
-    // No store file to continue (first start), or one still in the older layout: the
-    // whole file is written.
-    StoreContent next = content_;
-    apply(next, changes);
-    if (drop_state_) next.remove(kStateKey);
-    auto written = write_whole(next, &stats);
-    if (!written) return std::unexpected(written.error());
-    content_ = std::move(next);
-    drop_state_ = false;
-    stats.folded = true;
-    remember_saved(library, changes);
-    return stats;
-  }
-  auto appended = append_record(changes, stats);
-  if (!appended) return std::unexpected(appended.error());
-  apply(content_, changes);
-  remember_saved(library, changes);
-  if (options.may_fold && fold_due()) {
-    if (auto folded = fold(); folded) {
-      stats.folded = true;
-    } else {
-      stats.fold_error = folded.error();
+  // A journal holding what was not replayed goes aside before anything is written; if
+  // it cannot, the whole file is written and the journal left alone.
+  if (!journal_held_.empty()) (void)set_journal_aside(now);
+  // No store file to continue (first start), one still in the older layout, one without
+  // a generation to name, or changes only memory holds: the whole file is written.
+  std::optional<Failure> journal_failure;
+  if (base_exists_ && !drop_state_ && !whole_due_ && !(journal_size_ == 0 && store_generation_.empty())) {
+    auto appended = append_record(changes, stats);
+    if (appended) {
+      apply(content_, changes);
+      remember_saved(library, changes);
+      if (options.may_fold && fold_due()) {
+        if (auto folded = fold(); folded) {
+          stats.folded = true;
+        } else {
+          stats.fold_error = folded.error();
+        }
+      }
+      return stats;
     }
+    // The change is not lost with the journal: it goes into the whole file.
+    journal_failure = std::move(appended.error());
+    stats.journal_error = journal_failure->reason;
   }
+  StoreContent next = content_;
+  apply(next, changes);
+  if (drop_state_) next.remove(kStateKey);
+  auto written = write_whole(next, &stats);
+  if (!written) {
+    if (written.error().plain || !journal_failure || !journal_failure->plain)
+      return std::unexpected(written.error().reason);
+    return std::unexpected(journal_failure->reason);
+  }
+  content_ = std::move(next);
+  drop_state_ = false;
+  stats.folded = true;
+  remember_saved(library, changes);
   return stats;
 }
 
-std::expected<void, std::string> LibraryStore::write_whole(const StoreContent& content, WriteStats* stats) {
+std::expected<void, LibraryStore::Failure> LibraryStore::write_whole(const StoreContent& content, WriteStats* stats) {
   std::vector<std::string> texts;
   const std::vector<StoreContent::Entry>& entries = content.entries();
   texts.reserve(entries.size() * 2);
   std::vector<std::string_view> pieces;
   pieces.reserve(entries.size() * 2 + 2);
-  pieces.push_back("{");
+  // The generation first, so it is found without reading the rest of the file.
+  const std::string generation = new_generation();
+  std::string head = "{";
+  json::write_string(head, layout::kGenerationKey);
+  head += ':';
+  json::write_string(head, generation);
+  pieces.push_back(head);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string key = i ? "," : "";
+    std::string key = ",";
     json::write_string(key, entries[i].key);
     key += ':';
     texts.push_back(std::move(key));
@@ -302,7 +375,12 @@ std::expected<void, std::string> LibraryStore::write_whole(const StoreContent& c
   }
   const fs::path path = target();
   auto replaced = base::replace_file(path, pieces, replace_);
-  if (!replaced) return std::unexpected(replaced.error());
+  if (!replaced) {
+    auto plain = store_io::plain_reason_of_folder(path.parent_path(), bytes);
+    return std::unexpected(plain ? Failure{*plain, true} : Failure{replaced.error()});
+  }
+  store_generation_ = generation;
+  whole_due_ = false;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     base_exists_ = true;
@@ -310,18 +388,19 @@ std::expected<void, std::string> LibraryStore::write_whole(const StoreContent& c
                    static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
                        static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
   }
-  // The journal described the file just replaced; its header no longer matches, and it
+  // The journal continued the file just replaced; its header no longer matches, and it
   // goes now so it is not read again.
-  std::error_code ec;
-  fs::remove(journal_file(), ec);
+  remove_journal();
   journal_size_ = 0;
   journal_records_ = 0;
   return {};
 }
 
 std::expected<void, std::string> LibraryStore::fold() {
-  if (blocked_ || !loaded_ || journal_records_ == 0) return {};
-  return write_whole(content_, nullptr);
+  if (blocked_ || !loaded_ || (journal_records_ == 0 && !whole_due_)) return {};
+  auto written = write_whole(content_, nullptr);
+  if (!written) return std::unexpected(written.error().reason);
+  return {};
 }
 
 void LibraryStore::remove_stale_temporary_files() const {

@@ -52,6 +52,10 @@ struct LoadOutcome {
   std::size_t unreadable_projects = 0;
   // Journal records replayed over the store file (changes a crash kept from the fold).
   std::size_t journal_records = 0;
+  // A journal that could not be replayed to its end (damaged before its last record) or
+  // that continues another store file was moved here, beside the store, and is never
+  // deleted: say so once. Only a load with write_back moves it.
+  std::optional<std::filesystem::path> journal_set_aside;
 };
 
 struct LoadOptions {
@@ -70,6 +74,8 @@ struct WriteStats {
   std::size_t bytes_serialised = 0;  // text produced anew by this save
   std::size_t bytes_written = 0;     // bytes written to disk (journal record or whole file)
   std::optional<std::string> fold_error;  // the save is safe in the journal; the fold failed
+  // The journal could not be appended (why); the whole file was written instead.
+  std::optional<std::string> journal_error;
 };
 
 struct WriteOptions {
@@ -149,6 +155,11 @@ class LibraryStore {
     std::uint64_t inode = 0, size = 0, mtime_ns = 0;
     friend bool operator==(const BaseId&, const BaseId&) = default;
   };
+  // Why a write could not be done; `plain` when the reason is a short one for people.
+  struct Failure {
+    std::string reason;
+    bool plain = false;
+  };
   struct Changes {
     std::vector<std::pair<std::string, json::Value>> set;  // entries to set (and the index)
     std::vector<std::string> removed;                       // entries to delete
@@ -165,12 +176,14 @@ class LibraryStore {
   Changes changes_since_saved(const json::Value& library, std::string_view now, WriteStats& stats);
   void apply(StoreContent& content, const Changes& changes) const;
   void remember_saved(const json::Value& library, const Changes& changes);
-  std::expected<void, std::string> write_whole(const StoreContent& content, WriteStats* stats);
-  std::expected<void, std::string> append_record(const Changes& changes, WriteStats& stats);
+  std::expected<void, Failure> write_whole(const StoreContent& content, WriteStats* stats);
+  std::expected<void, Failure> append_record(const Changes& changes, WriteStats& stats);
   std::size_t replay_journal();
+  std::expected<std::filesystem::path, std::string> set_journal_aside(std::string_view now);
   std::size_t fold_threshold() const;
   void remove_stale_temporary_files() const;
   void keep_backup() const;
+  void remove_journal();
 
   std::filesystem::path file_;
   base::ReplaceOptions replace_;
@@ -181,13 +194,23 @@ class LibraryStore {
   bool drop_state_ = false;  // the older "state" key still has to leave the file
   bool base_exists_ = false;
   BaseId base_;
+  // The store file's generation: a random id written at the head of the file at every
+  // whole write, which names the file a journal continues. Empty for a file without one.
+  std::string store_generation_;
+  // The journal holds bytes that were not replayed ("damaged": a bad record before its
+  // end; "stale": it continues another store file): it is set aside, never written over
+  // or removed. Empty when it holds nothing of the kind.
+  std::string journal_held_;
+  // The store holds changes that neither the file nor the journal have (the good records
+  // of a journal set aside): the next write or fold writes the whole file.
+  bool whole_due_ = false;
   std::size_t journal_size_ = 0;     // bytes of good records (and header) in the journal
   std::size_t journal_records_ = 0;  // records in the journal
   StoreContent content_;
   // The last library saved, project by project (by entry key), and its index: what a
   // write compares against. After a load, the projects as the file held them.
   std::unordered_map<std::string, Saved> saved_projects_;
-  std::uint64_t generation_ = 0;
+  std::uint64_t write_count_ = 0;
   std::unordered_set<std::string> seen_new_;  // scratch of changes_since_saved
   std::optional<json::Value> saved_index_;
   std::optional<json::Value> last_saved_;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 
@@ -25,14 +24,6 @@ std::string local_date(std::time_t t) {
   char buf[16];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return buf;
-}
-
-// A file name part from a time text: "2026-12-15T08:30:00.000Z" → "2026-12-15T083000".
-std::string stamp_part(std::string_view stamp) {
-  std::string out;
-  for (char c : stamp.substr(0, 19))
-    if (c != ':') out += c;
-  return out.empty() ? "unknown" : out;
 }
 
 }  // namespace
@@ -71,19 +62,14 @@ std::optional<BackupInfo> LibraryStore::readable_backup() const {
 }
 
 std::expected<fs::path, std::string> LibraryStore::set_aside(std::string_view stamp) {
-  const std::string base = file_.string() + ".unreadable-" + stamp_part(stamp);
-  fs::path aside = base;
+  const fs::path aside = store_io::free_name(file_.string() + ".unreadable-" + store_io::stamp_part(stamp));
   std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = base + "-" + std::to_string(n);
-  // link() + unlink() never replaces an existing file, unlike rename().
-  if (::link(file_.c_str(), aside.c_str()) != 0) {
-    if (errno == ENOENT) return aside;  // nothing to move
-    if (::rename(file_.c_str(), aside.c_str()) != 0)
-      return std::unexpected("could not move " + file_.string() + " aside: " + store_io::errno_text());
-  } else {
-    ::unlink(file_.c_str());
-  }
-  if (fs::exists(journal_file(), ec)) fs::rename(journal_file(), aside.string() + ".journal", ec);
+  // A missing store has nothing to move; its journal still goes with the name.
+  if (fs::exists(fs::symlink_status(file_, ec)) && !store_io::move_without_replacing(file_, aside))
+    return std::unexpected("could not move " + file_.string() + " aside: " + store_io::errno_text());
+  if (fs::exists(fs::symlink_status(journal_file(), ec)))
+    store_io::move_without_replacing(journal_file(), aside.string() + ".journal");
+  store_io::sync_folder(file_.parent_path());
   blocked_.reset();
   return aside;
 }

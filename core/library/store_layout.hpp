@@ -46,6 +46,8 @@ namespace layout {
 inline const std::string kMetaKey = "meta";
 inline const std::string kStateKey = "state";
 inline constexpr std::string_view kProjectPrefix = "project:";
+// The store file's generation (see the journal), first in the file; not an entry.
+inline const std::string kGenerationKey = "generation";
 
 std::string project_key(std::string_view id);
 // The text a number id stands for ("7" for 7); empty for anything else.
