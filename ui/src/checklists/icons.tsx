@@ -1,6 +1,8 @@
 // The small stroked icons of the checklist page (16-unit grid).
 import type { ResourceKind } from './types';
 
+export { PopInIcon, PopOutIcon } from '../kit/icons';
+
 const base = {
   fill: 'none',
   stroke: 'currentColor',
@@ -64,24 +66,6 @@ export function Chevron({ className }: { className?: string }) {
       strokeWidth={1.8}
     >
       <path d="M6 3.5l4.5 4.5L6 12.5" />
-    </svg>
-  );
-}
-
-/** Out of the main window into a window of its own. */
-export function PopOutIcon() {
-  return (
-    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...base}>
-      <path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" />
-    </svg>
-  );
-}
-
-/** Back into the main window. */
-export function PopInIcon() {
-  return (
-    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...base}>
-      <path d="M7 13.5H2.5V9M2.5 13.5l6-6M4.5 6.5v-4h9v9h-4" />
     </svg>
   );
 }

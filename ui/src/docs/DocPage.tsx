@@ -3,10 +3,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
-import { Icon } from '../kit/icons';
+import { Icon, PopInIcon, PopOutIcon } from '../kit/icons';
 import { usePinnedHead } from '../kit/pinnedHead';
 import { shortcut } from '../kit/platform';
-import { PopInIcon, PopOutIcon } from '../checklists/icons';
 import { useLibrary } from '../library/context';
 import type { Doc } from '../library/types';
 import { MarkdownEditor } from './editor';

@@ -1,5 +1,6 @@
 // The small line icons shared by the sidebar, the pages and the dialogs (`<Icon name="bin" />`,
-// drawn on a 16-unit grid in the current text colour), and the application's mark.
+// drawn on a 16-unit grid in the current text colour), the application's mark, and the
+// pop-out / pop-in icons of pages that open in windows of their own.
 const paths: Record<string, string> = {
   'chevron-left': 'M10 3 5 8l5 5',
   'chevron-right': 'M6 3l5 5-5 5',
@@ -50,6 +51,32 @@ export function Mark() {
         strokeLinecap="round"
         strokeLinejoin="round"
       />
+    </svg>
+  );
+}
+
+const popStroke = {
+  fill: 'none',
+  stroke: 'currentColor',
+  strokeWidth: 1.4,
+  strokeLinecap: 'round',
+  strokeLinejoin: 'round',
+} as const;
+
+/** Out of the main window into a window of its own. */
+export function PopOutIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...popStroke}>
+      <path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" />
+    </svg>
+  );
+}
+
+/** Back into the main window. */
+export function PopInIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...popStroke}>
+      <path d="M7 13.5H2.5V9M2.5 13.5l6-6M4.5 6.5v-4h9v9h-4" />
     </svg>
   );
 }
