@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sodium.h>
+
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "core/base/sha256.hpp"
 
 namespace vandrel::base {
 namespace {
@@ -146,6 +151,178 @@ ReadResult read_file(const std::filesystem::path& path) {
   ::close(fd);
   result.status = ReadStatus::Ok;
   return result;
+}
+
+namespace {
+
+// The block a copy or digest reads at a time: large enough that system calls cost
+// nothing next to the hashing, small enough to be nothing next to the program.
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+std::string why(const std::filesystem::path& path, const char* doing, int err) {
+  return "could not " + std::string(doing) + " " + path.string() + ": " + std::strerror(err);
+}
+
+bool all_zero(const char* data, std::size_t n) {
+  return n > 0 && data[0] == 0 && std::memcmp(data, data + 1, n - 1) == 0;
+}
+
+// Reads up to `n` bytes, retrying after signals; a short count means the end.
+ssize_t read_some(int fd, char* data, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, data + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+std::string random_hex(std::size_t bytes) {
+  unsigned char raw[16];
+  randombytes_buf(raw, bytes);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    out.push_back(kDigits[raw[i] >> 4]);
+    out.push_back(kDigits[raw[i] & 15]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<int, std::string> open_regular_file(const std::filesystem::path& path) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::unexpected(why(path, "read", errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(why(path, "read", err));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected("could not read " + path.string() + ": " +
+                           (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file"));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::expected<CopiedFile, std::string> stream_copy(
+    const std::filesystem::path& from, const std::filesystem::path& folder,
+    const std::function<std::string(const CopiedFile&)>& name_of, const CopyOptions& options) {
+  auto in = open_regular_file(from);
+  if (!in) return std::unexpected(in.error());
+  struct stat source {};
+  ::fstat(*in, &source);
+  const std::uint64_t total = static_cast<std::uint64_t>(source.st_size);
+
+  const std::filesystem::path shown = folder / "…";
+  auto allowed = [&](ReplaceStep step) { return !options.allow || options.allow(step); };
+  if (!allowed(ReplaceStep::Create)) {
+    ::close(*in);
+    return std::unexpected(failure(shown, ReplaceStep::Create, 0));
+  }
+  std::string pattern = (folder / (".incoming-" + random_hex(4) + "-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int out = ::mkostemp(name.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int err = errno;
+    ::close(*in);
+    return std::unexpected(failure(shown, ReplaceStep::Create, err));
+  }
+  const std::string temp(name.data());
+  auto fail = [&](std::string message) {
+    ::close(*in);
+    if (out >= 0) ::close(out);
+    ::unlink(temp.c_str());
+    return std::unexpected(std::move(message));
+  };
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(out, 0666 & ~mask);
+
+  if (!allowed(ReplaceStep::Write)) return fail(failure(shown, ReplaceStep::Write, 0));
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  sha256::Hasher hasher;
+  CopiedFile copied;
+  bool hole_at_end = false;
+  for (;;) {
+    const ssize_t n = read_some(*in, block.get(), kBlock);
+    if (n < 0) return fail(why(from, "read", errno));
+    if (n == 0) break;
+    const std::size_t size = static_cast<std::size_t>(n);
+    hasher.update(std::string_view(block.get(), size));
+    if (all_zero(block.get(), size)) {
+      if (::lseek(out, n, SEEK_CUR) < 0) return fail(failure(shown, ReplaceStep::Write, errno));
+      hole_at_end = true;
+    } else {
+      if (!write_all(out, std::string_view(block.get(), size)))
+        return fail(failure(shown, ReplaceStep::Write, errno));
+      hole_at_end = false;
+    }
+    copied.size += size;
+    if (options.progress) options.progress(copied.size, std::max(total, copied.size));
+    if (size < kBlock) break;
+  }
+  // A skipped run at the end still counts towards the length.
+  if (hole_at_end && ::ftruncate(out, static_cast<off_t>(copied.size)) != 0)
+    return fail(failure(shown, ReplaceStep::Write, errno));
+  copied.digest = hasher.hex();
+
+  if (!allowed(ReplaceStep::Sync)) return fail(failure(shown, ReplaceStep::Sync, 0));
+  if (::fsync(out) != 0) return fail(failure(shown, ReplaceStep::Sync, errno));
+  const int closed = ::close(out);
+  out = -1;
+  if (closed != 0) return fail(failure(shown, ReplaceStep::Sync, errno));
+  ::close(*in);
+
+  const std::filesystem::path target = folder / name_of(copied);
+  auto fail_late = [&](ReplaceStep step, int err) {
+    ::unlink(temp.c_str());
+    return std::unexpected(failure(target, step, err));
+  };
+  if (!allowed(ReplaceStep::Rename)) return fail_late(ReplaceStep::Rename, 0);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail_late(ReplaceStep::Rename, errno);
+  sync_folder(folder);
+  return copied;
+}
+
+std::expected<CopiedFile, std::string> stream_copy(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to,
+                                                 const CopyOptions& options) {
+  const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
+  const std::string name = to.filename().string();
+  return stream_copy(from, folder, [&](const CopiedFile&) { return name; }, options);
+}
+
+std::expected<std::string, std::string> file_digest(const std::filesystem::path& path) {
+  auto fd = open_regular_file(path);
+  if (!fd) return std::unexpected(fd.error());
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  sha256::Hasher hasher;
+  for (;;) {
+    const ssize_t n = read_some(*fd, block.get(), kBlock);
+    if (n < 0) {
+      const int err = errno;
+      ::close(*fd);
+      return std::unexpected(why(path, "read", err));
+    }
+    if (n == 0) break;
+    hasher.update(std::string_view(block.get(), static_cast<std::size_t>(n)));
+    if (static_cast<std::size_t>(n) < kBlock) break;
+  }
+  ::close(*fd);
+  return hasher.hex();
 }
 
 }  // namespace vandrel::base

@@ -1,7 +1,9 @@
 #pragma once
 // Files dropped or pasted into the application are copied into the data folder's
 // attachments folder under content names and become file resources.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +25,16 @@ struct IncomingFile {
 // lands on the same files).
 std::vector<Resource> attach_files(const std::filesystem::path& data_folder,
                                    std::span<const IncomingFile> files);
+
+// Attaches a file on disk by path, copying it a block at a time (memory stays flat
+// whatever its size) and naming the copy by the digest computed on the way; the copy
+// is written under a temporary name and renamed when whole. `label` is the
+// resource's label and the name's tail. `progress` hears (bytes copied, size) after
+// each block. Only regular files are attached. Throws FileError, leaving nothing
+// behind.
+Resource attach_file(const std::filesystem::path& data_folder, const std::filesystem::path& path,
+                     std::string_view label,
+                     const std::function<void(std::uint64_t, std::uint64_t)>& progress = {});
 
 // The message shown when attaching fails.
 inline constexpr std::string_view kAttachFailedTitle = "Couldn't add those files";

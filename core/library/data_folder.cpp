@@ -1,5 +1,6 @@
 #include "core/library/data_folder.hpp"
 
+#include "core/base/files.hpp"
 #include "core/base/sha256.hpp"
 
 #include <sodium.h>
@@ -113,18 +114,12 @@ void write_file(const fs::path& path, std::string_view bytes) {
   }
 }
 
-// Read a block at a time, so a large video is never held in memory whole.
+// Read a block at a time, so a large video is never held in memory whole; a FIFO or
+// device is refused rather than waited on.
 std::string content_digest_of_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("Could not read " + path.string());
-  sha256::Hasher hasher;
-  std::string block(1 << 20, '\0');
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    hasher.update(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
-  }
-  if (in.bad()) throw FileError("Could not read " + path.string());
-  return hasher.hex().substr(0, 16);
+  auto digest = base::file_digest(path);
+  if (!digest) throw FileError(digest.error());
+  return digest->substr(0, 16);
 }
 
 std::string store_in_folder(const fs::path& folder, std::string_view bytes, std::string_view name) {
@@ -174,7 +169,11 @@ fs::path rename_attachment(const fs::path& data_folder, const fs::path& path,
   if (extension(label).empty()) label += extension(std::string_view(name).substr(17));
   const std::string new_name = name.substr(0, 17) + safe_file_name(label);
   const fs::path new_path = path.parent_path() / path_from_utf8(new_name);
-  if (new_path != path) write_file(new_path, read_file(path));
+  if (new_path != path) {
+    // Streamed: an attachment may be larger than memory.
+    auto copied = base::stream_copy(path, new_path);
+    if (!copied) throw FileError(copied.error());
+  }
   return new_path;
 }
 

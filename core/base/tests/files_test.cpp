@@ -1,10 +1,14 @@
 #include "core/base/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "core/base/sha256.hpp"
 
 namespace vandrel::base {
 namespace {
@@ -80,6 +84,106 @@ TEST_F(FilesTest, ReadTellsMissingFromUnreadable) {
   auto ok = read_file(dir_ / "f.bin");
   ASSERT_EQ(ok.status, ReadStatus::Ok);
   EXPECT_EQ(ok.text, std::string("a\0b", 3));
+}
+
+// A copy streams through a fixed block: the bytes and the digest must come out the same
+// across block edges, and runs of zeros (skipped, not written) must still read back as
+// zeros, at the start, in the middle and at the very end.
+TEST_F(FilesTest, CopyKeepsEveryByteAndDigestsWhatItCopied) {
+  constexpr std::size_t kMiB = 1 << 20;
+  auto pattern = [](std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 131 % 251 + 1);
+    return s;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"small", "a\0b"},
+      {"exactly one block", pattern(kMiB)},
+      {"one block and a byte", pattern(kMiB + 1)},
+      {"zeros first", std::string(2 * kMiB, '\0') + "tail"},
+      {"zeros between", pattern(kMiB) + std::string(kMiB, '\0') + pattern(100)},
+      {"zeros at the end", "head" + std::string(3 * kMiB, '\0')},
+      {"only zeros", std::string(kMiB + 5, '\0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(replace_file(dir_ / "source.bin", c.bytes));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> heard;
+    CopyOptions options;
+    options.progress = [&](std::uint64_t done, std::uint64_t total) {
+      heard.emplace_back(done, total);
+    };
+    std::string named;
+    auto copied = stream_copy(
+        dir_ / "source.bin", dir_,
+        [&](const CopiedFile& f) { return named = f.digest.substr(0, 16) + "-copy.bin"; },
+        options);
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_EQ(copied->digest, sha256::hex(c.bytes));
+    EXPECT_EQ(copied->size, c.bytes.size());
+    EXPECT_EQ(slurp(dir_ / named), c.bytes);
+    if (!c.bytes.empty()) {
+      ASSERT_FALSE(heard.empty());
+      EXPECT_EQ(heard.back(), std::make_pair(std::uint64_t(c.bytes.size()),
+                                             std::uint64_t(c.bytes.size())));
+    }
+    fs::remove(dir_ / named);
+    EXPECT_EQ(entries(), 1u) << "only the source remains";
+  }
+}
+
+TEST_F(FilesTest, CopyOfASparseFileStaysSparse) {
+  const fs::path source = dir_ / "sparse.bin";
+  ASSERT_TRUE(replace_file(source, "x"));
+  fs::resize_file(source, 64u << 20);
+  auto copied = stream_copy(source, dir_ / "copy.bin");
+  ASSERT_TRUE(copied) << copied.error();
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "copy.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 64 << 20);
+  EXPECT_LT(info.st_blocks * 512, 4 << 20) << "the zeros were written out";
+}
+
+// A FIFO would hold the reader until someone writes into it; a folder is no file.
+// Both are refused at once, and nothing is left in the destination folder.
+TEST_F(FilesTest, CopyAndDigestRefuseWhatIsNotARegularFile) {
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(dir_ / "sub");
+  for (const fs::path& from : {fifo, dir_ / "sub", dir_ / "absent"}) {
+    SCOPED_TRACE(from.string());
+    auto copied = stream_copy(from, dir_ / "copy.bin");
+    ASSERT_FALSE(copied);
+    EXPECT_NE(copied.error().find(from.string()), std::string::npos) << copied.error();
+    auto digest = file_digest(from);
+    ASSERT_FALSE(digest);
+    EXPECT_NE(digest.error().find(from.string()), std::string::npos) << digest.error();
+  }
+  EXPECT_NE(stream_copy(fifo, dir_ / "c").error().find("not a regular file"), std::string::npos);
+  EXPECT_NE(file_digest(dir_ / "sub").error().find("folder"), std::string::npos);
+  EXPECT_EQ(entries(), 2u) << "the FIFO and the folder only";
+}
+
+TEST_F(FilesTest, AFailedCopyLeavesTheDestinationAsItWasAndNoTemporaryFile) {
+  ASSERT_TRUE(replace_file(dir_ / "source.bin", "new"));
+  ASSERT_TRUE(replace_file(dir_ / "copy.bin", "old"));
+  for (ReplaceStep step :
+       {ReplaceStep::Create, ReplaceStep::Write, ReplaceStep::Sync, ReplaceStep::Rename}) {
+    SCOPED_TRACE(std::string(step_name(step)));
+    CopyOptions options;
+    options.allow = [step](ReplaceStep s) { return s != step; };
+    auto copied = stream_copy(dir_ / "source.bin", dir_ / "copy.bin", options);
+    ASSERT_FALSE(copied);
+    EXPECT_NE(copied.error().find(step_name(step)), std::string::npos) << copied.error();
+    EXPECT_EQ(slurp(dir_ / "copy.bin"), "old");
+    EXPECT_EQ(entries(), 2u);
+  }
+  ASSERT_TRUE(stream_copy(dir_ / "source.bin", dir_ / "copy.bin"));
+  EXPECT_EQ(slurp(dir_ / "copy.bin"), "new");
 }
 
 }  // namespace
