@@ -31,6 +31,7 @@ import {
 import { confirm } from '../host/conventions';
 import { diagramsHost } from '../host/diagrams';
 import { Icon, Mark } from '../kit/icons';
+import { RenameInput } from '../kit/RenameField';
 import { placeAtPointer, placeBelow, Popover } from '../kit/Popover';
 import {
   arrange,
@@ -287,7 +288,7 @@ export function Sidebar(props: SidebarProps) {
             </span>
             <Icon name="folder" />
             {renaming ? (
-              <RenameField
+              <RenameInput
                 initial={lastSegment(path)}
                 label="Folder name"
                 onDone={(name) => {
@@ -594,7 +595,7 @@ export function Sidebar(props: SidebarProps) {
       </div>
       <div className="vdl-project-row">
         {renamingProject && project ? (
-          <RenameField
+          <RenameInput
             initial={project.name}
             label="Project name"
             onDone={(name) => {
@@ -856,46 +857,5 @@ function MenuAction({
       <span className="vdl-menu-label">{label}</span>
       {second && <span className="vdl-menu-second">{second}</span>}
     </button>
-  );
-}
-
-/** A text field for renaming: Enter or leaving saves, Escape cancels (null). */
-function RenameField({
-  initial,
-  label,
-  onDone,
-}: {
-  initial: string;
-  label: string;
-  onDone: (v: string | null) => void;
-}) {
-  const ref = useRef<HTMLInputElement>(null);
-  const finished = useRef(false);
-  useEffect(() => {
-    ref.current?.focus();
-    ref.current?.select();
-  }, []);
-  const finish = (v: string | null) => {
-    if (finished.current) return;
-    finished.current = true;
-    onDone(v);
-  };
-  return (
-    <input
-      ref={ref}
-      className="vdl-rename"
-      aria-label={label}
-      defaultValue={initial}
-      onClick={(e) => e.stopPropagation()}
-      onDoubleClick={(e) => e.stopPropagation()}
-      onKeyDown={(e) => {
-        if (e.key === 'Enter') finish(e.currentTarget.value);
-        else if (e.key === 'Escape') {
-          e.stopPropagation();
-          finish(null);
-        }
-      }}
-      onBlur={(e) => finish(e.currentTarget.value)}
-    />
   );
 }

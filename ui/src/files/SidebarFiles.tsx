@@ -2,6 +2,7 @@
 // folder with its state, its files grouped by subfolder, and its drop zone.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Icon } from '../kit/icons';
+import { RenameInput } from '../kit/RenameField';
 import { host } from '../host/bridge';
 import { openResource } from '../docs/prose/links';
 import type { LibraryOps } from '../library/ops';
@@ -62,39 +63,6 @@ function dragFile(e: React.DragEvent, file: Resource) {
   fileDragState.set(true);
 }
 
-function NameField({ initial, onDone }: { initial: string; onDone: (name: string | null) => void }) {
-  const ref = useRef<HTMLInputElement>(null);
-  const done = useRef(false);
-  useEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    el.focus();
-    const dot = initial.lastIndexOf('.');
-    el.setSelectionRange(0, dot > 0 ? dot : initial.length);
-  }, [initial]);
-  const finish = (v: string | null) => {
-    if (done.current) return;
-    done.current = true;
-    onDone(v);
-  };
-  return (
-    <input
-      ref={ref}
-      className="vdl-rename"
-      aria-label="File name"
-      defaultValue={initial}
-      onKeyDown={(e) => {
-        if (e.key === 'Enter') finish(e.currentTarget.value);
-        else if (e.key === 'Escape') {
-          e.stopPropagation();
-          finish(null);
-        }
-      }}
-      onBlur={(e) => finish(e.currentTarget.value)}
-    />
-  );
-}
-
 export function FileRow({
   file,
   where,
@@ -115,8 +83,10 @@ export function FileRow({
   if (renaming) {
     return (
       <div className="vdl-row vdl-item-row vdl-file-row">
-        <NameField
+        <RenameInput
           initial={file.label}
+          label="File name"
+          stem
           onDone={(name) => {
             setRenaming(false);
             if (name !== null)

@@ -1,0 +1,88 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { RenameField, RenameInput, selectedEnd } from './RenameField';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let host: HTMLDivElement;
+let root: Root;
+beforeEach(() => {
+  host = document.createElement('div');
+  document.body.append(host);
+  root = createRoot(host);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+const key = (el: Element, k: string) =>
+  act(() => void el.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true })));
+const input = () => host.querySelector('input')!;
+
+describe('RenameInput', () => {
+  it.each([
+    ['Enter commits the text', (el: HTMLInputElement) => key(el, 'Enter'), 'Plan B'],
+    ['leaving commits the text', (el: HTMLInputElement) => act(() => el.blur()), 'Plan B'],
+    ['Escape cancels', (el: HTMLInputElement) => key(el, 'Escape'), null],
+  ])('%s, and the owner hears it once', (_, end, want) => {
+    const onDone = vi.fn();
+    act(() => root.render(<RenameInput initial="Plan" label="Folder name" onDone={onDone} />));
+    const el = input();
+    expect(document.activeElement).toBe(el);
+    el.value = 'Plan B';
+    end(el);
+    act(() => el.blur());
+    key(el, 'Enter');
+    expect(onDone.mock.calls).toEqual([[want]]);
+  });
+
+  it('keeps typed keys from the row and page around it', () => {
+    const outside = vi.fn();
+    act(() =>
+      root.render(
+        <div onKeyDown={outside} onClick={outside}>
+          <RenameInput initial="Plan" label="Folder name" onDone={() => {}} />
+        </div>,
+      ),
+    );
+    key(input(), 'a');
+    key(input(), 'Escape');
+    act(() => input().click());
+    expect(outside).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['report.pdf', true, 6],
+    ['archive.tar.gz', true, 11],
+    ['.env', true, 4],
+    ['README', true, 6],
+    ['report.pdf', false, 10],
+  ])('opening %s (stem: %s) selects up to %i', (name, stem, end) => {
+    expect(selectedEnd(name, stem)).toBe(end);
+    act(() => root.render(<RenameInput initial={name} label="File name" stem={stem} onDone={() => {}} />));
+    expect([input().selectionStart, input().selectionEnd]).toEqual([0, end]);
+  });
+});
+
+describe('RenameField', () => {
+  it.each([
+    ['Enter', ['Plan B']],
+    ['Escape', []],
+  ])('opens on a click and closes on %s', (k, commits) => {
+    const onCommit = vi.fn();
+    const onOpenChange = vi.fn();
+    act(() =>
+      root.render(<RenameField text="Plan" title="Rename" onCommit={onCommit} onOpenChange={onOpenChange} />),
+    );
+    act(() => host.querySelector('button')!.click());
+    expect(input().value).toBe('Plan');
+    expect(input().className).toContain('vdl-name-field');
+    input().value = 'Plan B';
+    key(input(), k);
+    expect(onCommit.mock.calls.map((c) => c[0])).toEqual(commits);
+    expect(onOpenChange.mock.calls).toEqual([[true], [false]]);
+    expect(host.querySelector('button.vdl-name-button')?.textContent).toBe('Plan');
+  });
+});
