@@ -7,6 +7,7 @@ import type { LibraryOps } from '../library/ops';
 import type { ItemRef, Project } from '../library/types';
 import type { StoredScene, MadeFile } from './files';
 import { sceneOf } from './files';
+import { untitledDiagram } from './rules';
 import { addDiagramFile, importDiagram as askForDiagram } from './seams';
 
 const DiagramEditor = lazy(() => import('./editor/DiagramEditor'));
@@ -24,8 +25,6 @@ export interface OpenDrawing {
   /** Opened from the sidebar or a page, so it may move to a window of its own. */
   mayPopOut?: boolean;
 }
-
-export const untitledDiagram = 'Untitled diagram';
 
 export function useDiagramEditorHost(args: {
   project: Project | undefined;
@@ -79,7 +78,7 @@ export function useDiagramEditorHost(args: {
     const p = projectRef.current;
     if (!p) return;
     const id = await diagramsHost.newId();
-    await ops.setDiagramListed(p.id, id, true, untitledDiagram);
+    await ops.setDiagramListed(p.id, id, true, '');
     show({ id, name: '', isNew: true });
   }, [ops, show]);
 
@@ -92,7 +91,7 @@ export function useDiagramEditorHost(args: {
     const scene = sceneOf(imported.scene);
     if (!scene) throw new Error('That file holds no drawing.');
     const id = await diagramsHost.newId();
-    await ops.setDiagramListed(p.id, id, true, imported.name || untitledDiagram);
+    await ops.setDiagramListed(p.id, id, true, imported.name);
     show({ id, name: imported.name, isNew: true, initialScene: scene });
   }, [ops, show]);
 
@@ -122,7 +121,7 @@ export function useDiagramEditorHost(args: {
           listed={project.diagrams.some((d) => d.id === open.id)}
           onListedChange={(listed) =>
             void ops
-              .setDiagramListed(pid, open.id, listed, open.name || untitledDiagram)
+              .setDiagramListed(pid, open.id, listed, open.name)
               .catch(log('Could not change the Diagrams list'))
           }
           uses={uses.map((u) => ({

@@ -229,6 +229,12 @@ export function elementsInScope<E extends ElementLike>(
 
 // ---- Names ----
 
+/**
+ * What a drawing without a name is called. The engine lists a drawing given no name
+ * under the same words, so list entries hand it the user's name as it is.
+ */
+export const untitledDiagram = 'Untitled diagram';
+
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
 export function isTakenName(name: string, taken: readonly string[]): boolean {
@@ -237,7 +243,7 @@ export function isTakenName(name: string, taken: readonly string[]): boolean {
 
 /** The first free name from `name`: itself, else "{name} (copy n)" with n = 1, 2, … */
 export function firstFreeName(name: string, taken: readonly string[]): string {
-  const base = name.trim() || 'Untitled diagram';
+  const base = name.trim() || untitledDiagram;
   if (!isTakenName(base, taken)) return base;
   const stem = base.replace(/ \(copy \d+\)$/, '');
   for (let n = 1; ; n++) {

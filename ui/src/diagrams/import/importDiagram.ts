@@ -11,6 +11,7 @@ import {
 import { dialog } from '../../host/dialog';
 import { base64ToBytes } from '../../host/fs';
 import { errorText, reportError } from '../../host/conventions';
+import { untitledDiagram } from '../rules';
 
 export const IMPORT_MENU_LABEL = 'Import a diagram';
 export const IMPORT_MENU_DETAIL = 'Excalidraw, draw.io or Mermaid, or a PNG or SVG with its drawing inside';
@@ -19,7 +20,6 @@ export const IMPORT_FILTER_NAME = 'Diagrams';
 export const IMPORT_ERROR_TITLE = "Couldn't import that diagram";
 export const IMPORT_ERROR_LOG = 'Could not import the diagram';
 export const FIRST_PAGE_TITLE = 'Imported the first page';
-export const UNTITLED_DIAGRAM = 'Untitled diagram';
 
 /** The notice shown when a draw.io file had more pages than the one imported. */
 export function firstPageNotice(pages: number): string {
@@ -142,7 +142,7 @@ export async function importDiagramFromFile(tools: ImportTools = {}): Promise<Im
   try {
     const read = await diagrams.importFile(path);
     const imported = await sceneFromImport(read, tools);
-    return { ...imported, name: read.name || UNTITLED_DIAGRAM };
+    return { ...imported, name: read.name || untitledDiagram };
   } catch (e) {
     console.error(IMPORT_ERROR_LOG, e);
     await reportError(IMPORT_ERROR_TITLE, errorText(e));
