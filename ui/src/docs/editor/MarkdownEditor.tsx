@@ -9,12 +9,14 @@ import { EditorView } from '@codemirror/view';
 import { syntaxTree } from '@codemirror/language';
 import '../../../../assets/css/editor.css';
 import { placeBelow } from '../../kit/Popover';
+import { diagramsHost } from '../../host/diagrams';
 import { dialog } from '../../host/dialog';
 import { reportError } from '../../host/conventions';
 import { markdownText } from '../../host/pictures';
 import { registerDropZone } from '../../files/fileDrag';
 import { useLibrary } from '../../library/context';
 import { settingsCell, usePref } from '../../library/prefs';
+import { drawingTarget } from '../../diagrams/reference';
 import { openMarkdownLink } from '../prose/links';
 import {
   clampOffset,
@@ -246,21 +248,16 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
     if (view) dispatch(view.state.replaceSelection(md));
   };
 
-  const newDiagram = () => {
+  // A new drawing gets its id from the host; its first save places it (later saves place nothing).
+  const newDiagram = async () => {
     setMenu(null);
-    const id = `diagram-${crypto.randomUUID()}`;
+    const id = await diagramsHost.newId();
     let placed = false;
-    // The first save places the drawing; later saves place nothing.
-    const onFirstSave = (target?: unknown, name?: unknown) => {
+    ctx.current.openDiagram(id, (target, name) => {
       if (placed) return;
       placed = true;
-      const known = ctx.current.diagrams.find((d) => d.id === id)?.name ?? '';
-      void placeDiagram(
-        typeof target === 'string' && target ? target : `images/${id}.svg`,
-        typeof name === 'string' ? name : known,
-      );
-    };
-    ctx.current.openDiagram(id, onFirstSave as () => void);
+      void placeDiagram(target, name);
+    });
   };
   const placeDiagram = async (target: string, name: string) => {
     const md = await markdownText.picture(name.trim() || 'diagram', target);
@@ -268,7 +265,7 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
     if (view) dispatch(insertBlock(view.state, md));
   };
   const onDiagramButton = (button: HTMLElement) => {
-    if (ctx.current.diagrams.length === 0) newDiagram();
+    if (ctx.current.diagrams.length === 0) void newDiagram();
     else setMenu((m) => (m?.kind === 'diagram' ? null : { kind: 'diagram', anchor: button }));
   };
 
@@ -331,10 +328,10 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
         <DiagramMenu
           anchor={menu.anchor}
           diagrams={context.diagrams}
-          onNew={newDiagram}
+          onNew={() => void newDiagram()}
           onPlace={(d) => {
             setMenu(null);
-            void placeDiagram(`images/${d.id}.svg`, d.name);
+            void placeDiagram(drawingTarget(d.id), d.name);
           }}
           onClose={() => setMenu(null)}
         />
