@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/base/mapped_file.hpp"
+#include "core/library/data_folder.hpp"
 #include "core/library/links.hpp"
 #include "core/library/store_io.hpp"
 #include "core/library/store_seams.hpp"
@@ -45,6 +46,35 @@ bool is_generation(const Value& value) {
   for (char c : value.as_string())
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
+}
+
+bool all_of(std::string_view text, std::size_t count, bool (*ok)(char)) {
+  if (text.size() != count) return false;
+  for (char c : text)
+    if (!ok(c)) return false;
+  return true;
+}
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool letter_or_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The temporary names the data folder's writers use, exactly, and nothing else:
+//   "{name}.tmp-{12 hex digits}"      the engine's whole-file writes (data_folder)
+//   ".{name}.{6 letters or digits}.tmp" the host's atomic writes
+//   ".incoming-{8 hex digits}-{6 letters or digits}" a file being copied in
+// Stored files are named by content ("{digest}…") and never start with a dot.
+bool is_interrupted_write(std::string_view name) {
+  if (const std::size_t at = name.rfind(".tmp-"); at != std::string_view::npos && at > 0)
+    if (all_of(name.substr(at + 5), 12, hex_digit)) return true;
+  if (name.starts_with(".incoming-") && name.size() == 10 + 8 + 1 + 6 && name[18] == '-')
+    return all_of(name.substr(10, 8), 8, hex_digit) && all_of(name.substr(19), 6, letter_or_digit);
+  if (name.starts_with('.') && name.ends_with(".tmp") && name.size() > 1 + 1 + 1 + 6 + 4) {
+    const std::string_view middle = name.substr(0, name.size() - 4);
+    const std::size_t dot = middle.rfind('.');
+    return dot > 1 && all_of(middle.substr(dot + 1), 6, letter_or_digit);
+  }
+  return false;
 }
 
 // The id under which a stored project is filed; empty when it has none.
@@ -416,6 +446,16 @@ void LibraryStore::remove_stale_temporary_files() const {
       const std::string name = it->path().filename().string();
       std::error_code ignored;
       if (name.starts_with(prefix) && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+  }
+  // So do the writes of pictures, attachments and drawings, in their folders.
+  const fs::path data = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+  for (std::string_view sub : {kPicturesFolderName, kAttachmentsFolderName, kDrawingsFolderName}) {
+    std::error_code ec;
+    for (fs::directory_iterator it(data / sub, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code ignored;
+      if (is_interrupted_write(it->path().filename().string()) && it->is_regular_file(ignored))
+        fs::remove(it->path(), ignored);
     }
   }
 }

@@ -228,6 +228,40 @@ TEST_F(StoreFiles, AStartFoldsALeftJournalAndRemovesLeftTemporaryFiles) {
   EXPECT_TRUE(fs::exists(folder_ / "other.tmp-abc123"));
 }
 
+TEST_F(StoreFiles, AStartRemovesInterruptedWritesInTheDataFoldersAndNothingElse) {
+  {
+    LibraryStore first(file());
+    ASSERT_TRUE(first.load(kNow));
+  }
+  struct Case {
+    const char* folder;
+    const char* name;
+    bool leftover;
+  } cases[] = {
+      {"images", "0123456789abcdef.png.tmp-0a1b2c3d4e5f", true},
+      {"diagrams", "d1.excalidraw.tmp-00112233aabb", true},
+      {"attachments", ".0123456789abcdef-Budget.pdf.Ab3xY9.tmp", true},
+      {"attachments", ".incoming-0a1b2c3d-Zx81Qa", true},
+      {"attachments", "0123456789abcdef-notes.tmp-abc", false},       // a label, not a suffix
+      {"attachments", "0123456789abcdef-plan.tmp-0A1B2C3D4E5F", false},  // not our digits
+      {"images", ".tmp-0a1b2c3d4e5f", false},
+      {"attachments", "0123456789abcdef-report.tmp", false},
+      {"attachments", ".incoming-0a1b2c3d-Zx81Q", false},
+      {"diagrams", "d1.excalidraw", false},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(folder_ / c.folder);
+    put(folder_ / c.folder / c.name, "x");
+  }
+  LibraryStore look(file());
+  ASSERT_TRUE(look.load(kNow, {.write_back = false}));
+  for (const Case& c : cases) EXPECT_TRUE(fs::exists(folder_ / c.folder / c.name)) << "a look removes nothing";
+  LibraryStore start(file());
+  ASSERT_TRUE(start.load(kNow));
+  for (const Case& c : cases)
+    EXPECT_EQ(fs::exists(folder_ / c.folder / c.name), !c.leftover) << c.folder << "/" << c.name;
+}
+
 TEST_F(StoreFiles, AJournalOutgrowingItsShareIsFolded) {
   LibraryStore store(file());
   Value lib = store.load(kNow)->library;
