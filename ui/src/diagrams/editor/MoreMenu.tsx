@@ -1,5 +1,6 @@
 // The bar's "More" menu (save a copy, light canvas, in sidebar, where the drawing is
 // shown) and its "Add to Files" page (what to add, and as which file).
+import { shortcut } from '../../kit/platform';
 import type { FileFormat } from '../files';
 import type { DiagramUseAction } from './DiagramEditor';
 import { useOutsideClick } from './useOutsideClick';
@@ -23,7 +24,6 @@ export function MoreMenu(props: {
   onAdd: (f: FileFormat) => void;
 }) {
   const ref = useOutsideClick<HTMLDivElement>(props.onDismiss);
-  const apple = /Mac/.test(navigator.platform);
   if (props.page === 'add') {
     const entries: [FileFormat, string, string][] = [
       ['pdf', 'PDF', 'to print or send'],
@@ -106,7 +106,7 @@ export function MoreMenu(props: {
           onClick={props.saveCopy}
         >
           <span>Save copy</span>
-          <span className="vdl-muted">{apple ? '⇧⌘S' : 'Ctrl+Shift+S'}</span>
+          <span className="vdl-muted">{shortcut('S', { shift: true })}</span>
         </button>
       )}
       <hr />
