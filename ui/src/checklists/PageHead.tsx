@@ -2,9 +2,8 @@
 // export buttons, and the meta row with the tally, Uncheck all and the details switch.
 import type { Ref } from 'react';
 import { Icon } from '../kit/icons';
-import { shortcut } from '../kit/platform';
+import { PageHeadActions } from '../kit/PageHeadActions';
 import { MetaRow } from './blocks';
-import { PopInIcon, PopOutIcon } from './icons';
 import { RenameField } from './parts';
 
 export interface PageHeadProps {
@@ -35,39 +34,13 @@ export function PageHead(props: PageHeadProps) {
             onCommit={props.onRename}
           />
         </h1>
-        <div className="vdl-actions">
-          {props.openPopout && (
-            <button
-              type="button"
-              className="vdl-icon-button"
-              title={`Open in a new window (${shortcut('N', { shift: true })})`}
-              aria-label="Open in new window"
-              onClick={props.openPopout}
-            >
-              <PopOutIcon />
-            </button>
-          )}
-          {props.popIn && (
-            <button
-              type="button"
-              className="vdl-icon-button"
-              title={props.popIn.waiting ?? 'Back to the main window'}
-              aria-label="Back to the main window"
-              disabled={!!props.popIn.waiting}
-              onClick={props.popIn.onClick}
-            >
-              <PopInIcon />
-            </button>
-          )}
-          <button
-            type="button"
-            className="vdl-small-button"
-            title="Export as a web page anyone can open"
-            onClick={props.onExport}
-          >
-            Export HTML
-          </button>
-        </div>
+        <PageHeadActions
+          popOut={props.openPopout}
+          popIn={props.popIn}
+          exportLabel="Export HTML"
+          exportTitle="Export as a web page anyone can open"
+          onExport={props.onExport}
+        />
       </div>
       <MetaRow
         ticks={props.ticks}

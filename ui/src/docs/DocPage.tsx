@@ -3,9 +3,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
-import { Icon, PopInIcon, PopOutIcon } from '../kit/icons';
+import { Icon } from '../kit/icons';
+import { PageHeadActions } from '../kit/PageHeadActions';
 import { usePinnedHead } from '../kit/pinnedHead';
-import { shortcut } from '../kit/platform';
 import { useLibrary } from '../library/context';
 import type { Doc } from '../library/types';
 import { MarkdownEditor } from './editor';
@@ -209,38 +209,13 @@ export function DocPage(props: DocPageProps) {
               </button>
             )}
           </h1>
-          <div className="vdl-actions">
-            {context.popOut && (
-              <button
-                type="button"
-                className="vdl-icon-button"
-                title={`Open in a new window (${shortcut('N', { shift: true })})`}
-                aria-label="Open in new window"
-                onClick={context.popOut}
-              >
-                <PopOutIcon />
-              </button>
-            )}
-            {popIn && (
-              <button
-                type="button"
-                className="vdl-icon-button"
-                title="Back to the main window"
-                aria-label="Back to the main window"
-                onClick={popIn}
-              >
-                <PopInIcon />
-              </button>
-            )}
-            <button
-              type="button"
-              className="vdl-small-button"
-              title="Export as a web page or Markdown"
-              onClick={exportNow}
-            >
-              Export
-            </button>
-          </div>
+          <PageHeadActions
+            popOut={context.popOut}
+            popIn={popIn && { onClick: popIn }}
+            exportLabel="Export"
+            exportTitle="Export as a web page or Markdown"
+            onExport={exportNow}
+          />
         </div>
         {!editing && entries.length >= 2 && (
           <nav className="vdl-contents" data-vdl="contents" aria-label="Contents">
