@@ -146,46 +146,9 @@ struct TextLink {
 // (text, target) of the links (not pictures), in order.
 std::vector<TextLink> links(std::string_view markdown);
 
-// Trims the address and puts "https://" in front of a bare host name (with an
-// optional path); anything with a scheme, an absolute path or anything else stays.
-std::string normalize_address(std::string_view text);
-
 // True for a target that names a path on this computer: not empty and not one of
 // the web, data or in-application schemes. Internal links pass; test them first.
 bool is_local_path(std::string_view target);
-
-// Which in-app viewer shows a file, by its extension (after cutting at the first
-// "?" or "#", ignoring case).
-enum class ViewerKind { kNone, kPicture, kVideo, kPdf };
-ViewerKind viewer_kind(std::string_view path);
-std::string_view viewer_kind_name(ViewerKind kind);  // "image", "video", "pdf", ""
-
-// What opening a link should do. The interface only carries it out.
-struct LinkAction {
-  enum class Kind {
-    kNothing,   // no address yet: warn "Nothing to open"
-    kInternal,  // navigate to `item`
-    kViewer,    // show `target` in the in-app viewer of `viewer`, titled `name`
-    kPath,      // hand `target` to the system's default application
-    kUrl,       // hand `target` to the system browser
-    kIgnore,    // an internal link reached "open link": the caller already navigated
-  };
-  Kind kind = Kind::kNothing;
-  ItemKey item;
-  ViewerKind viewer = ViewerKind::kNone;
-  std::string target;
-  std::string name;
-};
-
-// Opening a link by its target and an optional label (a resource's label).
-LinkAction open_link_action(std::string_view target, std::optional<std::string_view> label = {});
-
-// Opening a link clicked in rendered Markdown (or the editor's "Go to").
-LinkAction open_markdown_link_action(std::string_view target);
-
-// Opening a resource given its kind, target and label.
-LinkAction open_resource_action(std::string_view kind, std::string_view target,
-                                std::string_view label);
 
 // Drawing references: a picture target "images/diagram-….svg" (not "-dark.svg").
 bool is_drawing_reference(std::string_view target);

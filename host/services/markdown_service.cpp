@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/library/data_folder.hpp"
+#include "core/library/link_opening.hpp"
 #include "core/library/links.hpp"
 #include "core/library/names.hpp"
 #include "core/library/pictures.hpp"
