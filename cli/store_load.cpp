@@ -15,8 +15,9 @@ constexpr std::string_view kUsageText =
     "Reads DATA_FOLDER/vandrel.json as a start does (older layouts upgraded,\n"
     "normalised, expired Recently deleted entries dropped as of TIME, default\n"
     "now) and prints the library as JSON, with the changes of a journal left\n"
-    "beside it (vandrel.json.journal) replayed, as a start reads it. Never writes:\n"
-    "an unreadable store is reported (exit 1) and left as it is; a missing one\n"
+    "beside it (vandrel.json.journal) replayed, as a start reads it. Never writes\n"
+    "nor moves a file: an unreadable store, or a missing one with a backup beside\n"
+    "it, is reported (exit 1) and left as it is; a missing one without a backup\n"
     "prints the sample library.";
 
 int usage_error(Io io, std::string_view problem) {

@@ -91,6 +91,32 @@ TEST_F(CliLibraryTest, StoreLoadReportsAnUnreadableStoreAndLeavesIt) {
   EXPECT_EQ(run("store-load", folder_).code, 2);
 }
 
+TEST_F(CliLibraryTest, StoreLoadTouchesNothingAroundTheStore) {
+  const fs::path data = folder_ / "data";
+  const std::string gen = "0123456789abcdef0123456789abcdef";
+  put(data / "vandrel.json", R"({"generation": ")" + gen + R"(", "meta": {"projectIds": ["A"]},
+      "project:A": {"project": {"id": "A", "name": "Alpha"}}})");
+  const std::string record = R"({"set":{"project:A":{"project":{"id":"A","name":"Beta"}}},"delete":[]})";
+  // A record whose checksum is wrong.
+  put(data / "vandrel.json.journal", "VANDREL-JOURNAL 2 " + gen + "\n" + std::to_string(record.size()) +
+                                         " 0\n" + record + "\n");
+  const std::string journal = read(data / "vandrel.json.journal");
+  Outcome r = run("store-load " + data.string(), folder_);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(vandrel::json::parse(r.out)["projects"][0]["name"].as_string(), "Alpha")
+      << "a record whose checksum fails is not replayed";
+  EXPECT_FALSE(vandrel::json::parse(r.out)["projects"][0].has("generation"));
+  EXPECT_EQ(read(data / "vandrel.json.journal"), journal) << "and nothing is set aside";
+
+  // A missing store with a backup beside it is reported as unreadable, and left so.
+  fs::rename(data / "vandrel.json", data / "vandrel.json.bak");
+  fs::remove(data / "vandrel.json.journal");
+  Outcome missing = run("store-load " + data.string(), folder_);
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_THAT(missing.err, HasSubstr("missing, but a backup from"));
+  EXPECT_FALSE(fs::exists(data / "vandrel.json"));
+}
+
 TEST_F(CliLibraryTest, AFolderGivenAsAFileFailsWithAMessage) {
   const std::string dir = (folder_ / "data").string();
   put(folder_ / "ops.json", "[]");

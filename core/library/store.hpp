@@ -1,18 +1,33 @@
 #pragma once
 // The library store: one JSON object in "vandrel.json" in the data folder, with the
 // library's index under "meta" and one entry per project, live or recently deleted,
-// under "project:{id}". The older layout kept the whole library under "state"; it is
-// read once, rewritten in the current layout and removed.
+// under "project:{id}" (store_layout.hpp). The older layout kept the whole library under
+// "state"; it is read once, rewritten in the current layout and removed. Every whole
+// write puts a fresh random "generation" first in the file.
 //
 // A save costs what changed: the entries of the projects whose value changed since the
 // last good save (and the index, when it changed) are appended as one record to a
-// journal beside the store ("vandrel.json.journal"), flushed to disk before the save
-// counts as done. Each record carries its length and a checksum, so a record torn by a
-// crash is recognised and dropped. The journal names the store file it continues (by
-// inode, size and modification time) and is replayed over it at load; it is folded back
-// into "vandrel.json" (replaced atomically) when it outgrows a quarter of the store, at
-// quit (fold()) and at a start that finds one. Readers that know only "vandrel.json"
-// therefore see the store as of the last fold.
+// journal beside the store ("vandrel.json.journal"), flushed to disk (and, for a new
+// journal, its folder too) before the save counts as done. The journal names the
+// store's generation, so a faithful copy of the data folder keeps it; it is replayed
+// over the store at load, and folded back into "vandrel.json" (replaced atomically) when
+// it outgrows a quarter of the store, at quit (fold()) and at a start that finds one.
+// Readers that know only "vandrel.json" therefore see the store as of the last fold.
+// A record torn by a crash at the journal's end is dropped; a journal damaged before
+// its end, or naming another store, is never replayed past the damage, never deleted,
+// and is set aside under a dated name (store_journal.cpp).
+//
+// When the journal cannot be appended (a folder in its place, a full disk, a read-only
+// folder), the save writes the whole file instead; only when that fails too does it
+// fail, with a short reason, and the last good library stays so the next save covers
+// everything. fold() writes the library the store last accepted.
+//
+// A missing store with a readable backup beside it is not a first start: the load fails
+// and writes nothing (no sample) until the backup is restored or the store set aside. A
+// backup is taken at most once a day of a store that loaded from disk holding projects,
+// never of the sample or an empty library. A start also removes the temporary files of
+// interrupted writes beside the store and in the images, attachments and diagrams
+// folders.
 //
 // A symbolic link at "vandrel.json" is written through: the file it points to is
 // replaced, atomically, in its own folder. A store that is not a regular file (a FIFO, a
