@@ -18,6 +18,7 @@ import { activeProject, findItem, type ItemRef, type Library } from '../library/
 import { About } from './About';
 import { Guard } from './Guard';
 import { laterWork } from '../kit/later';
+import { Notice, useNotice } from '../kit/Notice';
 import { ItemPage } from './ItemPage';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { backShortcut } from '../kit/platform';
@@ -215,13 +216,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   const [dialogs, setDialogs] = useState<DialogName[]>([]);
   const open = (d: DialogName) => setDialogs((list) => (list.includes(d) ? list : [...list, d]));
   const close = (d: DialogName) => setDialogs((list) => list.filter((x) => x !== d));
-  const [notice, setNotice] = useState<string | null>(null);
-  const noticeTimer = useRef<number>();
-  const say = useCallback((text: string) => {
-    setNotice(text);
-    window.clearTimeout(noticeTimer.current);
-    noticeTimer.current = window.setTimeout(() => setNotice(null), 3200);
-  }, []);
+  const { notice, say } = useNotice(3200);
   // What the load had to repair, once, in one line.
   useEffect(() => {
     if (notices.length > 0) say(notices.join(' '));
@@ -435,11 +430,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
         </main>
       </div>
       {diagrams.view}
-      {notice && (
-        <div className="vdl-notice" role="status">
-          {notice}
-        </div>
-      )}
+      <Notice text={notice} />
       {dialogs.map((d) =>
         d === 'settings' ? (
           <SettingsPanel key={d} onClose={() => close('settings')} />

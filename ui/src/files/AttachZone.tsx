@@ -1,6 +1,7 @@
 // The attach zone over a resources editor: shown while files are dragged, it takes files
 // from the computer (copied into the attachments) and file rows from the sidebar.
 import { useEffect, useRef, useState } from 'react';
+import { useNotice } from '../kit/Notice';
 import type { Resource } from '../library/types';
 import { attachFiles } from './attach';
 import { fileRefType, fileRowType, registerDropZone, useFileDrag } from './fileDrag';
@@ -30,20 +31,17 @@ export function notYetAttached(refs: readonly Resource[], attached: readonly Res
 export function AttachZone({ label = 'Drop to attach', attached = [], onAttach, onFiles }: AttachZoneProps) {
   const dragging = useFileDrag();
   const [busy, setBusy] = useState(false);
-  const [notice, setNotice] = useState<string | null>(null);
+  const { notice, say } = useNotice(2500);
   const [over, setOver] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
   const latest = useRef({ attached, onAttach, onFiles });
   latest.current = { attached, onAttach, onFiles };
-  const noticeTimer = useRef(0);
 
   const add = (refs: Resource[], dropped: number) => {
     const fresh = notYetAttached(refs, latest.current.attached);
     if (fresh.length > 0) latest.current.onAttach?.(fresh);
     else if (dropped > 0) {
-      setNotice(dropped === 1 ? 'That file is already here' : 'Those files are already here');
-      window.clearTimeout(noticeTimer.current);
-      noticeTimer.current = window.setTimeout(() => setNotice(null), 2500);
+      say(dropped === 1 ? 'That file is already here' : 'Those files are already here');
     }
   };
 
@@ -63,7 +61,6 @@ export function AttachZone({ label = 'Drop to attach', attached = [], onAttach, 
     if (!el || !shown) return;
     return registerDropZone(el, (paths) => void takePaths(paths));
   });
-  useEffect(() => () => window.clearTimeout(noticeTimer.current), []);
 
   if (!shown) return null;
   return (
