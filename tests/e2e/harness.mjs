@@ -1,7 +1,7 @@
 // Starts the real program (offscreen, throw-away data folder) and drives its pages
 // with playwright-core over the web engine's remote-debugging port.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -166,4 +166,66 @@ export async function startApp(options = {}) {
     },
   };
   return app;
+}
+
+/** The ids of the processes below `pid` (the web engine's helpers), read from /proc. */
+function descendants(pid) {
+  const parentOf = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      // "pid (comm) state ppid …": comm may hold spaces and parentheses.
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parentOf.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  const found = [];
+  const wanted = new Set([pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [child, parent] of parentOf) {
+      if (wanted.has(parent) && !wanted.has(child)) {
+        wanted.add(child);
+        found.push(child);
+        grew = true;
+      }
+    }
+  }
+  return found;
+}
+
+/**
+ * Kills the program with SIGKILL (no quit, no save) and waits until it and its web
+ * engine helpers are gone, so the data folder can be reused or copied at once. Call
+ * `app.stop()` afterwards as usual.
+ */
+export async function killApp(app) {
+  const helpers = descendants(app.child.pid);
+  app.child.kill('SIGKILL');
+  await app.exited;
+  await app.browser.close().catch(() => {});
+  // The helpers end on their own once their parent is gone; the stragglers are ended.
+  const until = Date.now() + 5000;
+  const alive = (pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      return stat[stat.lastIndexOf(')') + 2] !== 'Z';
+    } catch {
+      return false;
+    }
+  };
+  for (const pid of helpers) {
+    while (alive(pid)) {
+      if (Date.now() > until) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          /* already gone */
+        }
+      }
+      await sleep(20);
+    }
+  }
 }
