@@ -32,6 +32,7 @@ import { confirm } from '../host/conventions';
 import { diagramsHost } from '../host/diagrams';
 import { Icon, Mark } from '../kit/icons';
 import { RenameInput } from '../kit/RenameField';
+import { useDragHoverUnfold } from '../kit/useDragHoverUnfold';
 import { placeAtPointer, placeBelow, Popover } from '../kit/Popover';
 import {
   arrange,
@@ -106,7 +107,7 @@ export function Sidebar(props: SidebarProps) {
   const [dropAt, setDropAt] = useState<{ kind: FolderKind; target: string | null } | null>(null);
   const scroller = useRef<HTMLDivElement>(null);
   const pointerY = useRef<number | null>(null);
-  const openTimer = useRef<{ path: string; timer: number } | null>(null);
+  const unfolds = useDragHoverUnfold();
 
   const pid = project?.id ?? '';
   const active = library.active;
@@ -136,8 +137,7 @@ export function Sidebar(props: SidebarProps) {
     setDrag(null);
     setDropAt(null);
     pointerY.current = null;
-    if (openTimer.current) window.clearTimeout(openTimer.current.timer);
-    openTimer.current = null;
+    unfolds.cancel();
   };
 
   const accepts = (kind: FolderKind, target: string | null) =>
@@ -264,18 +264,12 @@ export function Sidebar(props: SidebarProps) {
             {...drop}
             onDragOver={(e) => {
               drop.onDragOver(e);
-              if (accepts(kind, path) && folded && openTimer.current?.path !== path) {
-                if (openTimer.current) window.clearTimeout(openTimer.current.timer);
-                openTimer.current = { path, timer: window.setTimeout(() => openKey(key), 650) };
-              }
+              if (accepts(kind, path) && folded) unfolds.hover(path, () => openKey(key));
             }}
             onDragLeave={(e) => {
               const to = e.relatedTarget as Node | null;
               if (to && (e.currentTarget.parentElement?.contains(to) ?? false)) return;
-              if (openTimer.current?.path === path) {
-                window.clearTimeout(openTimer.current.timer);
-                openTimer.current = null;
-              }
+              unfolds.leave(path);
             }}
             onClick={() => !renaming && toggle(key)}
             onDoubleClick={(e) => {

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Icon } from '../kit/icons';
 import { RenameInput } from '../kit/RenameField';
+import { useDragHoverUnfold } from '../kit/useDragHoverUnfold';
 import { host } from '../host/bridge';
 import { openResource } from '../docs/prose/links';
 import type { LibraryOps } from '../library/ops';
@@ -407,19 +408,15 @@ function parentOf(path: string): string {
   return i > 0 ? path.slice(0, i) : path;
 }
 
-/** While something is dragged over a folded node, it unfolds after 650 ms. */
+/** While something is dragged over a folded node, it unfolds after a moment. */
 function useUnfoldOnDrag(isFolded: boolean, unfold: () => void) {
-  const timer = useRef(0);
-  useEffect(() => () => window.clearTimeout(timer.current), []);
+  const unfolds = useDragHoverUnfold();
   return {
     onDragEnter: () => {
-      if (!isFolded) return;
-      window.clearTimeout(timer.current);
-      timer.current = window.setTimeout(unfold, 650);
+      if (isFolded) unfolds.hover('node', unfold);
     },
     onDragLeave: (e: React.DragEvent) => {
-      if (e.currentTarget.contains(e.relatedTarget as Node | null)) return;
-      window.clearTimeout(timer.current);
+      if (!e.currentTarget.contains(e.relatedTarget as Node | null)) unfolds.leave('node');
     },
   };
 }
