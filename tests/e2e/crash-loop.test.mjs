@@ -10,7 +10,7 @@
 // is a gap or a duplicate.
 //
 // VANDREL_CRASH_KILLS (default 40) sets the number of kills; VANDREL_CRASH_SEED fixes
-// the random kill moments.
+// the random kill moments; VANDREL_CRASH_TRACE prints what each start found.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -238,6 +238,7 @@ test(`acknowledged ticks survive ${KILLS} kills of the program`, { timeout: Infi
         await killApp(app);
         // Every answer that reached this side, even after the kill, is one the program gave.
         const low = answered;
+        if (low === applied) problems.push(`cycle ${cycle}: no tick was answered before the kill`);
         kills++;
         acknowledged += low - applied;
         // The next start checks the store against these bounds.
