@@ -1,3 +1,7 @@
+// The program's start: check the display, prepare the web engine, build the
+// configuration on a thread with a large stack, then the host, its services and the
+// main window. After the event loop, the quit protocol's last steps run and the host
+// (with every worker thread) is destroyed before the program ends or starts again.
 #include <pthread.h>
 #include <unistd.h>
 

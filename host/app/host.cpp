@@ -1,3 +1,7 @@
+// The running application's parts and their order: the profile before the windows
+// that use it, and on the way out the quit protocol and the windows (with their pages)
+// before the profile. Services that own worker threads are the host's children and
+// finish their work after the windows are gone.
 #include "host/app/host.hpp"
 
 #include <QWebEngineProfile>

@@ -1,3 +1,6 @@
+// What the program checks and sets before Qt starts: whether a display is there for
+// the chosen platform (Qt would abort without one), and the web engine's sandbox, GPU
+// and zygote switches for the environment it runs in.
 #include "host/app/startup.hpp"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The native widgets' palette, copied from the interface's palette colours, and the
+// Fusion style that shows it the same on every platform.
 #include "host/app/theme.hpp"
 
 #include <QApplication>

@@ -1,3 +1,7 @@
+// The program's windows: each a native window around one web view showing the
+// interface, with its bridge, its label and the host's close rules; native file drops
+// handed to the page with their paths; and the manager that finds windows by label
+// and sends them events.
 #include "host/app/windows.hpp"
 
 #include <QApplication>

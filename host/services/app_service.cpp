@@ -1,3 +1,6 @@
+// What the program is (name, version, identifier, and the label of the window asking)
+// and the page's crash log, which replaces "crash.log" in the data folder whole, so a
+// failed write leaves the previous log as it was.
 #include <QDir>
 #include <QJsonObject>
 #include <QSaveFile>

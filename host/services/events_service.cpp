@@ -1,3 +1,6 @@
+// Events between windows: a window sends an event to one label or to every window,
+// always through the host, which hands the payload on as JSON text unchanged. An event
+// needs a name; sending to a label no window has fails.
 #include <QJsonObject>
 
 #include "host/app/host.hpp"

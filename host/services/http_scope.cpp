@@ -1,3 +1,5 @@
+// The address check the HTTP client makes before every request and redirect: the
+// maker's site with its scheme's default port filled in, and exactly two paths on it.
 #include "host/services/http_scope.hpp"
 
 namespace vandrel::host {

@@ -1,3 +1,5 @@
+// Key-value stores on disk: opened only from a missing file or one that holds a JSON
+// object (anything else is refused and left as it is), saved whole and atomically.
 #include "host/services/kv_store.hpp"
 
 #include <QDir>

@@ -1,3 +1,6 @@
+// Path texts, worked on with '/' separators and handed back in the platform's form.
+// Roots ("/", and "C:/" or "//" on Windows) are never trimmed or split; nothing here
+// touches the disk.
 #include "host/services/paths.hpp"
 
 #include <QDir>

@@ -1,3 +1,6 @@
+// The order the host starts its services in. Each service registers its operations
+// in a file of its own; the live library is a service object that also starts
+// loading the store as soon as it is registered.
 #include "host/services/services.hpp"
 
 #include "host/app/host.hpp"

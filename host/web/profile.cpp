@@ -1,3 +1,9 @@
+// The web side every window shares: the "app" scheme serving the interface compiled
+// into the program (and the library snapshot, once, to the holder of its token), the
+// "asset" scheme serving local files by absolute path, a request filter that keeps
+// pages off the network, and the page each window shows: given its label, the data
+// folder and the system's description before any script runs, and never navigated
+// away from the interface.
 #include "host/web/profile.hpp"
 
 #include <QBuffer>
