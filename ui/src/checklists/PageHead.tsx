@@ -4,7 +4,7 @@ import type { Ref } from 'react';
 import { Icon } from '../kit/icons';
 import { PageHeadActions } from '../kit/PageHeadActions';
 import { MetaRow } from './blocks';
-import { RenameField } from './parts';
+import { RenameField } from '../kit/RenameField';
 
 export interface PageHeadProps {
   name: string;

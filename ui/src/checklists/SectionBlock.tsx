@@ -14,7 +14,7 @@ import { Chevron, TickMark } from './icons';
 import { headClick, isInteractive } from './keys';
 import { checkAllState, isBlank } from './logic';
 import type { PageActions } from './pageActions';
-import { RenameField } from './parts';
+import { RenameField } from '../kit/RenameField';
 import type { Section } from './types';
 
 export interface SectionBlockProps {

@@ -1,16 +1,8 @@
-// Small editing controls of the checklist page: the rename-in-place button, the
-// explanation editor seam and the key tests they share.
+// Small editing controls of the checklist page: the explanation editor seam, fields over
+// texts the library keeps, and the key tests they share.
 import { MarkdownEditor } from '../docs/editor';
 import { apple } from '../kit/platform';
-import {
-  useEffect,
-  useLayoutEffect,
-  useRef,
-  useState,
-  type InputHTMLAttributes,
-  type KeyboardEvent,
-  type ReactNode,
-} from 'react';
+import { useEffect, useRef, useState, type InputHTMLAttributes } from 'react';
 
 /** Ctrl+Enter, or ⌘Enter on Apple systems (the kit's one test of the platform). */
 export const isDoneChord = (e: { key: string; ctrlKey: boolean; metaKey: boolean }) =>
@@ -23,90 +15,6 @@ export function typingIn(el: Element | null): boolean {
   if (el instanceof HTMLInputElement)
     return !/^(checkbox|radio|button|submit|reset|range|color|file)$/.test(el.type);
   return el instanceof HTMLElement && el.isContentEditable;
-}
-
-export interface RenameFieldProps {
-  /** The current text. */
-  text: string;
-  /** What the button shows (defaults to the text). */
-  shown?: ReactNode;
-  title: string;
-  className?: string;
-  /** Shown beside the text while the pointer is over it. */
-  icon?: ReactNode;
-  onCommit: (text: string) => void;
-  /** Told when the field opens and closes (a row holds itself open meanwhile). */
-  onOpenChange?: (open: boolean) => void;
-}
-
-/** A button showing a name; clicking it turns it into a field: Enter or leaving commits, Escape cancels. */
-export function RenameField({
-  text,
-  shown,
-  title,
-  className,
-  icon,
-  onCommit,
-  onOpenChange,
-}: RenameFieldProps) {
-  const [draft, setDraft] = useState<string | null>(null);
-  const field = useRef<HTMLInputElement>(null);
-  const settled = useRef(false);
-  useLayoutEffect(() => {
-    if (draft !== null && field.current && document.activeElement !== field.current) {
-      field.current.focus();
-      field.current.select();
-    }
-  }, [draft !== null]); // eslint-disable-line react-hooks/exhaustive-deps
-  const close = (commit: boolean) => {
-    if (settled.current || draft === null) return;
-    settled.current = true;
-    if (commit) onCommit(draft);
-    setDraft(null);
-    onOpenChange?.(false);
-  };
-  if (draft !== null) {
-    const stop = (e: { stopPropagation: () => void }) => e.stopPropagation();
-    return (
-      <input
-        ref={field}
-        className={`vdl-name-field ${className ?? ''}`}
-        value={draft}
-        aria-label={title}
-        onChange={(e) => setDraft(e.target.value)}
-        onKeyDown={(e: KeyboardEvent<HTMLInputElement>) => {
-          e.stopPropagation();
-          if (e.key === 'Enter') {
-            e.preventDefault();
-            close(true);
-          } else if (e.key === 'Escape') {
-            e.preventDefault();
-            close(false);
-          }
-        }}
-        onKeyUp={stop}
-        onClick={stop}
-        onBlur={() => close(true)}
-      />
-    );
-  }
-  return (
-    <button
-      type="button"
-      className={`vdl-name-button ${className ?? ''}`}
-      title={title}
-      onClick={(e) => {
-        e.preventDefault();
-        e.stopPropagation();
-        settled.current = false;
-        setDraft(text);
-        onOpenChange?.(true);
-      }}
-    >
-      {shown ?? text}
-      {icon && <span className="vdl-rename-icon">{icon}</span>}
-    </button>
-  );
 }
 
 export interface ExplanationEditorProps {

@@ -11,7 +11,7 @@ import { Chevron, TickMark } from '../icons';
 import { headClick, isInteractive } from '../keys';
 import { allSteps, hasPictureReference, isBlank, type DetailsPulse } from '../logic';
 import type { PageActions } from '../pageActions';
-import { RenameField } from '../parts';
+import { RenameField } from '../../kit/RenameField';
 import type { Step } from '../types';
 import { StepEditor } from './StepEditor';
 import { useStepFold } from './useStepFold';
