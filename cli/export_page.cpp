@@ -9,8 +9,8 @@
 #include "core/json/value.hpp"
 #include "core/library/data_folder.hpp"
 #include "core/library/ids.hpp"
-#include "core/library/links.hpp"
 #include "core/library/normalize.hpp"
+#include "core/library/project_files.hpp"
 #include "vandrel/app_info.hpp"
 
 namespace vandrel::cli {

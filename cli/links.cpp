@@ -7,6 +7,7 @@
 #include "core/json/value.hpp"
 #include "core/library/links.hpp"
 #include "core/library/normalize.hpp"
+#include "core/library/project_files.hpp"
 #include "core/library/records.hpp"
 
 namespace vandrel::cli {

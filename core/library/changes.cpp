@@ -7,10 +7,10 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "core/library/links.hpp"
 #include "core/library/names.hpp"
 #include "core/library/normalize.hpp"
 #include "core/library/pictures.hpp"
+#include "core/library/project_files.hpp"
 #include "core/library/store_seams.hpp"
 
 namespace vandrel::library {

@@ -3,8 +3,8 @@
 #include <unordered_set>
 
 #include "core/library/changes.hpp"
-#include "core/library/links.hpp"
 #include "core/library/names.hpp"
+#include "core/library/project_files.hpp"
 
 namespace vandrel::library {
 namespace {

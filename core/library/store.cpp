@@ -11,7 +11,7 @@
 
 #include "core/base/mapped_file.hpp"
 #include "core/library/data_folder.hpp"
-#include "core/library/links.hpp"
+#include "core/library/project_files.hpp"
 #include "core/library/store_io.hpp"
 #include "core/library/store_seams.hpp"
 

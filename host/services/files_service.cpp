@@ -18,7 +18,7 @@
 #include "core/library/attachments.hpp"
 #include "core/library/changes.hpp"
 #include "core/library/data_folder.hpp"
-#include "core/library/links.hpp"
+#include "core/library/project_files.hpp"
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/atomic_write.hpp"

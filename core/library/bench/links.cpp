@@ -10,6 +10,7 @@
 #include "core/json/value.hpp"
 #include "core/library/links.hpp"
 #include "core/library/pictures.hpp"
+#include "core/library/project_files.hpp"
 
 namespace {
 

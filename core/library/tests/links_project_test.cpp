@@ -5,6 +5,7 @@
 
 #include "core/json/value.hpp"
 #include "core/library/links.hpp"
+#include "core/library/project_files.hpp"
 
 namespace vandrel::library {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/library/links.hpp"
+#include "core/library/project_files.hpp"
 
 namespace vandrel::library {
 namespace {
