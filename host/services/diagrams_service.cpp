@@ -2,12 +2,14 @@
 // file names offered for them, and the questions about where a project shows them.
 // The rules are the engine's; this file only carries them over the bridge. File work
 // runs on a worker thread so a large scene never stalls the windows.
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <memory>
 
 #include "core/json/value.hpp"
 #include "core/library/changes.hpp"
@@ -17,8 +19,6 @@
 #include "core/library/project_files.hpp"
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
-#include "host/services/off_thread.hpp"
-#include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
@@ -43,30 +43,38 @@ std::string text_arg(const QJsonValue& args, const char* key) {
 // Work for the worker thread: answers JSON text, or throws with the message to fail with.
 using Work = std::function<std::string()>;
 
-struct Outcome {
-  bool ok = true;
-  std::string answer;  // JSON text
-  QString error;
-};
+class Worker {
+ public:
+  Worker() { pool_.setMaxThreadCount(1); }
+  ~Worker() { pool_.waitForDone(); }
 
-// One drawing job at a time, in the order asked, answered on the main thread.
-void run(OffThread* off, Reply reply, Work work) {
-  off->run(
-      [work = std::move(work)] {
-        try {
-          return Outcome{true, work(), {}};
-        } catch (const std::exception& e) {
-          return Outcome{false, {}, QString::fromStdString(e.what())};
-        }
-      },
-      [reply](const Outcome& outcome) mutable {
-        if (outcome.ok) {
-          reply.okJson(bytes(outcome.answer));
-        } else {
-          reply.fail(outcome.error);
-        }
-      });
-}
+  void run(Reply reply, Work work) {
+    pool_.start([reply, work = std::move(work)]() mutable {
+      std::string answer;
+      QString error;
+      bool ok = true;
+      try {
+        answer = work();
+      } catch (const std::exception& e) {
+        ok = false;
+        error = QString::fromStdString(e.what());
+      }
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [reply, ok, answer = std::move(answer), error]() mutable {
+            if (ok) {
+              reply.okJson(bytes(answer));
+            } else {
+              reply.fail(error);
+            }
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
+ private:
+  QThreadPool pool_;
+};
 
 fs::path shape_library_file(const fs::path& data) {
   return library::drawings_folder(data) / "library.json";
@@ -84,7 +92,7 @@ json::Value use_value(const library::DrawingUse& use) {
 
 void register_diagrams_service(Host& host) {
   Operations& ops = host.operations();
-  auto* worker = new OffThread(&host, 1);
+  auto worker = std::make_shared<Worker>();
 
   ops.add(QStringLiteral("diagrams.newId"), Who::Both,
           [](const CallContext&, const QJsonValue&, Reply reply) {
@@ -98,7 +106,7 @@ void register_diagrams_service(Host& host) {
             const std::string id = text_arg(args, "id");
             if (!library::is_safe_drawing_id(id))
               return reply.fail(QStringLiteral("That is not a drawing id"));
-            run(worker, reply, [data = dataPath(c.host), id]() -> std::string {
+            worker->run(reply, [data = dataPath(c.host), id]() -> std::string {
               auto text = library::read_scene_text(data, id);
               if (!text) return "null";
               try {
@@ -121,7 +129,7 @@ void register_diagrams_service(Host& host) {
                 return reply.fail(
                     QStringLiteral("The drawing's %1 is missing").arg(QLatin1String(key)));
             }
-            run(worker, reply, [data = dataPath(c.host), id, scene = text_arg(args, "scene"),
+            worker->run(reply, [data = dataPath(c.host), id, scene = text_arg(args, "scene"),
                                 light = text_arg(args, "light"), dark = text_arg(args, "dark")]() {
               // The scene is written as given, but never as something that would not load.
               try {
@@ -136,7 +144,7 @@ void register_diagrams_service(Host& host) {
 
   ops.add(QStringLiteral("diagrams.readShapeLibrary"), Who::Both,
           [worker](const CallContext& c, const QJsonValue&, Reply reply) {
-            run(worker, reply, [data = dataPath(c.host)]() -> std::string {
+            worker->run(reply, [data = dataPath(c.host)]() -> std::string {
               try {
                 const std::string text = library::read_file(shape_library_file(data));
                 json::Value items = json::parse(text);
@@ -152,7 +160,7 @@ void register_diagrams_service(Host& host) {
             const QJsonValue items = args.toObject().value(QStringLiteral("items"));
             if (!items.isArray())
               return reply.fail(QStringLiteral("The shape library must be a list"));
-            run(worker, reply, [data = dataPath(c.host), text = json_text(items).toStdString()]() {
+            worker->run(reply, [data = dataPath(c.host), text = json_text(items).toStdString()]() {
               std::error_code ignored;
               fs::create_directories(library::drawings_folder(data), ignored);
               library::write_file(shape_library_file(data), text);
@@ -211,8 +219,12 @@ void register_diagrams_service(Host& host) {
   ops.add(QStringLiteral("diagrams.removeQuestion"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
-            reply.ok(confirmation_json(
-                library::remove_diagram_question(project, text_arg(args, "id"))));
+            const auto q = library::remove_diagram_question(project, text_arg(args, "id"));
+            reply.ok(QJsonObject{{QStringLiteral("title"), QString::fromStdString(q.title)},
+                                 {QStringLiteral("message"), QString::fromStdString(q.message)},
+                                 {QStringLiteral("kind"), QString::fromStdString(q.kind)},
+                                 {QStringLiteral("ok"), QString::fromStdString(q.ok)},
+                                 {QStringLiteral("cancel"), QString::fromStdString(q.cancel)}});
           });
 }
 
