@@ -24,7 +24,7 @@ import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { backShortcut } from '../kit/platform';
 import { RecentlyDeleted } from './RecentlyDeleted';
 import { SettingsPanel } from './Settings';
-import { Sidebar } from './Sidebar';
+import { Sidebar } from './sidebar/Sidebar';
 import { installZoom } from './zoom';
 import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
 import { diagramIntoFolder } from '../diagrams/intoFolder';

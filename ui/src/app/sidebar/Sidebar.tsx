@@ -1,10 +1,10 @@
 // The sidebar: the project switcher, the five sections with their folder trees, and
 // the footer. Folder changes go to the engine as library operations.
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { exportItem } from '../exchange/exportItem';
-import type { LibraryOps } from '../library/ops';
-import { arrangeCell, arrangementOf, usePref, type ArrangeKey, type Arrangement } from '../library/prefs';
-import { libraryService } from '../library/service';
+import { exportItem } from '../../exchange/exportItem';
+import type { LibraryOps } from '../../library/ops';
+import { arrangeCell, arrangementOf, usePref, type ArrangeKey, type Arrangement } from '../../library/prefs';
+import { libraryService } from '../../library/service';
 import {
   itemCount,
   stepCount,
@@ -15,10 +15,10 @@ import {
   type ItemKind,
   type Library,
   type Project,
-} from '../library/types';
-import { shortcut } from '../kit/platform';
-import { Guard } from './Guard';
-import { laterWork } from '../kit/later';
+} from '../../library/types';
+import { shortcut } from '../../kit/platform';
+import { Guard } from '../Guard';
+import { laterWork } from '../../kit/later';
 import {
   addFile,
   FileRow,
@@ -27,13 +27,13 @@ import {
   linkedFoldersOf,
   useFolderStates,
   useProjectFiles,
-} from '../files';
-import { confirm } from '../host/conventions';
-import { diagramsHost } from '../host/diagrams';
-import { Icon, Mark } from '../kit/icons';
-import { RenameInput } from '../kit/RenameField';
-import { useDragHoverUnfold } from '../kit/useDragHoverUnfold';
-import { placeAtPointer, placeBelow, Popover } from '../kit/Popover';
+} from '../../files';
+import { confirm } from '../../host/conventions';
+import { diagramsHost } from '../../host/diagrams';
+import { Icon, Mark } from '../../kit/icons';
+import { RenameInput } from '../../kit/RenameField';
+import { useDragHoverUnfold } from '../../kit/useDragHoverUnfold';
+import { placeAtPointer, placeBelow, Popover } from '../../kit/Popover';
 import {
   arrange,
   childrenOf,

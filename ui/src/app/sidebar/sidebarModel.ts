@@ -1,7 +1,7 @@
 // What the sidebar's lists show: arrangement order, the folders derived from the
 // stored ones and the items' own, and the tree they make. Pure functions.
-import { compareNames } from '../kit/names';
-import type { Arrangement } from '../library/prefs';
+import { compareNames } from '../../kit/names';
+import type { Arrangement } from '../../library/prefs';
 
 export interface Listed {
   /** An item's id, or a file's target. */
