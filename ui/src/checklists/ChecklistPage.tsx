@@ -13,6 +13,7 @@ import {
   type ComponentType,
   type DragEvent as ReactDragEvent,
 } from 'react';
+import { Notice, useNotice } from '../kit/Notice';
 import { usePinnedHead } from '../kit/pinnedHead';
 import { openMarkdownLink, openResource, pictureText, type LinkOpeners } from '../docs/prose/links';
 import type { ResourceEntry } from './blocks';
@@ -119,12 +120,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
   // The head's height is the pinned height: step heads and scrolled-to headings stop below it.
   const { page, head } = usePinnedHead(Math.floor);
 
-  const [notice, setNotice] = useState<string | null>(null);
-  useEffect(() => {
-    if (!notice) return;
-    const t = setTimeout(() => setNotice(null), 4000);
-    return () => clearTimeout(t);
-  }, [notice]);
+  const { notice, say } = useNotice(4000);
 
   // E over a step row opens its editor, unless the keys are going into a field.
   useEffect(() => {
@@ -194,7 +190,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
 
   const exportNow = async () => {
     const path = await props.exportPage?.();
-    if (path) setNotice(`Exported to ${path}`);
+    if (path) say(`Exported to ${path}`);
   };
 
   // One stable object for the rows; its members are refreshed on every render.
@@ -369,11 +365,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
           </button>
         </div>
       )}
-      {notice && (
-        <div className="vdl-notice" role="status">
-          {notice}
-        </div>
-      )}
+      <Notice text={notice} />
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent }
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
 import { Icon } from '../kit/icons';
+import { Notice, useNotice } from '../kit/Notice';
 import { PageHeadActions } from '../kit/PageHeadActions';
 import { usePinnedHead } from '../kit/pinnedHead';
 import { useLibrary } from '../library/context';
@@ -40,13 +41,7 @@ export function DocPage(props: DocPageProps) {
   const [pictures, setPictures] = useState(props.pictures);
   const [entries, setEntries] = useState<ContentsEntry[]>([]);
   const [allClosed, setAllClosed] = useState(false);
-  const [notice, setNotice] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (!notice) return;
-    const t = setTimeout(() => setNotice(null), 4000);
-    return () => clearTimeout(t);
-  }, [notice]);
+  const { notice, say } = useNotice(4000);
 
   // Every edit hands the whole doc, as it is now, to updateDoc at once. Fields changed
   // here stay as changed until the library hands them back, so an edit made while an
@@ -159,7 +154,7 @@ export function DocPage(props: DocPageProps) {
 
   const exportNow = async () => {
     const path = await latest.current.exportDoc?.();
-    if (path) setNotice(`Exported to ${path}`);
+    if (path) say(`Exported to ${path}`);
   };
 
   const closeOnModEnter = (e: KeyboardEvent) => {
@@ -303,11 +298,7 @@ export function DocPage(props: DocPageProps) {
           </div>
         </div>
       )}
-      {notice && (
-        <div className="vdl-notice" role="status">
-          {notice}
-        </div>
-      )}
+      <Notice text={notice} />
     </div>
   );
 }
