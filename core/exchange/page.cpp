@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/base/files.hpp"
+#include "core/base/html_escape.hpp"
 #include "core/base/utf16.hpp"
 #include "core/exchange/item_graph.hpp"
 #include "core/exchange/page_assets.hpp"
@@ -81,7 +82,7 @@ void attr(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
   out += name;
   out += "=\"";
-  append_escaped(out, value);
+  html::append_escaped(out, value, html::Quotes::kBoth);
   out += '"';
 }
 
@@ -191,9 +192,9 @@ void resource_entries(std::string& out, const Value& resources, const ItemAddres
     out += '>';
     out += kind_icon(kind);
     out += "<span class=\"vdl-resource-label\">";
-    append_escaped(out, shown);
+    html::append_escaped(out, shown, html::Quotes::kBoth);
     out += "</span><span class=\"vdl-resource-note\">";
-    append_escaped(out, note);
+    html::append_escaped(out, note, html::Quotes::kBoth);
     out += "</span></";
     out += tag;
     out += "></li>";
@@ -220,13 +221,13 @@ void kicker_line(std::string& out, std::initializer_list<std::string_view> parts
   }
   if (text.empty()) return;
   out += "<div class=\"vdl-kicker\" data-vdl=\"kicker\">";
-  append_escaped(out, text);
+  html::append_escaped(out, text, html::Quotes::kBoth);
   out += "</div>";
 }
 
 void title_row(std::string& out, std::string_view name) {
   out += "<div class=\"vdl-head-row\"><h1 class=\"vdl-title\" data-vdl=\"title\">";
-  append_escaped(out, name);
+  html::append_escaped(out, name, html::Quotes::kBoth);
   out += "</h1></div>";
 }
 
@@ -278,7 +279,7 @@ void step_row(std::string& out, const Value& step, std::size_t number, const Ite
   out += "</span>";
   out += kTickMark;
   out += "</span></label><span class=\"vdl-step-title\">";
-  append_escaped(out, title);
+  html::append_escaped(out, title, html::Quotes::kBoth);
   out += "</span>";
   if (foldable) {
     out += "<span class=\"vdl-arrow\" data-vdl=\"arrow\">";
@@ -440,7 +441,7 @@ std::string document(std::string_view title, PageKind kind, std::string_view bod
   out += "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<title>";
-  append_escaped(out, title);
+  html::append_escaped(out, title, html::Quotes::kBoth);
   out += "</title>\n<style>\n";
   out += font_rules();
   out += sheet("palette.css");
@@ -488,42 +489,6 @@ std::string last_segment_of_folder(std::string_view path) {
 }
 
 }  // namespace
-
-void append_escaped(std::string& out, std::string_view s) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::string_view rep;
-    switch (s[i]) {
-      case '&':
-        rep = "&amp;";
-        break;
-      case '<':
-        rep = "&lt;";
-        break;
-      case '>':
-        rep = "&gt;";
-        break;
-      case '"':
-        rep = "&quot;";
-        break;
-      case '\'':
-        rep = "&#39;";
-        break;
-      default:
-        continue;
-    }
-    out.append(s.substr(run, i - run));
-    out += rep;
-    run = i + 1;
-  }
-  out.append(s.substr(run));
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  append_escaped(out, text);
-  return out;
-}
 
 std::string data_json(const Value& value) {
   return json::write(value, {.indent = 0, .escape_lt = true});
@@ -589,7 +554,7 @@ std::string static_checklist_block(const Value& checklist, std::string_view kick
     out += "</span></label><span class=\"";
     out += name.empty() ? "vdl-section-name vdl-placeholder\">Untitled section"
                         : "vdl-section-name\">";
-    append_escaped(out, name);
+    html::append_escaped(out, name, html::Quotes::kBoth);
     out += "</span>";
     out += chevron("vdl-section-chevron");
     out +=
@@ -631,7 +596,7 @@ std::string static_doc_block(const Value& doc, std::string_view kicker, const It
       out += "<a";
       attr(out, "href", "#" + e.id);
       out += '>';
-      append_escaped(out, e.text);
+      html::append_escaped(out, e.text, html::Quotes::kBoth);
       out += "</a>";
     }
     out +=
@@ -690,7 +655,7 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
       "stroke-linejoin=\"round\"><path "
       "d=\"M2.5 3l5.5 10 5.5-10\"/></svg>";
   body += "<span class=\"project-name\">";
-  append_escaped(body, copy["name"].as_string());
+  html::append_escaped(body, copy["name"].as_string(), html::Quotes::kBoth);
   body += "</span></div><nav class=\"nav\">";
   auto group = [&](const char* label, const char* list, const char* empty, bool checklists) {
     body += "<div class=\"nav-group\"><div class=\"nav-label\">";
@@ -708,7 +673,7 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
       body += "><a class=\"nav-item\"";
       attr(body, "href", "#" + id);
       body += '>';
-      append_escaped(body, item["name"].as_string());
+      html::append_escaped(body, item["name"].as_string(), html::Quotes::kBoth);
       body += "</a>";
       std::size_t steps = 0;
       if (checklists) {
@@ -733,9 +698,10 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
       names += "“" + last_segment_of_folder(folders[i].as_string()) + "”";
     }
     body += "<div class=\"nav-empty\">";
-    append_escaped(body, folders.size() == 1
-                             ? "More files are in the shared folder " + names + "."
-                             : "More files are in the shared folders " + names + ".");
+    const std::string note = folders.size() == 1
+                                 ? "More files are in the shared folder " + names + "."
+                                 : "More files are in the shared folders " + names + ".";
+    html::append_escaped(body, note, html::Quotes::kBoth);
     body += "</div>";
   }
   body +=

@@ -19,10 +19,6 @@ namespace vandrel::exchange {
 // does not hold it.
 using ItemAddress = std::function<std::optional<std::string>(const std::string& id)>;
 
-// HTML text with "&", "<", ">", '"' and "'" escaped.
-void append_escaped(std::string& out, std::string_view text);
-std::string escaped(std::string_view text);
-
 // The blocks alone (no document around them).
 std::string static_checklist_block(const json::Value& checklist, std::string_view kicker,
                                    std::string_view export_id, const ItemAddress& address);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/html_escape.hpp"
 #include "core/json/value.hpp"
 #include "core/markdown/render.hpp"
 #include "core/markdown/serialize.hpp"
@@ -69,34 +70,6 @@ void json_node(std::string& out, const Node& n) {
   out += ']';
 }
 
-void html_escape(std::string& out, std::string_view s, bool attribute) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char* rep = nullptr;
-    switch (s[i]) {
-      case '&':
-        rep = "&amp;";
-        break;
-      case '<':
-        rep = "&lt;";
-        break;
-      case '>':
-        rep = "&gt;";
-        break;
-      case '"':
-        rep = attribute ? "&quot;" : nullptr;
-        break;
-      default:
-        break;
-    }
-    if (!rep) continue;
-    out.append(s.substr(run, i - run));
-    out += rep;
-    run = i + 1;
-  }
-  out.append(s.substr(run));
-}
-
 bool is_void(std::string_view tag) {
   return tag == "br" || tag == "hr" || tag == "img" || tag == "input";
 }
@@ -116,12 +89,12 @@ void html_attr(std::string& out, std::string_view name, std::string_view value) 
   out += ' ';
   out += name;
   out += "=\"";
-  html_escape(out, value, true);
+  html::append_escaped(out, value, html::Quotes::kDouble);
   out += '"';
 }
 
 void html_node(std::string& out, const Node& n) {
-  if (n.is_text()) return html_escape(out, n.text, false);
+  if (n.is_text()) return html::append_escaped(out, n.text, html::Quotes::kNone);
   out += '<';
   out += n.tag;
   for (const Attr& a : n.attrs) {
@@ -175,7 +148,7 @@ FragmentWriter::FragmentWriter(Form form, std::string_view extra_class, std::siz
   out_ += "<div class=\"prose";
   if (!extra_class.empty()) {
     out_ += ' ';
-    html_escape(out_, extra_class, true);
+    html::append_escaped(out_, extra_class, html::Quotes::kDouble);
   }
   out_ += "\">";
 }
@@ -251,7 +224,7 @@ std::string to_html(const Node& fragment, std::string_view extra_class) {
   out += "<div class=\"prose";
   if (!extra_class.empty()) {
     out += ' ';
-    html_escape(out, extra_class, true);
+    html::append_escaped(out, extra_class, html::Quotes::kDouble);
   }
   out += "\">";
   for (const Node& c : fragment.children) html_node(out, c);
