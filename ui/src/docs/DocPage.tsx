@@ -6,6 +6,7 @@ import '../../../assets/css/doc.css';
 import { Icon } from '../kit/icons';
 import { Notice, useNotice } from '../kit/Notice';
 import { PageHeadActions } from '../kit/PageHeadActions';
+import { RenameField } from '../kit/RenameField';
 import { usePinnedHead } from '../kit/pinnedHead';
 import { useLibrary } from '../library/context';
 import type { Doc } from '../library/types';
@@ -37,7 +38,6 @@ export function DocPage(props: DocPageProps) {
   ctx.current = context;
 
   const [editing, setEditing] = useState<{ cursor?: number } | null>(null);
-  const [renaming, setRenaming] = useState<string | null>(null);
   const [pictures, setPictures] = useState(props.pictures);
   const [entries, setEntries] = useState<ContentsEntry[]>([]);
   const [allClosed, setAllClosed] = useState(false);
@@ -145,10 +145,8 @@ export function DocPage(props: DocPageProps) {
     );
 
   // ------------------------------------------------------------ title
-  const commitName = () => {
-    if (renaming === null) return;
-    const name = renaming.trim() || 'Untitled doc';
-    setRenaming(null);
+  const rename = (text: string) => {
+    const name = text.trim() || 'Untitled doc';
     if (name !== latest.current.doc.name) update({ name });
   };
 
@@ -177,32 +175,13 @@ export function DocPage(props: DocPageProps) {
       <header className="vdl-page-head" data-vdl="page-head" ref={head}>
         <div className="vdl-head-row">
           <h1 className="vdl-title" data-vdl="title">
-            {renaming !== null ? (
-              <input
-                className="vdl-title-input"
-                aria-label="Name"
-                value={renaming}
-                autoFocus
-                onChange={(e) => setRenaming(e.target.value)}
-                onBlur={commitName}
-                onKeyDown={(e) => {
-                  if (e.key === 'Enter') commitName();
-                  else if (e.key === 'Escape') setRenaming(null);
-                }}
-              />
-            ) : (
-              <button
-                type="button"
-                className="vdl-title-button"
-                title="Click to rename"
-                onClick={() => setRenaming(doc.name)}
-              >
-                {doc.name}
-                <span className="vdl-title-pencil">
-                  <Icon name="pencil" size={16} />
-                </span>
-              </button>
-            )}
+            <RenameField
+              text={doc.name}
+              title="Click to rename"
+              className="vdl-title-rename"
+              icon={<Icon name="pencil" size={16} />}
+              onCommit={rename}
+            />
           </h1>
           <PageHeadActions
             popOut={context.popOut}
