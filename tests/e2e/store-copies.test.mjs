@@ -242,7 +242,9 @@ test('a journal damaged in the middle keeps the records before it and is set asi
     assert.equal(projectA(answer).name, 'Name 2');
     assert.equal(answer.notices.length, 1, JSON.stringify(answer.notices));
     assert.match(answer.notices[0], /journal|changes|edits/i);
+    // The window shows the notice for a few seconds after it loads: load it afresh.
     const page = await app.page('main');
+    await page.reload();
     await page.getByText(answer.notices[0]).waitFor();
     await app.screenshot(page, 'store-journal-damaged');
     assert.equal(asideFiles().length, 1);
