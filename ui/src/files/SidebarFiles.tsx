@@ -2,6 +2,7 @@
 // folder with its state, its files grouped by subfolder, and its drop zone.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Icon } from '../kit/icons';
+import { ListRow, RowButton } from '../kit/ListRow';
 import { RenameInput } from '../kit/RenameField';
 import { useDragHoverUnfold } from '../kit/useDragHoverUnfold';
 import { host } from '../host/bridge';
@@ -81,64 +82,54 @@ export function FileRow({
   onDragEnd?: (e: React.DragEvent) => void;
 }) {
   const [renaming, setRenaming] = useState(false);
-  if (renaming) {
-    return (
-      <div className="vdl-row vdl-item-row vdl-file-row">
-        <RenameInput
-          initial={file.label}
-          label="File name"
-          stem
-          onDone={(name) => {
-            setRenaming(false);
-            if (name !== null)
-              void renameFile(ops, project, file, name).catch(log('Could not rename the file'));
-          }}
-        />
-      </div>
-    );
-  }
   return (
-    <div
-      className="vdl-row vdl-item-row vdl-file-row"
-      data-target={file.target}
-      draggable
-      onDragStart={(e) => {
-        onDragStart?.(e);
-        dragFile(e, file);
+    <ListRow
+      className="vdl-file-row"
+      editing={
+        renaming && (
+          <RenameInput
+            initial={file.label}
+            label="File name"
+            stem
+            onDone={(name) => {
+              setRenaming(false);
+              if (name !== null)
+                void renameFile(ops, project, file, name).catch(log('Could not rename the file'));
+            }}
+          />
+        )
+      }
+      row={{
+        'data-target': file.target,
+        draggable: true,
+        onDragStart: (e) => {
+          onDragStart?.(e);
+          dragFile(e, file);
+        },
+        onDragEnd: (e) => {
+          onDragEnd?.(e);
+          fileDragState.set(false);
+        },
       }}
-      onDragEnd={(e) => {
-        onDragEnd?.(e);
-        fileDragState.set(false);
-      }}
+      open={{ title: file.target, onClick: () => openFile(file), className: 'vdl-file-open' }}
+      name={
+        <>
+          <span className="vdl-file-label">{file.label || file.target}</span>
+          {where && <span className="vdl-file-where">Used in: {where}</span>}
+        </>
+      }
     >
-      <button
-        type="button"
-        className="vdl-row-name vdl-row-open vdl-file-open"
-        title={file.target}
-        onClick={() => openFile(file)}
-      >
-        <span className="vdl-file-label">{file.label || file.target}</span>
-        {where && <span className="vdl-file-where">Used in: {where}</span>}
-      </button>
-      <button
-        type="button"
-        className="vdl-icon-button vdl-row-bin"
-        title="Rename"
-        aria-label="Rename file"
-        onClick={() => setRenaming(true)}
-      >
+      <RowButton title="Rename" label="Rename file" onClick={() => setRenaming(true)}>
         <Icon name="pencil" size={12} />
-      </button>
-      <button
-        type="button"
-        className="vdl-icon-button vdl-row-bin"
+      </RowButton>
+      <RowButton
         title="Delete from this project (the file itself stays on your computer)"
-        aria-label="Delete file"
+        label="Delete file"
         onClick={() => void removeFile(ops, project, file).catch(log('Could not remove the file'))}
       >
         <Icon name="bin" />
-      </button>
-    </div>
+      </RowButton>
+    </ListRow>
   );
 }
 

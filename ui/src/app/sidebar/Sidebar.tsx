@@ -31,6 +31,7 @@ import {
 import { confirm } from '../../host/conventions';
 import { diagramsHost } from '../../host/diagrams';
 import { Icon, Mark } from '../../kit/icons';
+import { ListRow, RowButton } from '../../kit/ListRow';
 import { RenameInput } from '../../kit/RenameField';
 import { useDragHoverUnfold } from '../../kit/useDragHoverUnfold';
 import { placeAtPointer, placeBelow, Popover } from '../../kit/Popover';
@@ -348,22 +349,19 @@ export function Sidebar(props: SidebarProps) {
     const isActive = active?.kind === kind && active.id === item.id;
     const elsewhere = openElsewhere.has(`${kind}:${item.id}`);
     const steps = kind === 'checklist' ? stepCount(item as Checklist) : 0;
+    const ticked = steps > 0 ? tickedCount(project, item as Checklist) : 0;
     return (
-      <div
+      <ListRow
         key={item.id}
-        className={`vdl-row vdl-item-row${isActive ? ' vdl-active' : ''}${elsewhere ? ' vdl-elsewhere' : ''}`}
-        data-id={item.id}
-        {...dragSource(kind, item.id, false)}
+        className={[isActive && 'vdl-active', elsewhere && 'vdl-elsewhere'].filter(Boolean).join(' ')}
+        row={{ 'data-id': item.id, ...dragSource(kind, item.id, false) }}
+        open={{
+          title: 'Open',
+          onClick: () => void ops.select({ kind, id: item.id }).catch(log('Could not open that item')),
+          onContextMenu: (e) => openContext(e, kind, item.id),
+        }}
+        name={item.name || 'Untitled'}
       >
-        <button
-          type="button"
-          className="vdl-row-name vdl-row-open"
-          title="Open"
-          onClick={() => void ops.select({ kind, id: item.id }).catch(log('Could not open that item'))}
-          onContextMenu={(e) => openContext(e, kind, item.id)}
-        >
-          {item.name || 'Untitled'}
-        </button>
         {elsewhere && (
           <span
             className="vdl-elsewhere-mark"
@@ -374,22 +372,18 @@ export function Sidebar(props: SidebarProps) {
           </span>
         )}
         {steps > 0 && (
-          <span
-            className={`vdl-progress${tickedCount(project, item as Checklist) === steps ? ' vdl-complete' : ''}`}
-          >
-            {tickedCount(project, item as Checklist)}/{steps}
+          <span className={`vdl-progress${ticked === steps ? ' vdl-complete' : ''}`}>
+            {ticked}/{steps}
           </span>
         )}
-        <button
-          type="button"
-          className="vdl-icon-button vdl-row-bin"
+        <RowButton
           title={`Delete ${kind}`}
-          aria-label={`Delete ${kind}`}
+          label={`Delete ${kind}`}
           onClick={() => void deleteItem(kind, item)}
         >
           <Icon name="bin" />
-        </button>
-      </div>
+        </RowButton>
+      </ListRow>
     );
   };
 
@@ -407,31 +401,24 @@ export function Sidebar(props: SidebarProps) {
   };
 
   const diagramRow = (l: Listed) => (
-    <div
+    <ListRow
       key={l.key}
-      className="vdl-row vdl-item-row"
-      data-id={l.key}
-      {...dragSource('diagram', l.key, false)}
+      row={{ 'data-id': l.key, ...dragSource('diagram', l.key, false) }}
+      open={{
+        title: 'Open the drawing',
+        onClick: () => (props.onOpenDiagram ? props.onOpenDiagram(l.key) : onNotice(laterWork)),
+        onContextMenu: (e) => openContext(e, 'diagram', l.key),
+      }}
+      name={l.name || 'Untitled diagram'}
     >
-      <button
-        type="button"
-        className="vdl-row-name vdl-row-open"
-        title="Open the drawing"
-        onClick={() => (props.onOpenDiagram ? props.onOpenDiagram(l.key) : onNotice(laterWork))}
-        onContextMenu={(e) => openContext(e, 'diagram', l.key)}
-      >
-        {l.name || 'Untitled diagram'}
-      </button>
-      <button
-        type="button"
-        className="vdl-icon-button vdl-row-bin"
+      <RowButton
         title="Remove from this list (the drawing stays where it is used)"
-        aria-label="Remove diagram from the list"
+        label="Remove diagram from the list"
         onClick={() => void removeDiagram(l.key)}
       >
         <Icon name="cross" size={12} />
-      </button>
-    </div>
+      </RowButton>
+    </ListRow>
   );
 
   // Files: the project's files, except those listed under a linked folder right now.
