@@ -8,6 +8,7 @@ import '@excalidraw/excalidraw/index.css';
 import type { ExcalidrawElement } from '@excalidraw/excalidraw/element/types';
 import type { AppState, ExcalidrawImperativeAPI } from '@excalidraw/excalidraw/types';
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useNotice } from '../../kit/Notice';
 import { settingsCell } from '../../library/prefs';
 import { saveFormats, writeShapeLibrary, type MadeFile, type StoredScene } from '../files';
 import { live, tableCount, tableLimits } from '../rules';
@@ -79,17 +80,11 @@ export default function DiagramEditor(props: DiagramEditorProps) {
   const [selectedCount, setSelectedCount] = useState(0);
   const [addSelected, setAddSelected] = useState(false);
   const [light, setLight] = useState(startsLight);
-  const [notice, setNotice] = useState<string | null>(null);
-  const noticeTimer = useRef<number>();
   const [textSize, setTextSize] = useState<number | null>(20);
   const [chooseName, setChooseName] = useState<{ closeAfter: boolean } | null>(null);
 
-  const say = useCallback((text: string) => {
-    setNotice(text);
-    window.clearTimeout(noticeTimer.current);
-    noticeTimer.current = window.setTimeout(() => setNotice(null), noticeTime);
-  }, []);
-  useEffect(() => () => window.clearTimeout(noticeTimer.current), []);
+  // The bar's notice line stays in its place (a span) even while empty.
+  const { notice, say } = useNotice(noticeTime);
 
   const doc = useDiagramDocument({
     id,
