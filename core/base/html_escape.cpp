@@ -40,4 +40,13 @@ std::string escaped(std::string_view text, Quotes quotes) {
   return out;
 }
 
+void append_attribute(std::string& out, std::string_view name, std::string_view value,
+                      Quotes quotes) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  append_escaped(out, value, quotes);
+  out += '"';
+}
+
 }  // namespace vandrel::html

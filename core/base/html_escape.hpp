@@ -17,4 +17,8 @@ enum class Quotes {
 void append_escaped(std::string& out, std::string_view text, Quotes quotes);
 std::string escaped(std::string_view text, Quotes quotes);
 
+// ` name="value"`, the value escaped with `quotes` (the name is written as given).
+void append_attribute(std::string& out, std::string_view name, std::string_view value,
+                      Quotes quotes = Quotes::kBoth);
+
 }  // namespace vandrel::html

@@ -1,11 +1,11 @@
 #pragma once
-// The self-contained web page: the static checklist and doc pages built from the same
-// blocks (data-vdl values) as the in-app pages, the project page with its sidebar, and
-// the document around them (fonts, style sheets and page scripts embedded at build time,
-// the exported records in the "vdl-data" element).
+// Exported pages as the application asks for them: a checklist, a doc, a project, or an
+// item with the items it links to, each made from an export copy (see export_copy.hpp)
+// and written as one self-contained HTML file. The blocks (page_blocks.hpp), the
+// document around them (page_document.hpp) and the project page (project_page.hpp) are
+// built in files of their own; this file picks the record, names the file and writes it.
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,30 +15,10 @@
 
 namespace vandrel::exchange {
 
-// The address of an item (checklist or doc id) inside the page, or none when the page
-// does not hold it.
-using ItemAddress = std::function<std::optional<std::string>(const std::string& id)>;
-
-// The blocks alone (no document around them).
-std::string static_checklist_block(const json::Value& checklist, std::string_view kicker,
-                                   std::string_view export_id, const ItemAddress& address);
-std::string static_doc_block(const json::Value& doc, std::string_view kicker,
-                             const ItemAddress& address, std::string_view heading_prefix);
-
 // Whole documents, from export copies.
 std::string checklist_page(const json::Value& checklist_copy, std::string_view kicker,
                            std::string_view export_id);
 std::string doc_page(const json::Value& doc_copy, std::string_view kicker);
-std::string project_page(const json::Value& project_copy, const std::optional<std::string>& start,
-                         const std::optional<std::string>& title, std::string_view export_id);
-
-// Writes the data element's JSON: the value with every "<" as \u003c.
-std::string data_json(const json::Value& value);
-
-// The project-like record of a linked-items page: id "export", the kicker (or the item's
-// name) as name, the start item and every item of its graph in the project's order.
-json::Value linked_items_record(const json::Value& project, std::string_view kind,
-                                std::string_view id, std::string_view kicker);
 
 // What the engine is asked to export, and what comes back.
 struct PageRequest {

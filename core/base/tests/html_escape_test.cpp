@@ -34,6 +34,11 @@ TEST(HtmlEscape, AppendsAfterWhatIsThere) {
   std::string out = "<p>";
   append_escaped(out, "x & y", Quotes::kNone);
   EXPECT_EQ(out, "<p>x &amp; y");
+
+  std::string tag = "<a";
+  append_attribute(tag, "title", "\"it's\"");
+  append_attribute(tag, "class", "it's", Quotes::kDouble);
+  EXPECT_EQ(tag, "<a title=\"&quot;it&#39;s&quot;\" class=\"it's\"");
 }
 
 }  // namespace

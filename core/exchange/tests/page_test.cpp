@@ -9,6 +9,8 @@
 #include <regex>
 
 #include "core/exchange/page_assets.hpp"
+#include "core/exchange/page_blocks.hpp"
+#include "core/exchange/project_page.hpp"
 
 namespace vandrel::exchange {
 namespace {
