@@ -1,3 +1,6 @@
+// Safe file writing for the host's services (temporary file, flush, rename) and the
+// one way they open files from outside for reading: through the engine's non-blocking
+// open that accepts regular files only.
 #include "host/services/atomic_write.hpp"
 
 #include <QDir>
@@ -5,6 +8,8 @@
 #include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
+
+#include "core/base/files.hpp"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -110,6 +115,37 @@ bool write_file_atomically(const QString& path, const ContentWriter& writer, QSt
   if (ec) return fail(QString::fromLocal8Bit(ec.message().c_str()));
   temp.setAutoRemove(false);
   sync_folder(folder);
+  return true;
+}
+
+bool open_regular_file(const QString& path, QFile& file, QString* error) {
+  const QString shown = QDir::toNativeSeparators(path);
+  QFileInfo info(path);
+  if (!info.exists()) {
+    *error = QStringLiteral("No such file: %1").arg(shown);
+    return false;
+  }
+  if (info.isDir()) {
+    *error = QStringLiteral("Is a folder, not a file: %1").arg(shown);
+    return false;
+  }
+  // The check above is only for the message: what is opened is checked again, so a
+  // file swapped for a FIFO in between is refused too.
+  auto fd = base::open_regular_file(fs_path(path));
+  if (!fd) {
+    // The engine says "could not read {path}: {reason}"; keep the reason.
+    const std::string& why = fd.error();
+    const auto colon = why.rfind(": ");
+    const QString reason = QString::fromLocal8Bit(
+        colon == std::string::npos ? why.c_str() : why.substr(colon + 2).c_str());
+    *error = QStringLiteral("Cannot read %1: %2").arg(shown, reason);
+    return false;
+  }
+  if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(*fd);
+    *error = QStringLiteral("Cannot read %1: %2").arg(shown, file.errorString());
+    return false;
+  }
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The file system service: whole files by absolute path, anywhere on the computer.
 // The work runs on one worker thread, in the order the calls arrive, so a large copy
-// never stalls the windows; answers go back on the main thread.
+// never stalls the windows; answers go back on the main thread. Because that one
+// worker serves every call, nothing it does may wait on the outside world: files are
+// opened without blocking and only regular files are read.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +13,7 @@
 #include <QThreadPool>
 #include <memory>
 
-#include "core/library/data_folder.hpp"
+#include "core/base/sha256.hpp"
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/atomic_write.hpp"
@@ -35,15 +37,12 @@ QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 // Something is at the path, even a symbolic link whose target is gone.
 bool present(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
 
-// The whole file, or the reason it cannot be read.
+// The whole file, or the reason it cannot be read. Only regular files are read: a
+// FIFO or device would hold the one worker, and every later call, indefinitely.
 Outcome read_file(const QString& path, QByteArray* out) {
-  QFileInfo info(path);
-  if (!info.exists()) return failed(QStringLiteral("No such file: %1").arg(shown(path)));
-  if (info.isDir()) return failed(QStringLiteral("Is a folder, not a file: %1").arg(shown(path)));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return failed(QStringLiteral("Cannot read %1: %2").arg(shown(path), file.errorString()));
-  }
+  QFile file;
+  QString error;
+  if (!open_regular_file(path, file, &error)) return failed(error);
   *out = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     return failed(QStringLiteral("Cannot read %1: %2").arg(shown(path), file.errorString()));
@@ -128,13 +127,10 @@ Outcome status(const QString& path) {
 }
 
 Outcome copy_file(const QString& from, const QString& to) {
+  QFile in;
+  QString opened;
+  if (!open_regular_file(from, in, &opened)) return failed(opened);
   QFileInfo source(from);
-  if (!source.exists()) return failed(QStringLiteral("No such file: %1").arg(shown(from)));
-  if (source.isDir()) return failed(QStringLiteral("Is a folder, not a file: %1").arg(shown(from)));
-  QFile in(from);
-  if (!in.open(QIODevice::ReadOnly)) {
-    return failed(QStringLiteral("Cannot read %1: %2").arg(shown(from), in.errorString()));
-  }
   // The copy lands beside the destination and replaces it in one step, so a failed
   // copy leaves an existing destination as it was (also when both are the same file).
   ContentWriter pieces = [&](QFileDevice& out, QString* why) {
@@ -288,12 +284,18 @@ void register_fs_service(Host& host) {
     auto path = path_arg(args, QStringLiteral("path"), error);
     if (!path) return {};
     return [path = *path] {
-      try {
-        return done(QString::fromStdString(
-            library::content_digest_of_file(library::path_from_utf8(path.toStdString()))));
-      } catch (const std::exception&) {
-        return failed(QStringLiteral("Cannot read %1").arg(shown(path)));
+      QFile file;
+      QString error;
+      if (!open_regular_file(path, file, &error)) return failed(error);
+      sha256::Hasher hasher;
+      for (;;) {
+        const QByteArray block = file.read(1 << 20);
+        if (file.error() != QFileDevice::NoError)
+          return failed(QStringLiteral("Cannot read %1: %2").arg(shown(path), file.errorString()));
+        if (block.isEmpty()) break;
+        hasher.update(std::string_view(block.constData(), std::size_t(block.size())));
       }
+      return done(QString::fromStdString(hasher.hex().substr(0, 16)));
     };
   });
 

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -330,4 +333,41 @@ TEST_F(FsTest, ContentDigestOfAFile) {
   CallResult missing = call(QStringLiteral("fs.contentDigest"), path_args(at(QStringLiteral("gone.txt"))));
   EXPECT_FALSE(missing.ok);
   EXPECT_TRUE(missing.message.contains(QStringLiteral("gone.txt"))) << missing.message.toStdString();
+}
+
+// Opening a FIFO for reading waits for a writer, and the service has one worker for
+// every call: each call that would read one must fail at once, and the service must go
+// on answering.
+TEST_F(FsTest, AFifoIsRefusedAtOnceAndTheServiceKeepsAnswering) {
+  const QString fifo = at(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // Should a read wait on the FIFO after all, a writer that comes and goes releases it,
+  // so the test fails instead of hanging.
+  struct Release {
+    QString fifo;
+    ~Release() {
+      const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  } release{fifo};
+  const QString refused = "Cannot read " + fifo + ": it is not a regular file";
+  const struct {
+    const char* op;
+    QJsonObject args;
+  } cases[] = {
+      {"fs.readBytes", path_args(fifo)},
+      {"fs.readText", path_args(fifo)},
+      {"fs.contentDigest", path_args(fifo)},
+      {"fs.copy", {{"from", fifo}, {"to", at("copy.bin")}}},
+  };
+  for (const auto& c : cases) {
+    const CallResult r = call_op(*main_, QString::fromLatin1(c.op), c.args, 3000);
+    ASSERT_TRUE(r.answered) << c.op << " waited on the FIFO";
+    EXPECT_FALSE(r.ok) << c.op;
+    EXPECT_EQ(r.message, refused) << c.op;
+  }
+  const CallResult exists = call_op(*main_, QStringLiteral("fs.exists"), path_args(fifo), 3000);
+  ASSERT_TRUE(exists.answered);
+  EXPECT_EQ(exists.value, QJsonValue(true));
+  EXPECT_EQ(names(files_.path()), QStringList{QStringLiteral("pipe")});
 }
