@@ -1,6 +1,8 @@
 // File work for the files panel and the viewers: linked-folder scans, storing dropped
 // files into the data folder's attachments, copying into a linked folder, and the
 // one-page PDF writer. Everything runs off the main thread; answers come back on it.
+// Files are copied a block at a time, never held whole: an attachment may be a video
+// of several gigabytes, and a long copy reports its progress to the window that asked.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThreadPool>
+#include <QPointer>
 #include <QUuid>
+#include <chrono>
 #include <memory>
 
 #include "core/files/pdf_wrap.hpp"
@@ -67,24 +71,69 @@ void run_off_thread(QThreadPool* pool, Reply reply, std::function<Outcome()> wor
   });
 }
 
-// Copies the dropped files into the attachments folder under content names.
-Outcome attach(const QString& dataDir, const QStringList& paths) {
-  std::vector<library::IncomingFile> incoming;
+using Progress = std::function<void(const QString& path, std::uint64_t done, std::uint64_t total)>;
+
+// Copies the dropped files into the attachments folder under content names, each
+// streamed a block at a time and digested on the way, so a file of any size costs a
+// fixed buffer of memory. Only regular files are attached.
+Outcome attach(const QString& dataDir, const QStringList& paths, const Progress& progress) {
+  std::vector<json::Value> out;
   for (const QString& path : paths) {
     QFileInfo info(path);
     if (!info.isFile()) return failed(QStringLiteral("Not a file: %1").arg(shown(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      return failed(QStringLiteral("Cannot read %1: %2").arg(shown(path), file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-      return failed(QStringLiteral("Cannot read %1: %2").arg(shown(path), file.errorString()));
-    incoming.push_back({info.fileName().toStdString(), data.toStdString()});
+    const auto resource = library::attach_file(
+        fs_path(dataDir), fs_path(path), info.fileName().toStdString(),
+        [&](std::uint64_t done, std::uint64_t total) { progress(path, done, total); });
+    out.push_back(resource.v);
   }
-  const auto resources = library::attach_files(fs_path(dataDir), incoming);
-  std::vector<json::Value> out;
-  for (const auto& r : resources) out.push_back(r.v);
   return answer(bytes(json::write(json::Value::array(std::move(out)))));
+}
+
+// Hands "files:attach-progress" {path, done, total} to the calling window, at most four
+// times a second and only once a copy has taken a quarter of a second: small files
+// send none.
+Progress attach_progress(Host& host, const QString& label) {
+  struct Clock {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  };
+  auto clock = std::make_shared<Clock>();
+  QPointer<Host> guard(&host);
+  return [guard, label, clock](const QString& path, std::uint64_t done, std::uint64_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - clock->last < std::chrono::milliseconds(250)) return;
+    clock->last = now;
+    const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("path"), path},
+                                                         {QStringLiteral("done"), double(done)},
+                                                         {QStringLiteral("total"), double(total)}})
+                                   .toJson(QJsonDocument::Compact);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, label, payload] {
+          if (guard) guard->windows().emitTo(label, QStringLiteral("files:attach-progress"), payload);
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+// Fills a file being written from bytes held, or from a file streamed a block at a time.
+bool fill(QFileDevice& out, const QByteArray* data, QFile* in, QString* why) {
+  if (data) {
+    if (out.write(*data) == data->size()) return true;
+    *why = out.errorString();
+    return false;
+  }
+  for (;;) {
+    const QByteArray block = in->read(1 << 20);
+    if (in->error() != QFileDevice::NoError) {
+      *why = in->errorString();
+      return false;
+    }
+    if (block.isEmpty()) return true;
+    if (out.write(block) != block.size()) {
+      *why = out.errorString();
+      return false;
+    }
+  }
 }
 
 // Writes into a folder the user linked. Replacing goes through a temporary file that is
@@ -99,20 +148,18 @@ Outcome copy_into(const QString& folder, const QString& name, bool replace, cons
   if (!QFileInfo(folder).isDir())
     return failed(QStringLiteral("No such folder: %1").arg(shown(folder)));
   const QString target = QDir(folder).filePath(name);
-  QByteArray content;
-  if (data) {
-    content = *data;
-  } else {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-      return failed(QStringLiteral("Cannot read %1: %2").arg(shown(from), in.errorString()));
-    content = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-      return failed(QStringLiteral("Cannot read %1: %2").arg(shown(from), in.errorString()));
+  QFile in;
+  if (!data) {
+    QString error;
+    if (!open_regular_file(from, in, &error)) return failed(error);
   }
+  const QByteArray* content = data ? &*data : nullptr;
   if (replace) {
     QString error;
-    if (!write_file_atomically(target, content, &error)) return failed(error);
+    const ContentWriter writer = [&](QFileDevice& out, QString* why) {
+      return fill(out, content, &in, why);
+    };
+    if (!write_file_atomically(target, writer, &error)) return failed(error);
     return answer_string(shown(target));
   }
   if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
@@ -124,8 +171,9 @@ Outcome copy_into(const QString& folder, const QString& name, bool replace, cons
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
       return failed(
           QStringLiteral("Could not create %1: %2").arg(shown(target), out.errorString()));
-    if (out.write(content) != content.size() || !out.flush()) {
-      const QString why = out.errorString();
+    QString why;
+    if (!fill(out, content, &in, &why) || !out.flush()) {
+      if (why.isEmpty()) why = out.errorString();
       out.close();
       out.remove();
       return failed(QStringLiteral("Could not write %1: %2").arg(shown(target), why));
@@ -188,7 +236,10 @@ void register_files_service(Host& host) {
               paths.push_back(v.toString());
             }
             const QString dataDir = c.host.config().dataDir;
-            run_off_thread(pool.get(), reply, [dataDir, paths] { return attach(dataDir, paths); });
+            run_off_thread(pool.get(), reply,
+                           [dataDir, paths, progress = attach_progress(c.host, c.label)] {
+                             return attach(dataDir, paths, progress);
+                           });
           });
 
   // Bytes made in the window (a drawing's rendering for "Add to Files"), stored like a

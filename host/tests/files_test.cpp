@@ -1,7 +1,11 @@
 // The file service on real folders, and native file drops reaching the page with
 // their paths (offscreen).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -126,6 +130,49 @@ TEST_F(FilesService, ScanAttachAndPdfWrap) {
   EXPECT_TRUE(contents(at("out.pdf")).contains("/MediaBox [0 0 300.38 150]"));
 }
 
+TEST_F(FilesService, CopyIntoAndAttachRefuseAFifoAtOnce) {
+  const QString fifo = at(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Release {  // frees a reader that waits on the FIFO after all: fail, not hang
+    QString fifo;
+    ~Release() {
+      const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  } release{fifo};
+  QDir(files_.path()).mkpath(QStringLiteral("linked"));
+  for (bool replace : {false, true}) {
+    const CallResult r = call_op(*main_, QStringLiteral("files.copyInto"),
+                                 QJsonObject{{"folder", at("linked")},
+                                             {"name", "copy.bin"},
+                                             {"from", fifo},
+                                             {"replace", replace}},
+                                 3000);
+    ASSERT_TRUE(r.answered) << "waited on the FIFO";
+    EXPECT_EQ(r.message, "Cannot read " + fifo + ": it is not a regular file");
+  }
+  const CallResult attached =
+      call_op(*main_, QStringLiteral("files.attach"), QJsonObject{{"paths", QJsonArray{fifo}}}, 3000);
+  ASSERT_TRUE(attached.answered);
+  EXPECT_FALSE(attached.ok);
+  EXPECT_TRUE(QDir(at("linked")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(FilesService, CopyIntoStreamsALargeFileWhole) {
+  // Larger than one block, with zeros between, so pieces and their order both count.
+  QByteArray big = QByteArray(3 << 20, 'a') + QByteArray(2 << 20, '\0') + QByteArray("end");
+  put(at("big.bin"), big);
+  QDir(files_.path()).mkpath(QStringLiteral("linked"));
+  for (bool replace : {false, true}) {
+    const CallResult r = call(QStringLiteral("files.copyInto"), {{"folder", at("linked")},
+                                                                {"name", "copy.bin"},
+                                                                {"from", at("big.bin")},
+                                                                {"replace", replace}});
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(contents(at("linked/copy.bin")) == big);
+  }
+}
+
 class NativeDrops : public HostFixture {
  protected:
   void SetUp() override {
@@ -171,6 +218,56 @@ TEST_F(NativeDrops, FilesDroppedOnTheViewReachThePageWithTheirPaths) {
   QDropEvent textDrop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &textDrop);
   EXPECT_EQ(events.size(), 1);
+}
+
+// A large attachment is streamed on a worker: the window goes on answering meanwhile,
+// hears how far the copy has come, and gets the file under its content name.
+TEST_F(NativeDrops, ALargeAttachmentReportsProgressAndTheWindowKeepsAnswering) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("film.mp4"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("head");
+    ASSERT_TRUE(f.resize(qint64(384) << 20));  // sparse: costs no disk, only reading
+  }
+  Bridge* bridge = main->bridge();
+  // Answers to calls made before the page connects are dropped when it does.
+  for (int waited = 0; bridge->generation() == 0 && waited < 20000; waited += 50) QTest::qWait(50);
+  ASSERT_GT(bridge->generation(), 0u);
+  QSignalSpy replies(bridge, &Bridge::reply);
+  QSignalSpy events(bridge, &Bridge::event);
+  bridge->call(1, QStringLiteral("files.attach"),
+               QString::fromUtf8(json_text(QJsonObject{{"paths", QJsonArray{path}}})));
+  bridge->call(2, QStringLiteral("app.info"), QStringLiteral("null"));
+  for (int waited = 0; replies.size() < 2 && waited < 120000; waited += 50) replies.wait(50);
+  ASSERT_EQ(replies.size(), 2);
+  EXPECT_EQ(replies[0][0].toInt(), 2) << "the window answered while the file was copied";
+  ASSERT_TRUE(replies[1][1].toBool()) << replies[1][2].toString().toStdString();
+
+  const QJsonArray resources = QJsonDocument::fromJson(replies[1][2].toString().toUtf8()).array();
+  const QString target = resources[0][QStringLiteral("target")].toString();
+  QFile head(path);
+  ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  ASSERT_TRUE(digest.addData(&head));
+  EXPECT_EQ(QFileInfo(target).fileName(),
+            QString::fromLatin1(digest.result().toHex().left(16)) + QStringLiteral("-film.mp4"));
+  EXPECT_EQ(QFileInfo(target).size(), qint64(384) << 20);
+
+  QList<QJsonObject> progress;
+  for (const auto& e : events) {
+    if (e[0].toString() == QStringLiteral("files:attach-progress"))
+      progress.append(QJsonDocument::fromJson(e[1].toString().toUtf8()).object());
+  }
+  ASSERT_FALSE(progress.isEmpty()) << "no progress for a large file";
+  double before = 0;
+  for (const QJsonObject& p : progress) {
+    EXPECT_EQ(p[QStringLiteral("path")].toString(), path);
+    EXPECT_EQ(p[QStringLiteral("total")].toDouble(), double(qint64(384) << 20));
+    EXPECT_GT(p[QStringLiteral("done")].toDouble(), before);
+    before = p[QStringLiteral("done")].toDouble();
+  }
 }
 
 }  // namespace
