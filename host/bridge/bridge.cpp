@@ -1,3 +1,6 @@
+// The bridge object each window's page calls: it finds the operation, checks the
+// window's right to it and the size of the arguments, and only then decodes them and
+// runs the operation. Answers and events go back through its signals.
 #include "host/bridge/bridge.hpp"
 
 #include <QJsonValue>
@@ -19,6 +22,11 @@ void Bridge::call(int id, const QString& op, const QString& args) {
   }
   if (!may_call(operation->who, label_)) {
     reply.fail(permission_message(op, label_), QStringLiteral("permission"));
+    return;
+  }
+  // Measured before anything decodes or copies the text.
+  if (args.size() > operation->maxArgumentChars) {
+    reply.fail(too_large_message(args.size(), operation->maxArgumentChars));
     return;
   }
   QJsonValue parsed;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 #include "host/bridge/bridge.hpp"
 
@@ -56,6 +57,19 @@ void Reply::fail(const QString& message, const QString& code) {
 
 void Operations::add(const QString& name, Who who, Handler run) {
   ops_[name] = Operation{who, std::move(run)};
+}
+
+void Operations::setArgumentLimit(const QString& name, qsizetype chars) {
+  auto it = ops_.find(name);
+  if (it != ops_.end()) it->second.maxArgumentChars = chars;
+}
+
+QString too_large_message(qsizetype chars, qsizetype limit) {
+  const double mb = 1024.0 * 1024.0;
+  // Rounded up, so a request just over the limit never reads as equal to it.
+  return QStringLiteral("The request is too large (%1 MB); the limit is %2 MB")
+      .arg(std::ceil(double(chars) / mb * 10) / 10, 0, 'f', 1)
+      .arg(double(limit) / mb, 0, 'f', 0);
 }
 
 const Operation* Operations::find(const QString& name) const {

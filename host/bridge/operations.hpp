@@ -51,14 +51,28 @@ struct CallContext {
 
 using Handler = std::function<void(const CallContext&, const QJsonValue& args, Reply reply)>;
 
+// The largest arguments a call may carry, as the characters of their JSON text. The
+// bridge refuses anything larger before decoding it: a page that sends a huge string
+// would otherwise hold the main thread while it is parsed and copied, and every later
+// call would wait. The largest calls the interface makes (a picture as base64, a whole
+// project) stay far below it.
+inline constexpr qsizetype kMaxArgumentChars = qsizetype(64) << 20;
+
+// "The request is too large (… MB); the limit is … MB".
+QString too_large_message(qsizetype chars, qsizetype limit);
+
 struct Operation {
   Who who;
   Handler run;
+  qsizetype maxArgumentChars = kMaxArgumentChars;
 };
 
 class Operations {
  public:
   void add(const QString& name, Who who, Handler run);
+  // Raises (or lowers) the argument limit of one operation whose legitimate calls are
+  // larger, e.g. a drawing saved with its pictures inside.
+  void setArgumentLimit(const QString& name, qsizetype chars);
   const Operation* find(const QString& name) const;
 
  private:

@@ -101,6 +101,46 @@ TEST_F(HostFixture, AnswersForThePageBeforeAReloadAreDropped) {
   EXPECT_EQ(replies[0][2].toString(), QStringLiteral("\"for the new page\""));
 }
 
+// A huge argument is refused by its size alone, before it is decoded, and the operation
+// never runs; a limit raised for one operation lets its larger calls through.
+TEST_F(HostFixture, ArgumentsAboveTheLimitAreRefusedBeforeDecoding) {
+  int runs = 0;
+  auto count = [&](const CallContext&, const QJsonValue&, Reply reply) {
+    ++runs;
+    reply.ok();
+  };
+  host().operations().add(QStringLiteral("test.any"), Who::Both, count);
+  host().operations().add(QStringLiteral("test.small"), Who::Both, count);
+  host().operations().setArgumentLimit(QStringLiteral("test.small"), 1 << 20);
+  Bridge main(host(), QStringLiteral("main"));
+  QSignalSpy replies(&main, &Bridge::reply);
+  auto text = [](qsizetype chars) {  // a JSON string of exactly `chars` characters
+    return QLatin1Char('"') + QString(chars - 2, QLatin1Char('x')) + QLatin1Char('"');
+  };
+  const struct {
+    const char* op;
+    qsizetype chars;
+    const char* refusal;  // null: the call runs
+  } cases[] = {
+      {"test.any", kMaxArgumentChars + 1,
+       "The request is too large (64.1 MB); the limit is 64 MB"},
+      {"test.any", kMaxArgumentChars * 2, "The request is too large (128.0 MB); the limit is 64 MB"},
+      {"test.any", (1 << 20) + 1, nullptr},
+      {"test.small", (1 << 20) + 1, "The request is too large (1.1 MB); the limit is 1 MB"},
+      {"test.small", 1 << 20, nullptr},
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    const int before = runs;
+    main.call(++id, QString::fromLatin1(c.op), text(c.chars));
+    ASSERT_EQ(replies.size(), id);
+    const QString payload = replies.last()[2].toString();
+    EXPECT_EQ(replies.last()[1].toBool(), c.refusal == nullptr) << c.op << " " << c.chars;
+    EXPECT_EQ(runs - before, c.refusal ? 0 : 1) << c.op << " " << c.chars;
+    if (c.refusal) EXPECT_TRUE(payload.contains(QString::fromLatin1(c.refusal))) << payload.toStdString();
+  }
+}
+
 TEST(JsonText, AnyValue) {
   EXPECT_EQ(json_text(QJsonValue()), QByteArray("null"));
   EXPECT_EQ(json_text(QJsonValue(QStringLiteral("popout-1"))), QByteArray("\"popout-1\""));
