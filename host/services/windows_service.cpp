@@ -1,5 +1,8 @@
 // Windows and the web view: create, find, list, focus, close, destroy, title, close
 // interception and zoom. Pop-outs are created by the interface through these.
+// A window may act on itself, and the main window on its pop-outs; nothing else. A
+// pop-out may not close, destroy, raise or restore the main window or another pop-out
+// (destroying the main window ends the program).
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QWebEngineView>
@@ -13,12 +16,40 @@ namespace {
 
 QString str(const QJsonValue& args, const char* key) { return args[QLatin1String(key)].toString(); }
 
-// Looks up the window named by args.label, or fails the call.
+bool may_act_on(const QString& caller, const QString& target) {
+  return caller == target || (caller == QLatin1String("main") && is_popout_label(target));
+}
+
+QString not_yours(const CallContext& c, const QString& target) {
+  return QStringLiteral("Permission denied: the window \u201C%1\u201D may not act on the window "
+                        "\u201C%2\u201D")
+      .arg(c.label, target);
+}
+
+// Looks up the window named by args.label, or fails the call: when the caller may not
+// act on it (checked first, so a refusal says nothing about which windows exist), or
+// when there is no such window.
 AppWindow* target(const CallContext& c, const QJsonValue& args, Reply& reply) {
   const QString label = str(args, "label");
+  if (!may_act_on(c.label, label)) {
+    reply.fail(not_yours(c, label), QStringLiteral("permission"));
+    return nullptr;
+  }
   AppWindow* w = c.host.windows().find(label);
   if (!w) reply.fail(QStringLiteral("No window is labelled \u201C%1\u201D").arg(label));
   return w;
+}
+
+// The calling window itself, for operations that act on the caller only. Naming another
+// window is refused rather than quietly acting on the caller.
+AppWindow* self(const CallContext& c, const QJsonValue& args, Reply& reply) {
+  const QJsonValue named = args[QLatin1String("label")];
+  if (named.isString() && named.toString() != c.label) {
+    reply.fail(not_yours(c, named.toString()), QStringLiteral("permission"));
+    return nullptr;
+  }
+  if (!c.window) reply.fail(QStringLiteral("The window is gone"));
+  return c.window;
 }
 
 }  // namespace
@@ -87,18 +118,20 @@ void register_windows_service(Host& host) {
   });
 
   ops.add(QStringLiteral("windows.setTitle"), Who::Popouts, [](const CallContext& c, const QJsonValue& args, Reply reply) {
-    if (!c.window) return reply.fail(QStringLiteral("The window is gone"));
-    c.window->setWindowTitle(str(args, "title"));
-    reply.ok();
+    if (AppWindow* w = self(c, args, reply)) {
+      w->setWindowTitle(str(args, "title"));
+      reply.ok();
+    }
   });
 
   // The page takes over user-initiated closes of its own window: it hears
   // "window:close-requested" and destroys the window itself unless it cancels.
   ops.add(QStringLiteral("windows.interceptClose"), Who::Both,
           [](const CallContext& c, const QJsonValue& args, Reply reply) {
-            if (!c.window) return reply.fail(QStringLiteral("The window is gone"));
-            c.window->interceptClose = args[QLatin1String("enabled")].toBool(true);
-            reply.ok();
+            if (AppWindow* w = self(c, args, reply)) {
+              w->interceptClose = args[QLatin1String("enabled")].toBool(true);
+              reply.ok();
+            }
           });
 
   ops.add(QStringLiteral("webview.zoom"), Who::Both, [](const CallContext& c, const QJsonValue& args, Reply reply) {
@@ -106,9 +139,10 @@ void register_windows_service(Host& host) {
     if (!(factor >= 0.25 && factor <= 5.0)) {
       return reply.fail(QStringLiteral("A zoom factor lies between 0.25 and 5"));
     }
-    if (!c.window) return reply.fail(QStringLiteral("The window is gone"));
-    c.window->view()->setZoomFactor(factor);
-    reply.ok();
+    if (AppWindow* w = self(c, args, reply)) {
+      w->view()->setZoomFactor(factor);
+      reply.ok();
+    }
   });
 }
 
