@@ -10,6 +10,16 @@ namespace vandrel::host {
 // The address schemes the program hands to the system: mailto, tel, http, https.
 bool may_open_url(const QUrl& url);
 
+// The scheme of a link ("javascript", "data", "file", …) in lower case, or empty when
+// the text has none (a path; a drive letter "C:" is no scheme).
+QString link_scheme(const QString& text);
+
+// True for a file the system would run rather than show: a regular file with an
+// executable bit, or a name (of the file, or of what a link at it points to) ending in
+// a program's or installer's extension (.sh, .desktop, .exe, .AppImage, .deb, …).
+// Folders are never programs.
+bool is_program(const QString& path);
+
 // Replaces the system's opener, e.g. with one that records; an empty function puts
 // the system's back. Returns whether opening worked.
 using OpenHandler = std::function<bool(const QUrl&)>;

@@ -1,15 +1,15 @@
 // The in-app viewer: a frame over the window showing one picture, video or PDF file.
 import { useEffect, useState } from 'react';
-import { host } from '../host/bridge';
 import { reportError } from '../host/conventions';
 import { localFileUrl } from '../host/fs';
+import { opener } from '../host/opener';
 import { PdfView } from './PdfView';
 import { PictureView } from './PictureView';
 import { closeViewer, useViewerSlot, type ViewerFile } from './viewerSlot';
 
 async function openWithSystem(path: string) {
   try {
-    await host.call('opener.openPath', { path });
+    await opener.openPath(path);
   } catch (e) {
     console.error('Failed to open file', path, e);
     await reportError(

@@ -3,6 +3,7 @@
 import { host } from '../../host/bridge';
 import { reportError } from '../../host/conventions';
 import { dialog } from '../../host/dialog';
+import { opener } from '../../host/opener';
 import type { ItemRef } from '../../checklists/types';
 
 export interface LinkAction {
@@ -39,9 +40,9 @@ async function carryOut(action: LinkAction, shown: string, openers: LinkOpeners)
     if (action.action === 'viewer' && openers.openViewer) {
       openers.openViewer(action.target, action.name, action.viewer ?? '');
     } else if (action.action === 'url') {
-      await host.call('opener.openUrl', { url: action.target });
+      await opener.openUrl(action.target);
     } else {
-      await host.call('opener.openPath', { path: action.target });
+      await opener.openPath(action.target);
     }
   } catch (e) {
     console.error('Failed to open link', shown, e);
