@@ -1,12 +1,10 @@
 // The sidebar: the project switcher, the five sections with their folder trees, and
 // the footer. Folder changes go to the engine as library operations.
-import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { exportItem } from '../../exchange/exportItem';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { LibraryOps } from '../../library/ops';
-import { arrangeCell, arrangementOf, usePref, type ArrangeKey, type Arrangement } from '../../library/prefs';
+import { arrangeCell, arrangementOf, usePref } from '../../library/prefs';
 import { libraryService } from '../../library/service';
 import {
-  itemCount,
   stepCount,
   tickedCount,
   type Checklist,
@@ -31,6 +29,15 @@ import {
 import { confirm } from '../../host/conventions';
 import { diagramsHost } from '../../host/diagrams';
 import { Icon, Mark } from '../../kit/icons';
+import {
+  kindOfSection,
+  MenuAction,
+  MoreMenu,
+  ProjectMenu,
+  type Menu,
+  type MenuEntry,
+  type SectionName,
+} from './menus';
 import { ListRow, RowButton } from '../../kit/ListRow';
 import { RenameInput } from '../../kit/RenameField';
 import { useDragHoverUnfold } from '../../kit/useDragHoverUnfold';
@@ -43,7 +50,6 @@ import {
   edgeScrollStep,
   folderDropAllowed,
   isFolded,
-  itemsLabel,
   lastSegment,
   toggleFold,
   type Folds,
@@ -74,28 +80,6 @@ interface Drag {
   key: string;
   folder: boolean;
 }
-
-type Menu =
-  | { type: 'project'; style: CSSProperties; anchor: HTMLElement }
-  | { type: 'more'; section: SectionName; style: CSSProperties; anchor: HTMLElement }
-  | { type: 'context'; style: CSSProperties; kind: 'checklist' | 'doc' | 'diagram'; id: string };
-
-type SectionName = 'Checklists' | 'Docs' | 'Diagrams' | 'Files' | 'External folders';
-
-const kindOfSection: Record<SectionName, ArrangeKey> = {
-  Checklists: 'checklist',
-  Docs: 'doc',
-  Diagrams: 'diagram',
-  Files: 'file',
-  'External folders': 'linked',
-};
-
-const arrangements: [Arrangement, string][] = [
-  ['added', 'Date added'],
-  ['recent', 'Most recent'],
-  ['oldest', 'Least recent'],
-  ['name', 'Name'],
-];
 
 export function Sidebar(props: SidebarProps) {
   const { library, project, ops, deletedCount, openElsewhere, onNotice } = props;
@@ -523,7 +507,7 @@ export function Sidebar(props: SidebarProps) {
     );
   };
 
-  const moreActions = (name: SectionName): { label: string; second?: string; run: () => void }[] => {
+  const moreActions = (name: SectionName): MenuEntry[] => {
     const later = () => {
       setMenu(null);
       onNotice(laterWork);
@@ -723,90 +707,19 @@ export function Sidebar(props: SidebarProps) {
       </footer>
 
       {menu?.type === 'project' && (
-        <Popover
-          style={menu.style}
-          anchor={menu.anchor}
+        <ProjectMenu
+          menu={menu}
+          library={library}
+          project={project}
+          ops={ops}
           onClose={() => setMenu(null)}
-          className="vdl-project-menu"
-          label="Projects"
-        >
-          {library.projects.map((p) => (
-            <button
-              type="button"
-              role="menuitem"
-              key={p.id}
-              className={`vdl-menu-row${p.id === library.activeProjectId ? ' vdl-active' : ''}`}
-              onClick={() => {
-                setMenu(null);
-                props.onSelectProject(p.id);
-              }}
-            >
-              <span className="vdl-menu-label">{p.name || 'Untitled project'}</span>
-              <span className="vdl-menu-second">{itemsLabel(itemCount(p))}</span>
-            </button>
-          ))}
-          <hr />
-          <MenuAction
-            label="+ New project"
-            run={() => {
-              setMenu(null);
-              void ops.addProject().catch(log('Could not add a project'));
-            }}
-          />
-          <MenuAction label="Import a project…" run={() => (setMenu(null), onNotice(laterWork))} />
-          {project && (
-            <MenuAction
-              label="Export this project…"
-              run={() => {
-                setMenu(null);
-                void exportItem('project', project.id).then(
-                  (path) => path && onNotice(`Exported to ${path}`),
-                );
-              }}
-            />
-          )}
-          {project && <MenuAction label={`Delete “${project.name}”`} warn run={() => void deleteProject()} />}
-        </Popover>
+          onSelectProject={props.onSelectProject}
+          onDeleteProject={() => void deleteProject()}
+          onNotice={onNotice}
+        />
       )}
       {menu?.type === 'more' && (
-        <Popover
-          style={menu.style}
-          anchor={menu.anchor}
-          onClose={() => setMenu(null)}
-          className="vdl-more-menu"
-          label={`More for ${menu.section.toLowerCase()}`}
-        >
-          {(() => {
-            const actions = moreActions(menu.section);
-            const key = kindOfSection[menu.section];
-            const chosen = arrangementOf(arrangementsNow, key);
-            return (
-              <>
-                {actions.map((a) => (
-                  <MenuAction key={a.label} label={a.label} second={a.second} run={a.run} />
-                ))}
-                {actions.length > 0 && <hr />}
-                <div className="vdl-menu-heading">Arrange by</div>
-                {arrangements.map(([value, label]) => (
-                  <button
-                    type="button"
-                    role="menuitemradio"
-                    aria-checked={chosen === value}
-                    key={value}
-                    className="vdl-menu-row vdl-radio"
-                    onClick={() => {
-                      setMenu(null);
-                      arrangeCell.set({ ...arrangeCell.get(), [key]: value });
-                    }}
-                  >
-                    <span className="vdl-tick">{chosen === value ? '✓' : ''}</span>
-                    <span className="vdl-menu-label">{label}</span>
-                  </button>
-                ))}
-              </>
-            );
-          })()}
-        </Popover>
+        <MoreMenu menu={menu} actions={moreActions(menu.section)} onClose={() => setMenu(null)} />
       )}
       {menu?.type === 'context' && (
         <Popover style={menu.style} onClose={() => setMenu(null)} className="vdl-context-menu">
@@ -814,29 +727,5 @@ export function Sidebar(props: SidebarProps) {
         </Popover>
       )}
     </aside>
-  );
-}
-
-function MenuAction({
-  label,
-  second,
-  warn,
-  run,
-}: {
-  label: string;
-  second?: string;
-  warn?: boolean;
-  run: () => void;
-}) {
-  return (
-    <button
-      type="button"
-      role="menuitem"
-      className={`vdl-menu-row vdl-action${warn ? ' vdl-warn' : ''}`}
-      onClick={run}
-    >
-      <span className="vdl-menu-label">{label}</span>
-      {second && <span className="vdl-menu-second">{second}</span>}
-    </button>
   );
 }
