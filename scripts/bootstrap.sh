@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libgl-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev libsimdjson-dev zlib1g-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev zlib1g-dev
   libpugixml-dev libgumbo-dev libsodium-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth fonts-dejavu-core

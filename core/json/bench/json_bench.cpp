@@ -1,8 +1,9 @@
-// Reading and writing a library-sized JSON text. The simdjson-only run is the reference:
-// the gap to it is what building our shared values costs.
+// Reading and writing a library-sized JSON text. The reference run only finds every
+// string's quotes (one pass over the bytes): the gap to it is what reading the text and
+// building our shared values costs.
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/json/value.hpp"
@@ -67,17 +68,11 @@ const std::string& text() {
   return t;
 }
 
-void BM_SimdjsonDomOnly(benchmark::State& state) {
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    simdjson::dom::element root;
-    auto error = parser.parse(text().data(), text().size(), true).get(root);
-    benchmark::DoNotOptimize(error);
-    benchmark::DoNotOptimize(root);
-  }
+void BM_QuotesOnly(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(std::count(text().begin(), text().end(), '"'));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
 }
-BENCHMARK(BM_SimdjsonDomOnly);
+BENCHMARK(BM_QuotesOnly);
 
 void BM_Parse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(vandrel::json::parse(text()));

@@ -1,8 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <simdjson.h>
-
+#include "core/json/value.hpp"
 #include "core/markdown/render.hpp"
 #include "core/markdown/tests/tree_helpers.hpp"
 
@@ -239,32 +238,31 @@ TEST(Tables, AlignmentsAndHeaderRows) {
 }
 
 // The JSON text must read back as the same tree.
-void expect_same(const Node& n, simdjson::dom::element e, const std::string& where) {
+void expect_same(const Node& n, const json::Value& e, const std::string& where) {
   if (n.is_text()) {
     ASSERT_TRUE(e.is_string()) << where;
-    EXPECT_EQ(std::string(e.get_string().value()), n.text) << where;
+    EXPECT_EQ(e.as_string(), n.text) << where;
     return;
   }
   ASSERT_TRUE(e.is_array()) << where;
-  simdjson::dom::array a = e.get_array();
+  const auto a = e.items();
   auto it = a.begin();
-  ASSERT_EQ(std::string((*it).get_string().value()), n.tag) << where;
+  ASSERT_EQ(it->as_string(), n.tag) << where;
   ++it;
   std::size_t child = 0;
-  if (it != a.end() && (*it).is_object()) {
-    simdjson::dom::object attrs = (*it).get_object();
+  if (it != a.end() && it->is_object()) {
+    const json::Value& attrs = *it;
     for (const Attr& at : n.attrs) {
-      simdjson::dom::element v;
-      ASSERT_EQ(attrs[at.name].get(v), simdjson::SUCCESS) << where << " " << at.name;
-      if (at.kind == Attr::Kind::kString) EXPECT_EQ(std::string(v.get_string().value()), at.value);
-      if (at.kind == Attr::Kind::kNumber)
-        EXPECT_EQ(std::to_string(v.get_int64().value()), at.value);
-      if (at.kind == Attr::Kind::kFlag) EXPECT_TRUE(v.get_bool().value());
+      const json::Value* v = attrs.find(at.name);
+      ASSERT_NE(v, nullptr) << where << " " << at.name;
+      if (at.kind == Attr::Kind::kString) EXPECT_EQ(v->as_string(), at.value);
+      if (at.kind == Attr::Kind::kNumber) EXPECT_EQ(std::to_string(v->as_int()), at.value);
+      if (at.kind == Attr::Kind::kFlag) EXPECT_TRUE(v->as_bool());
     }
     if (n.src_start >= 0) {
-      simdjson::dom::array off = attrs["@"].get_array();
-      EXPECT_EQ(off.at(0).get_int64().value(), n.src_start);
-      EXPECT_EQ(off.at(1).get_int64().value(), n.src_end);
+      const json::Value& off = attrs["@"];
+      EXPECT_EQ(off[0].as_int(), n.src_start);
+      EXPECT_EQ(off[1].as_int(), n.src_end);
     }
     ++it;
   } else {
@@ -287,14 +285,13 @@ TEST(TreeJson, ReadsBackAsTheSameTree) {
   options.source_offsets = true;
   const Node doc = render(markdown, options);
   const std::string json = to_json(doc);
-  simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  ASSERT_EQ(parser.parse(json).get(root), simdjson::SUCCESS) << json;
+  json::Value root;
+  ASSERT_NO_THROW(root = json::parse(json)) << json;
   ASSERT_TRUE(root.is_array());
-  simdjson::dom::array top = root.get_array();
+  const auto top = root.items();
   ASSERT_EQ(top.size(), doc.children.size());
   std::size_t i = 0;
-  for (simdjson::dom::element e : top) expect_same(doc.children[i], e, std::to_string(i)), ++i;
+  for (const json::Value& e : top) expect_same(doc.children[i], e, std::to_string(i)), ++i;
   EXPECT_EQ(to_json(render("")), "[]");
 }
 
@@ -326,9 +323,7 @@ TEST(Garbage, AnyInputRendersWithoutLosingTheText) {
     const Node doc = render(c.markdown, options);
     EXPECT_THAT(doc.text_content(), HasSubstr(c.must_contain)) << c.name;
     const std::string json = to_json(doc);
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    EXPECT_EQ(parser.parse(json).get(root), simdjson::SUCCESS) << c.name;
+    EXPECT_NO_THROW(json::parse(json)) << c.name;
     EXPECT_FALSE(to_html(doc).empty()) << c.name;
   }
 }
