@@ -3,9 +3,9 @@
 // It is also where a checklist is written: names, steps, explanations, resources and
 // order are all edited in place, each edit handed to the library at once. This file
 // puts the page together; the edit queue and undo (useChecklistEdits), reordering
-// (useReorder), the head (PageHead), sections (SectionBlock) and rows (step/) live beside it.
+// (useReorder), links and pictures (usePageLinks), the head (PageHead), sections
+// (SectionBlock) and rows (step/) live beside it.
 import {
-  useCallback,
   useEffect,
   useMemo,
   useRef,
@@ -15,17 +15,10 @@ import {
 } from 'react';
 import { Notice, useNotice } from '../kit/Notice';
 import { usePinnedHead } from '../kit/pinnedHead';
-import { openMarkdownLink, openResource, pictureText, type LinkOpeners } from '../docs/prose/links';
+import type { LinkOpeners } from '../docs/prose/links';
 import type { ResourceEntry } from './blocks';
 import { DescriptionBlock } from './DescriptionBlock';
-import {
-  addSection,
-  renameChecklist,
-  setChecklistResources,
-  setDescription,
-  setStepDetails,
-  withAttached,
-} from './edit';
+import { addSection, renameChecklist, setChecklistResources, setDescription, withAttached } from './edit';
 import { editKeyStep } from './keys';
 import {
   allSteps,
@@ -42,7 +35,7 @@ import {
   withSectionFolded,
   type DetailsPulse,
 } from './logic';
-import type { Drag, PageActions, PictureHandlers } from './pageActions';
+import type { Drag, PageActions } from './pageActions';
 import { PageHead } from './PageHead';
 import { typingIn } from './parts';
 import { ResourcesBlock, type ProjectFile, type ResourcesUpdate } from './ResourcesBlock';
@@ -50,6 +43,7 @@ import { SectionBlock } from './SectionBlock';
 import { StepRow } from './step/StepRow';
 import type { Checklist, ItemRef, Project, Resource, ResourceKind, Run } from './types';
 import { useChecklistEdits } from './useChecklistEdits';
+import { usePageLinks } from './usePageLinks';
 import { useReorder } from './useReorder';
 
 export interface ChecklistPageSettings {
@@ -134,59 +128,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  const openers: LinkOpeners = useMemo(
-    () => ({
-      navigate: (item) => latest.current.navigate(item),
-      openViewer: (...a) => latest.current.openViewer?.(...a),
-    }),
-    [],
-  );
-  const onLinkClick = useCallback(
-    (href: string) => {
-      openMarkdownLink(href, openers).catch((e) => console.error('Failed to open link', href, e));
-    },
-    [openers],
-  );
-  const openOne = useCallback(
-    (r: Resource) => {
-      openResource(r, openers).catch((e) => console.error('Failed to open link', r.target, e));
-    },
-    [openers],
-  );
-
-  // Picture rewrites go through the engine's rules, then back as one checklist edit.
-  const rewrite = useCallback(
-    async (change: (text: string) => Promise<string>, place: 'description' | string) => {
-      if (place === 'description') {
-        const text = await change(current().description ?? '');
-        edit((c) => setDescription(c, text));
-        return;
-      }
-      const step = allSteps(current()).find((s) => s.id === place);
-      if (!step) return;
-      const text = await change(step.details ?? '');
-      edit((c) => setStepDetails(c, place, text));
-    },
-    [edit], // eslint-disable-line react-hooks/exhaustive-deps
-  );
-  const pictureHandlers = useCallback(
-    (place: 'description' | string): PictureHandlers => ({
-      onImageResize: (target: string, width: number | null) =>
-        rewrite((t) => pictureText.resize(t, target, width), place).catch((e) =>
-          console.error('Could not resize the picture', e),
-        ),
-      onImageRemove: (target: string) =>
-        rewrite((t) => pictureText.remove(t, target), place).catch((e) =>
-          console.error('Could not remove the picture', e),
-        ),
-      onDiagramEdit: latest.current.openDiagram
-        ? // Only drawing references get an Edit button: "images/{id}.svg".
-          (target: string) =>
-            latest.current.openDiagram?.(target.replace(/^images\//, '').replace(/\.svg$/, ''))
-        : undefined,
-    }),
-    [rewrite],
-  );
+  const { onLinkClick, openOne, pictureHandlers } = usePageLinks(latest, current, edit);
 
   const exportNow = async () => {
     const path = await props.exportPage?.();
