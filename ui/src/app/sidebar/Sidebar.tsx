@@ -1,6 +1,6 @@
 // The sidebar: the project switcher, the five sections with their folder trees, and
 // the footer. Folder changes go to the engine as library operations.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import type { LibraryOps } from '../../library/ops';
 import { arrangeCell, arrangementOf, usePref } from '../../library/prefs';
 import { libraryService } from '../../library/service';
@@ -29,6 +29,7 @@ import {
 import { confirm } from '../../host/conventions';
 import { diagramsHost } from '../../host/diagrams';
 import { Icon, Mark } from '../../kit/icons';
+import { useSidebarDrag } from './useSidebarDrag';
 import {
   kindOfSection,
   MenuAction,
@@ -40,15 +41,12 @@ import {
 } from './menus';
 import { ListRow, RowButton } from '../../kit/ListRow';
 import { RenameInput } from '../../kit/RenameField';
-import { useDragHoverUnfold } from '../../kit/useDragHoverUnfold';
 import { placeAtPointer, placeBelow, Popover } from '../../kit/Popover';
 import {
   arrange,
   childrenOf,
   countInside,
   deriveFolders,
-  edgeScrollStep,
-  folderDropAllowed,
   isFolded,
   lastSegment,
   toggleFold,
@@ -75,12 +73,6 @@ export interface SidebarProps {
   onOpenDiagram?: (id: string) => void;
 }
 
-interface Drag {
-  kind: FolderKind;
-  key: string;
-  folder: boolean;
-}
-
 export function Sidebar(props: SidebarProps) {
   const { library, project, ops, deletedCount, openElsewhere, onNotice } = props;
   const arrangementsNow = usePref(arrangeCell);
@@ -88,82 +80,14 @@ export function Sidebar(props: SidebarProps) {
   const [menu, setMenu] = useState<Menu | null>(null);
   const [renamingProject, setRenamingProject] = useState(false);
   const [renamingFolder, setRenamingFolder] = useState<{ kind: FolderKind; path: string } | null>(null);
-  const [drag, setDrag] = useState<Drag | null>(null);
-  const [dropAt, setDropAt] = useState<{ kind: FolderKind; target: string | null } | null>(null);
-  const scroller = useRef<HTMLDivElement>(null);
-  const pointerY = useRef<number | null>(null);
-  const unfolds = useDragHoverUnfold();
 
   const pid = project?.id ?? '';
   const active = library.active;
   const log = (what: string) => (e: unknown) => console.error(what, e);
   const openKey = (key: string) => setFolds((f) => ({ ...f, [key]: false }));
   const toggle = (key: string) => setFolds((f) => toggleFold(f, key));
-
-  // Edge scrolling while anything is dragged over the scrolling area.
-  useEffect(() => {
-    if (!drag) return;
-    let frame = 0;
-    const tick = () => {
-      const el = scroller.current;
-      const y = pointerY.current;
-      if (el && y !== null) {
-        const r = el.getBoundingClientRect();
-        const step = edgeScrollStep(y, r.top, r.height);
-        if (step !== 0) el.scrollTop += step;
-      }
-      frame = requestAnimationFrame(tick);
-    };
-    frame = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(frame);
-  }, [drag]);
-
-  const endDrag = () => {
-    setDrag(null);
-    setDropAt(null);
-    pointerY.current = null;
-    unfolds.cancel();
-  };
-
-  const accepts = (kind: FolderKind, target: string | null) =>
-    drag !== null && drag.kind === kind && (!drag.folder || folderDropAllowed(drag.key, target));
-
-  const dropHandlers = (kind: FolderKind, target: string | null) => ({
-    onDragOver: (e: React.DragEvent) => {
-      // The innermost target decides: a refused drop must not fall through to the
-      // list around it.
-      if (drag?.kind === kind) e.stopPropagation();
-      if (!accepts(kind, target)) return;
-      e.preventDefault();
-      e.stopPropagation();
-      e.dataTransfer.dropEffect = 'move';
-      if (dropAt?.kind !== kind || dropAt.target !== target) setDropAt({ kind, target });
-    },
-    onDrop: (e: React.DragEvent) => {
-      if (drag?.kind === kind) e.stopPropagation();
-      if (!drag || !accepts(kind, target)) return;
-      e.preventDefault();
-      e.stopPropagation();
-      const d = drag;
-      endDrag();
-      const done = d.folder
-        ? ops.moveGroup(pid, kind, d.key, target)
-        : ops.moveToGroup(pid, kind, d.key, target);
-      void done.catch(log('Could not move that'));
-      if (target !== null) openKey(`${kind}/${target}`);
-    },
-  });
-
-  const dragSource = (kind: FolderKind, key: string, folder: boolean) => ({
-    draggable: true,
-    onDragStart: (e: React.DragEvent) => {
-      e.stopPropagation();
-      e.dataTransfer.setData('application/x-vdl-item', key);
-      e.dataTransfer.effectAllowed = 'move';
-      setDrag({ kind, key, folder });
-    },
-    onDragEnd: endDrag,
-  });
+  const { drag, dropAt, scroller, pointerY, unfolds, endDrag, accepts, dropHandlers, dragSource } =
+    useSidebarDrag(ops, pid, openKey);
 
   // ---- Folders ----
   const addFolder = async (kind: FolderKind, parent: string | null, section: SectionName) => {
