@@ -28,9 +28,9 @@ void QuitProtocol::request() {
     if (fallbackStarted_) return;  // one fallback is enough
     fallbackStarted_ = true;
     QPointer<QuitProtocol> self(this);
-    std::thread([state = state_, self, wait = fallback_] {
+    std::thread([state = state_, self, wait = fallback_, mine = state_->fallback.load()] {
       std::this_thread::sleep_for(wait);
-      if (state->cancelled) return;
+      if (state->cancelled || state->fallback != mine) return;
       state->quitting = true;
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
@@ -45,6 +45,12 @@ void QuitProtocol::request() {
   finish(0);
 }
 
+void QuitProtocol::holdFallback() {
+  if (!fallbackStarted_ || state_->quitting) return;
+  ++state_->fallback;
+  fallbackStarted_ = false;
+}
+
 bool QuitProtocol::allowMainWindowClose() {
   if (state_->quitting) return true;
   request();
@@ -53,7 +59,7 @@ bool QuitProtocol::allowMainWindowClose() {
 
 void QuitProtocol::finish(int code) {
   runBeforeExit();
-  endLoop(code);
+  endLoop(code == 0 && unsaved_ ? kExitUnsaved : code);
 }
 
 void QuitProtocol::endLoop(int code) {

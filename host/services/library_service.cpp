@@ -16,6 +16,9 @@
 #include "core/library/ids.hpp"
 #include "core/library/patch.hpp"
 #include "host/app/host.hpp"
+#include "host/app/quit.hpp"
+#include "host/app/windows.hpp"
+#include "host/services/opener.hpp"
 #include "host/services/services.hpp"
 #include "host/web/profile.hpp"
 #include "core/base/files.hpp"
@@ -43,8 +46,12 @@ LibraryService::LibraryService(Host& host)
   connect(&timer_, &QTimer::timeout, this, [this] { act(scheduler_.timer_fired(now())); });
   host.quit().onBeforeExit([this] {
     if (loader_.joinable()) loader_.join();
-    flush();
+    const bool saved = flush();
     foldAtQuit();
+    if (!saved) {
+      std::fprintf(stderr, "Quitting with changes that could not be saved\n");
+      host_.quit().unsavedAtExit();
+    }
   });
 }
 
@@ -93,8 +100,8 @@ void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::strin
       notices_.push_back(QStringLiteral("%1 projects could not be read; they are kept in the library file untouched.")
                              .arg(loaded->unreadable_projects));
     // The first load counts as a change: an upgraded or sample library not yet written
-    // goes to disk after the quiet period, and an unchanged one costs nothing.
-    act(scheduler_.changed(now()));
+    // goes to disk at once, and an unchanged one costs nothing.
+    act(scheduler_.changed());
   }
   for (auto& [r, inlined] : std::exchange(pendingLoads_, {})) answerLoad(r, inlined);
 }
@@ -134,10 +141,10 @@ void LibraryService::answerLoad(Reply reply, bool inlined) {
                        {QStringLiteral("notices"), notices}});
 }
 
-void LibraryService::change(json::Value next) {
-  if (library_ && next.same(*library_)) return;
-  library_ = std::move(next);
-  act(scheduler_.changed(now()));
+library::Waiter LibraryService::wait(Answer answer) {
+  const library::Waiter w = nextWaiter_++;
+  waiters_.emplace(w, std::move(answer));
+  return w;
 }
 
 void LibraryService::act(const library::SaveActions& actions) {
@@ -146,54 +153,81 @@ void LibraryService::act(const library::SaveActions& actions) {
   } else {
     timer_.stop();
   }
-  if (actions.log_failure) std::fprintf(stderr, "Save failed\n");
+  if (actions.failed) {
+    const QJsonObject payload{{QStringLiteral("reason"), QString::fromStdString(lastFailure_)}};
+    host_.windows().emitTo(QStringLiteral("main"), QStringLiteral("library:save-failed"), json_text(payload));
+  }
+  if (actions.recovered) {
+    std::fprintf(stderr, "Saved again\n");
+    host_.windows().emitTo(QStringLiteral("main"), QStringLiteral("library:saved"), QByteArrayLiteral("null"));
+  }
   if (actions.start_write) startWrite();
+  const std::optional<std::string> failure =
+      actions.answer_failed ? std::optional<std::string>(lastFailure_) : std::nullopt;
   for (library::Waiter w : actions.answer) {
     auto it = waiters_.find(w);
     if (it == waiters_.end()) continue;
-    if (store_.blocked()) {
-      it->second.fail(QStringLiteral("The library file could not be read, so it is not written"));
-    } else {
-      it->second.ok();
-    }
+    Answer answer = std::move(it->second);
     waiters_.erase(it);
+    answer(failure);
   }
 }
 
 void LibraryService::startWrite() {
   if (!library_ || store_.blocked()) {
     // Nothing may be written: finish at once so waiting callers are answered.
-    QMetaObject::invokeMethod(this, [this] { writeDone(true, {}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { writeDone(true, {}, false); }, Qt::QueuedConnection);
     return;
   }
   joinWriter();
   // Writes run on a thread of their own so a large library does not hold up the
-  // windows' calls; the scheduler keeps them one at a time.
+  // windows' calls; the scheduler keeps them one at a time. The library value is
+  // immutable, so the next operations are applied meanwhile and wait for the next write.
   writer_ = std::thread([this, value = *library_, stamp = library::now_text()] {
-    auto result = store_.write(value, stamp);
+    auto result = store_.write(value, stamp, library::WriteOptions{.may_fold = false});
     const bool ok = result.has_value();
-    std::string error = ok ? std::string() : result.error();
-    QMetaObject::invokeMethod(this, [this, ok, error] { writeDone(ok, error); }, Qt::QueuedConnection);
+    const std::string error = ok ? std::string() : result.error();
+    // The callers are answered before the journal is folded into the store file.
+    const bool fold = ok && store_.fold_due();
+    QMetaObject::invokeMethod(this, [this, ok, error, fold] { writeDone(ok, error, fold); }, Qt::QueuedConnection);
+    if (!fold) return;
+    auto folded = store_.fold();
+    const std::string foldError = folded ? std::string() : folded.error();
+    QMetaObject::invokeMethod(this, [this, foldError] { foldDone(foldError); }, Qt::QueuedConnection);
   });
 }
 
-void LibraryService::writeDone(bool ok, const std::string& error) {
+void LibraryService::writeDone(bool ok, const std::string& error, bool folding) {
+  if (!folding) joinWriter();
+  if (!ok) {
+    std::fprintf(stderr, "Save failed: %s\n", error.c_str());
+    lastFailure_ = error.empty() ? std::string("the library could not be written") : error;
+  }
+  act(scheduler_.write_finished(ok, now(), folding));
+}
+
+void LibraryService::foldDone(const std::string& error) {
   joinWriter();
-  if (!ok) std::fprintf(stderr, "Save failed: %s\n", error.c_str());
-  act(scheduler_.write_finished(ok));
+  // The changes are safe in the journal; the next fold tries again.
+  if (!error.empty()) std::fprintf(stderr, "Could not fold the journal into the store: %s\n", error.c_str());
+  act(scheduler_.fold_finished());
 }
 
 void LibraryService::joinWriter() {
   if (writer_.joinable()) writer_.join();
 }
 
-void LibraryService::flush() {
+bool LibraryService::flush() {
   joinWriter();
-  if (!library_ || store_.blocked()) return;
+  if (!library_ || store_.blocked()) return true;
   const auto& saved = store_.last_saved();
-  if (saved && saved->same(*library_)) return;
+  if (saved && saved->same(*library_)) return true;
   auto result = store_.write(*library_, library::now_text());
-  if (!result) std::fprintf(stderr, "Save failed: %s\n", result.error().c_str());
+  if (!result) {
+    std::fprintf(stderr, "Save failed: %s\n", result.error().c_str());
+    return false;
+  }
+  return true;
 }
 
 void LibraryService::foldAtQuit() {
@@ -238,30 +272,40 @@ void LibraryService::registerOperations() {
   ops.add(QStringLiteral("library.restoreBackup"), Who::Main,
           [recover](const CallContext&, const QJsonValue&, Reply reply) { recover(reply, true); });
   ops.add(QStringLiteral("library.openDataFolder"), Who::Main, [this](const CallContext&, const QJsonValue&, Reply reply) {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(host_.config().dataDir))) return reply.ok();
+    if (open_with_system(QUrl::fromLocalFile(host_.config().dataDir))) return reply.ok();
     reply.fail(QStringLiteral("The data folder could not be opened"));
   });
 
   // One operation message ({op, …}); the answer is the patch from the old library to
-  // the new one.
+  // the new one, sent once the change is on disk (or its write has failed: the page
+  // shows what memory holds, and the failure is reported on its own).
   ops.add(QStringLiteral("library.apply"), Who::Main, [this](const CallContext&, const QJsonValue& args, Reply reply) {
     if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
     auto next = library::apply_operation(*library_, toValue(args), context());
     if (!next) return reply.fail(QString::fromStdString(next.error()));
-    json::Value before = *library_;
-    change(*next);
-    std::string text = R"({"patch":)";
+    const json::Value before = *library_;
+    const bool changed = !next->same(before);
+    library_ = std::move(*next);
+    auto text = std::make_shared<std::string>(R"({"patch":)");
     // The patch is made against what the page holds; a caller that never opened the
     // library (scripts) gets it against the whole library.
-    json::write_to(text, pageView_.is_open() ? pageView_.advance(*library_) : library::make_patch(before, *library_));
-    text += '}';
-    reply.okJson(bytes(text));
+    json::write_to(*text, pageView_.is_open() ? pageView_.advance(*library_) : library::make_patch(before, *library_));
+    *text += '}';
+    const library::Waiter w =
+        wait([reply, text](const std::optional<std::string>&) mutable { reply.okJson(bytes(*text)); });
+    // An operation that changed nothing is answered after the ones before it.
+    act(changed ? scheduler_.changed(w) : scheduler_.after_pending(w));
   });
 
   ops.add(QStringLiteral("library.saveNow"), Who::Main, [this](const CallContext&, const QJsonValue&, Reply reply) {
-    const library::Waiter w = nextWaiter_++;
-    waiters_.emplace(w, reply);
-    act(scheduler_.save_now(w));
+    act(scheduler_.save_now(wait([this, reply](const std::optional<std::string>& failure) mutable {
+      if (store_.blocked())
+        return reply.fail(QStringLiteral("The library file could not be read, so it is not written"));
+      if (!failure) return reply.ok();
+      // A quit waits for the user's answer to what the page asks now, however long.
+      host_.quit().holdFallback();
+      reply.fail(QString::fromStdString(*failure));
+    })));
   });
 
   // The main window lost focus or was hidden: write at once.

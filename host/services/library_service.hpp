@@ -1,9 +1,16 @@
 #pragma once
 // The live library. The host holds the one library value, applies the main window's
-// operations to it, answers each with a patch for the window's mirror, and writes the
-// store file by the saving rules (after a quiet period within a maximum wait, at once on
-// focus loss, on request, one write at a time, and always before the process ends, when
-// the journal is folded into the store file).
+// operations to it, and answers each with a patch for the window's mirror once the
+// change is on disk: the operation is applied in memory at once, its journal record is
+// written and flushed on the writer thread, and then it is answered. Operations that
+// arrive while a write runs are applied in memory meanwhile and share the next write
+// (group commit). The whole-store fold runs after the answers. Focus loss and saveNow
+// write at once; a failed write still answers the operations (the page shows what memory
+// holds), fails saveNow with its reason, tells the main window (`library:save-failed`
+// {reason}, then `library:saved` when a write succeeds again) and is retried every few
+// seconds. Before the process ends the library in memory is written and the journal
+// folded into the store file; when that fails the process ends with an exit code that
+// says so.
 //
 // The store loads on a thread of its own, so the window shows "Loading…" at once; a
 // `library.load` that arrives before the load has finished is answered when it has. The
@@ -49,16 +56,20 @@ class LibraryService : public QObject {
 
   const std::optional<json::Value>& library() const { return library_; }
   const std::optional<std::string>& loadError() const { return loadError_; }
-  // Writes what is unsaved now, waiting for a running write first. Used at quit.
-  void flush();
+  // Writes what is unsaved now, waiting for a running write first. Used at quit. False
+  // when the library holds changes that could not be written.
+  bool flush();
   void foldAtQuit();
   library::LibraryStore& store() { return store_; }
 
  private:
-  void change(json::Value next);
+  // Answers a caller once its write has ended; `failure` holds the reason when it failed.
+  using Answer = std::function<void(const std::optional<std::string>& failure)>;
+  library::Waiter wait(Answer answer);
   void act(const library::SaveActions& actions);
   void startWrite();
-  void writeDone(bool ok, const std::string& error);
+  void writeDone(bool ok, const std::string& error, bool folding);
+  void foldDone(const std::string& error);
   library::Millis now() const { return clock_.elapsed(); }
   void joinWriter();
   void startLoad(std::function<std::optional<std::string>()> before);
@@ -72,7 +83,8 @@ class LibraryService : public QObject {
   QElapsedTimer clock_;
   std::optional<json::Value> library_;
   std::optional<std::string> loadError_;
-  std::map<library::Waiter, Reply> waiters_;
+  std::map<library::Waiter, Answer> waiters_;
+  std::string lastFailure_;  // why the last write failed
   library::Waiter nextWaiter_ = 1;
   std::thread writer_;
   std::thread loader_;
