@@ -1,16 +1,16 @@
+// The configuration the build fixes (name, version, identifier, the maker's site) and
+// the data folder, which is created here; a data folder that cannot be created stops
+// the start.
 #include "host/app/config.hpp"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <stdexcept>
 
+#include "host/services/qt_text.hpp"
 #include "vandrel/app_info.hpp"
 
 namespace vandrel::host {
-
-namespace {
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-}  // namespace
 
 QString data_dir_for(const QString& identifier) {
   QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -12,12 +12,11 @@
 #include "core/diagrams/import.hpp"
 #include "core/json/value.hpp"
 #include "host/app/host.hpp"
+#include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 QByteArray bytes_of(const std::string& text) {
   return QByteArray(text.data(), qsizetype(text.size()));

@@ -15,12 +15,11 @@
 #include "core/library/names.hpp"
 #include "host/app/host.hpp"
 #include "host/services/library_service.hpp"
+#include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 struct Target {
   exchange::PageRequest::Kind kind;

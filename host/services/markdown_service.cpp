@@ -21,6 +21,7 @@
 #include "core/library/pictures.hpp"
 #include "core/markdown/render.hpp"
 #include "host/app/host.hpp"
+#include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
@@ -29,8 +30,6 @@ namespace {
 std::string text_arg(const QJsonValue& args, const char* name) {
   return args[QLatin1String(name)].toString().toStdString();
 }
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // The local-file scheme's address of an absolute path: every segment URI-encoded.
 std::string local_file_address(std::string_view path) {
