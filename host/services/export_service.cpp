@@ -1,13 +1,8 @@
 // Writing web pages of the live library: what an export would carry (for the
 // attachments question the interface asks), and the export itself, built by the engine
 // on a thread of its own with progress events, then written atomically.
-#include <QCoreApplication>
 #include <QJsonObject>
-#include <QPointer>
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "core/exchange/export_copy.hpp"
 #include "core/exchange/page.hpp"
@@ -15,6 +10,7 @@
 #include "core/library/names.hpp"
 #include "host/app/host.hpp"
 #include "host/services/library_service.hpp"
+#include "host/services/off_thread.hpp"
 #include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
@@ -84,6 +80,8 @@ std::vector<exchange::FileInUse> files_of(const Target& t) {
 
 void register_export_service(Host& host) {
   Operations& ops = host.operations();
+  // Every export on a thread of its own: one large page never holds up the next.
+  auto* off = new OffThread(&host, OffThread::kUnlimited);
 
   // {kind, id} → {files, bytes, question (null without files), dialogTitle, fileName}.
   ops.add(
@@ -114,7 +112,7 @@ void register_export_service(Host& host) {
   // {kind, id, attachments: "embed"|"leave-out", path, kicker?} → the path written.
   // Progress: "export:progress" {done, total} (bytes of attachments read) to the caller.
   ops.add(QStringLiteral("exchange.exportPage"), Who::Both,
-          [&host](const CallContext& c, const QJsonValue& args, Reply reply) {
+          [&host, off](const CallContext& c, const QJsonValue& args, Reply reply) {
             QString error;
             auto target = find_target(host, args, &error);
             if (!target) return reply.fail(error);
@@ -133,19 +131,14 @@ void register_export_service(Host& host) {
             request.copy.data_folder = library::path_from_utf8(host.config().dataDir.toStdString());
             const std::uint64_t total = embed ? exchange::total_size(files_of(*target)) : 0;
             const QString label = c.label;
-            QPointer<Host> guard(&host);
-            auto send_progress = [guard, label, total](std::uint64_t done) {
-              QMetaObject::invokeMethod(
-                  QCoreApplication::instance(),
-                  [guard, label, done, total] {
-                    if (!guard) return;
-                    const QByteArray payload = QStringLiteral("{\"done\":%1,\"total\":%2}")
-                                                   .arg(double(done), 0, 'f', 0)
-                                                   .arg(double(total), 0, 'f', 0)
-                                                   .toUtf8();
-                    guard->windows().emitTo(label, QStringLiteral("export:progress"), payload);
-                  },
-                  Qt::QueuedConnection);
+            auto send_progress = [off, &host, label, total](std::uint64_t done) {
+              off->post([&host, label, done, total] {
+                const QByteArray payload = QStringLiteral("{\"done\":%1,\"total\":%2}")
+                                               .arg(double(done), 0, 'f', 0)
+                                               .arg(double(total), 0, 'f', 0)
+                                               .toUtf8();
+                host.windows().emitTo(label, QStringLiteral("export:progress"), payload);
+              });
             };
             // At most one progress event per 4 MB read.
             auto last = std::make_shared<std::uint64_t>(0);
@@ -154,30 +147,26 @@ void register_export_service(Host& host) {
               *last = done;
               send_progress(done);
             };
-            std::thread([target = std::move(*target), request = std::move(request), path,
-                         reply]() mutable {
-              QString failure;
-              auto written = exchange::write_page(target.project, request,
-                                                  library::path_from_utf8(path.toStdString()));
-              if (!written) failure = qs(written.error());
-              QMetaObject::invokeMethod(
-                  QCoreApplication::instance(),
-                  [reply, failure, path]() mutable {
-                    if (failure.isEmpty()) {
-                      reply.ok(path);
-                    } else {
-                      reply.fail(failure);
-                    }
-                  },
-                  Qt::QueuedConnection);
-            }).detach();
+            off->run(
+                [project = std::move(target->project), request = std::move(request), path] {
+                  auto written = exchange::write_page(project, request,
+                                                      library::path_from_utf8(path.toStdString()));
+                  return written ? QString() : qs(written.error());
+                },
+                [reply, path](const QString& failure) mutable {
+                  if (failure.isEmpty()) {
+                    reply.ok(path);
+                  } else {
+                    reply.fail(failure);
+                  }
+                });
           });
   // {kind: "checklist"|"doc", id} → {name, text}: the item's page for a linked folder,
   // named "{plain name}.html" ("Checklist" or "Doc" when the name leaves nothing).
   // Attachments stay out, as the copy's only question is about the name.
   ops.add(
       QStringLiteral("exchange.pageText"), Who::Main,
-      [&host](const CallContext&, const QJsonValue& args, Reply reply) {
+      [&host, off](const CallContext&, const QJsonValue& args, Reply reply) {
         QString error;
         auto target = find_target(host, args, &error);
         if (!target || !target->item) {
@@ -190,21 +179,17 @@ void register_export_service(Host& host) {
         request.id = args[QLatin1String("id")].toString().toStdString();
         request.copy.mode = exchange::AttachmentMode::kLeaveOut;
         request.copy.data_folder = library::path_from_utf8(host.config().dataDir.toStdString());
-        std::thread([target = std::move(*target), request = std::move(request), reply]() mutable {
-          auto built = exchange::build_page(target.project, request);
-          std::string name = library::plain_file_name((*target.item)["name"].as_string());
-          if (name.empty()) {
-            name = target.kind == exchange::PageRequest::Kind::kDoc ? "Doc" : "Checklist";
-          }
-          QMetaObject::invokeMethod(
-              QCoreApplication::instance(),
-              [reply, built = std::move(built), name]() mutable {
-                if (!built) return reply.fail(qs(built.error()));
-                reply.ok(QJsonObject{{QStringLiteral("name"), qs(name + ".html")},
-                                     {QStringLiteral("text"), qs(built->html)}});
-              },
-              Qt::QueuedConnection);
-        }).detach();
+        std::string name = library::plain_file_name((*target->item)["name"].as_string());
+        if (name.empty()) {
+          name = target->kind == exchange::PageRequest::Kind::kDoc ? "Doc" : "Checklist";
+        }
+        off->run([project = std::move(target->project),
+                  request = std::move(request)] { return exchange::build_page(project, request); },
+                 [reply, name](auto built) mutable {
+                   if (!built) return reply.fail(qs(built.error()));
+                   reply.ok(QJsonObject{{QStringLiteral("name"), qs(name + ".html")},
+                                        {QStringLiteral("text"), qs(built->html)}});
+                 });
       });
 }
 
