@@ -1,17 +1,17 @@
 // Diagrams in and out: the engine's draw.io writer and diagram import readers for the
 // interface. The interface converts what these answer (element skeletons, Mermaid text,
 // a picture's embedded scene) with the drawing component; the decisions stay here.
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThreadPool>
+#include <QThread>
 
 #include "core/diagrams/drawio_writer.hpp"
 #include "core/diagrams/import.hpp"
 #include "core/json/value.hpp"
 #include "host/app/host.hpp"
+#include "host/services/off_thread.hpp"
 #include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
@@ -63,6 +63,8 @@ Imported import_path(const QString& path) {
 
 void register_diagram_io_service(Host& host) {
   auto& ops = host.operations();
+  // Imports run side by side, as many at once as the machine has cores.
+  auto* off = new OffThread(&host, QThread::idealThreadCount());
 
   // The extensions the import's open dialog offers, in order.
   ops.add(QStringLiteral("diagrams.importExtensions"), Who::Both,
@@ -76,22 +78,17 @@ void register_diagram_io_service(Host& host) {
   // the path), "text" for Mermaid and "data" (base64) with "mimeType" for a picture that
   // carries an Excalidraw scene, which the drawing component decodes.
   ops.add(QStringLiteral("diagrams.importFile"), Who::Main,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
+          [off](const CallContext&, const QJsonValue& args, Reply reply) {
             const QString path = args[QLatin1String("path")].toString();
             // A large drawing takes a moment to read: off the main thread, answered on it.
-            QThreadPool::globalInstance()->start([path, reply]() mutable {
-              const Imported imported = import_path(path);
-              QMetaObject::invokeMethod(
-                  QCoreApplication::instance(),
-                  [reply, imported]() mutable {
-                    if (imported.ok) {
-                      reply.okJson(imported.json);
-                    } else {
-                      reply.fail(imported.message);
-                    }
-                  },
-                  Qt::QueuedConnection);
-            });
+            off->run([path] { return import_path(path); },
+                     [reply](const Imported& imported) mutable {
+                       if (imported.ok) {
+                         reply.okJson(imported.json);
+                       } else {
+                         reply.fail(imported.message);
+                       }
+                     });
           });
 
   // {scene: {elements, files}, name} → {text, skipped}: the draw.io document of
