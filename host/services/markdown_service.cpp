@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMetaObject>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <memory>
@@ -21,6 +19,7 @@
 #include "core/library/pictures.hpp"
 #include "core/markdown/render.hpp"
 #include "host/app/host.hpp"
+#include "host/services/off_thread.hpp"
 #include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
@@ -179,14 +178,13 @@ void register_markdown_service(Host& host) {
   // Rendering runs beside the event loop, so a long text never holds up the other
   // operations; the answer is sent from the loop. Two batches may render at once, so
   // that one slow text does not hold up every other view's.
-  auto* pool = new QThreadPool(&host);
-  pool->setMaxThreadCount(2);
+  auto* off = new OffThread(&host, 2);
   auto tickets = std::make_shared<Tickets>();
 
   // {requests: [{text, foldable?, prefix?, offsets?, resolve?, imageVersion?, ticket?}]}:
   // one element tree per request, or null for a request cancelled meanwhile.
   ops.add(QStringLiteral("markdown.render"), Who::Both,
-          [&host, pool, tickets](const CallContext& c, const QJsonValue& args, Reply reply) {
+          [&host, off, tickets](const CallContext& c, const QJsonValue& args, Reply reply) {
             const QJsonArray requests = args[QLatin1String("requests")].toArray();
             library::DisplayContext context;
             context.pictures_folder =
@@ -209,15 +207,11 @@ void register_markdown_service(Host& host) {
               }
               jobs.push_back(std::move(job));
             }
-            pool->start([&host, jobs = std::move(jobs), context, tickets, reply]() mutable {
-              std::string out = render_batch(jobs, context, *tickets);
-              QMetaObject::invokeMethod(
-                  &host,
-                  [reply, out = std::move(out)]() mutable {
-                    reply.okJson(QByteArray(out.data(), qsizetype(out.size())));
-                  },
-                  Qt::QueuedConnection);
-            });
+            off->run([jobs = std::move(jobs), context,
+                      tickets]() mutable { return render_batch(jobs, context, *tickets); },
+                     [reply](const std::string& out) mutable {
+                       reply.okJson(QByteArray(out.data(), qsizetype(out.size())));
+                     });
           });
 
   // {tickets: [..]}: the window no longer wants those requests; any not yet rendered
