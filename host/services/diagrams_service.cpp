@@ -2,14 +2,12 @@
 // file names offered for them, and the questions about where a project shows them.
 // The rules are the engine's; this file only carries them over the bridge. File work
 // runs on a worker thread so a large scene never stalls the windows.
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <functional>
 
 #include "core/json/value.hpp"
 #include "core/library/changes.hpp"
@@ -19,6 +17,7 @@
 #include "core/library/project_files.hpp"
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
+#include "host/services/off_thread.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
@@ -43,38 +42,30 @@ std::string text_arg(const QJsonValue& args, const char* key) {
 // Work for the worker thread: answers JSON text, or throws with the message to fail with.
 using Work = std::function<std::string()>;
 
-class Worker {
- public:
-  Worker() { pool_.setMaxThreadCount(1); }
-  ~Worker() { pool_.waitForDone(); }
-
-  void run(Reply reply, Work work) {
-    pool_.start([reply, work = std::move(work)]() mutable {
-      std::string answer;
-      QString error;
-      bool ok = true;
-      try {
-        answer = work();
-      } catch (const std::exception& e) {
-        ok = false;
-        error = QString::fromStdString(e.what());
-      }
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [reply, ok, answer = std::move(answer), error]() mutable {
-            if (ok) {
-              reply.okJson(bytes(answer));
-            } else {
-              reply.fail(error);
-            }
-          },
-          Qt::QueuedConnection);
-    });
-  }
-
- private:
-  QThreadPool pool_;
+struct Outcome {
+  bool ok = true;
+  std::string answer;  // JSON text
+  QString error;
 };
+
+// One drawing job at a time, in the order asked, answered on the main thread.
+void run(OffThread* off, Reply reply, Work work) {
+  off->run(
+      [work = std::move(work)] {
+        try {
+          return Outcome{true, work(), {}};
+        } catch (const std::exception& e) {
+          return Outcome{false, {}, QString::fromStdString(e.what())};
+        }
+      },
+      [reply](const Outcome& outcome) mutable {
+        if (outcome.ok) {
+          reply.okJson(bytes(outcome.answer));
+        } else {
+          reply.fail(outcome.error);
+        }
+      });
+}
 
 fs::path shape_library_file(const fs::path& data) {
   return library::drawings_folder(data) / "library.json";
@@ -92,7 +83,7 @@ json::Value use_value(const library::DrawingUse& use) {
 
 void register_diagrams_service(Host& host) {
   Operations& ops = host.operations();
-  auto worker = std::make_shared<Worker>();
+  auto* worker = new OffThread(&host, 1);
 
   ops.add(QStringLiteral("diagrams.newId"), Who::Both,
           [](const CallContext&, const QJsonValue&, Reply reply) {
@@ -106,7 +97,7 @@ void register_diagrams_service(Host& host) {
             const std::string id = text_arg(args, "id");
             if (!library::is_safe_drawing_id(id))
               return reply.fail(QStringLiteral("That is not a drawing id"));
-            worker->run(reply, [data = dataPath(c.host), id]() -> std::string {
+            run(worker, reply, [data = dataPath(c.host), id]() -> std::string {
               auto text = library::read_scene_text(data, id);
               if (!text) return "null";
               try {
@@ -129,22 +120,23 @@ void register_diagrams_service(Host& host) {
                 return reply.fail(
                     QStringLiteral("The drawing's %1 is missing").arg(QLatin1String(key)));
             }
-            worker->run(reply, [data = dataPath(c.host), id, scene = text_arg(args, "scene"),
-                                light = text_arg(args, "light"), dark = text_arg(args, "dark")]() {
-              // The scene is written as given, but never as something that would not load.
-              try {
-                (void)json::parse(scene);
-              } catch (const json::ParseError& e) {
-                throw FileError(std::string("The drawing's scene is not JSON: ") + e.what());
-              }
-              return json::write(
-                  json::Value(library::save_drawing_files(data, id, scene, light, dark)));
-            });
+            run(worker, reply,
+                [data = dataPath(c.host), id, scene = text_arg(args, "scene"),
+                 light = text_arg(args, "light"), dark = text_arg(args, "dark")]() {
+                  // The scene is written as given, but never as something that would not load.
+                  try {
+                    (void)json::parse(scene);
+                  } catch (const json::ParseError& e) {
+                    throw FileError(std::string("The drawing's scene is not JSON: ") + e.what());
+                  }
+                  return json::write(
+                      json::Value(library::save_drawing_files(data, id, scene, light, dark)));
+                });
           });
 
   ops.add(QStringLiteral("diagrams.readShapeLibrary"), Who::Both,
           [worker](const CallContext& c, const QJsonValue&, Reply reply) {
-            worker->run(reply, [data = dataPath(c.host)]() -> std::string {
+            run(worker, reply, [data = dataPath(c.host)]() -> std::string {
               try {
                 const std::string text = library::read_file(shape_library_file(data));
                 json::Value items = json::parse(text);
@@ -160,7 +152,7 @@ void register_diagrams_service(Host& host) {
             const QJsonValue items = args.toObject().value(QStringLiteral("items"));
             if (!items.isArray())
               return reply.fail(QStringLiteral("The shape library must be a list"));
-            worker->run(reply, [data = dataPath(c.host), text = json_text(items).toStdString()]() {
+            run(worker, reply, [data = dataPath(c.host), text = json_text(items).toStdString()]() {
               std::error_code ignored;
               fs::create_directories(library::drawings_folder(data), ignored);
               library::write_file(shape_library_file(data), text);
