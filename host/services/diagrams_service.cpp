@@ -18,6 +18,7 @@
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/off_thread.hpp"
+#include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
@@ -211,12 +212,8 @@ void register_diagrams_service(Host& host) {
   ops.add(QStringLiteral("diagrams.removeQuestion"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             const json::Value project = toValue(args.toObject().value(QStringLiteral("project")));
-            const auto q = library::remove_diagram_question(project, text_arg(args, "id"));
-            reply.ok(QJsonObject{{QStringLiteral("title"), QString::fromStdString(q.title)},
-                                 {QStringLiteral("message"), QString::fromStdString(q.message)},
-                                 {QStringLiteral("kind"), QString::fromStdString(q.kind)},
-                                 {QStringLiteral("ok"), QString::fromStdString(q.ok)},
-                                 {QStringLiteral("cancel"), QString::fromStdString(q.cancel)}});
+            reply.ok(
+                confirmation_json(library::remove_diagram_question(project, text_arg(args, "id"))));
           });
 }
 
