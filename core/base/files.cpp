@@ -116,7 +116,8 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 
 ReadResult read_file(const std::filesystem::path& path) {
   ReadResult result;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: opening a FIFO for reading would wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) {
       result.status = ReadStatus::Missing;
@@ -127,12 +128,15 @@ ReadResult read_file(const std::filesystem::path& path) {
     return result;
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
     ::close(fd);
     result.status = ReadStatus::Failed;
-    result.error = "could not read " + path.string() + ": it is a folder";
+    result.error = "could not read " + path.string() + ": " +
+                   (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
     return result;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (info.st_size > 0) result.text.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
   for (;;) {

@@ -82,12 +82,11 @@ fs::path scene_file(const fs::path& data_folder, std::string_view id) {
   return drawings_folder(data_folder) / (std::string(id) + ".excalidraw");
 }
 
+// Regular files only, opened without waiting: a path from outside may name a FIFO.
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("Could not read " + path.string());
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw FileError("Could not read " + path.string());
-  return bytes;
+  base::ReadResult read = base::read_file(path);
+  if (read.status != base::ReadStatus::Ok) throw FileError("Could not read " + path.string());
+  return std::move(read.text);
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {

@@ -80,6 +80,12 @@ TEST_F(FilesTest, ReadTellsMissingFromUnreadable) {
   EXPECT_EQ(folder.status, ReadStatus::Failed);
   EXPECT_FALSE(folder.error.empty());
 
+  // A FIFO would hold the reader until someone writes into it: refused at once.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  auto fifo = read_file(dir_ / "pipe");
+  EXPECT_EQ(fifo.status, ReadStatus::Failed);
+  EXPECT_NE(fifo.error.find("not a regular file"), std::string::npos) << fifo.error;
+
   ASSERT_TRUE(replace_file(dir_ / "f.bin", std::string("a\0b", 3)));
   auto ok = read_file(dir_ / "f.bin");
   ASSERT_EQ(ok.status, ReadStatus::Ok);

@@ -1,5 +1,5 @@
 // Attaching a file by path: streamed into the attachments folder under the same content
-// name that attaching its bytes gives.
+// name that attaching its bytes gives; what is not a regular file is refused at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +58,8 @@ TEST_F(AttachFile, RefusesMissingFilesFoldersAndFifos) {
   fs::create_directories(data_ / "folder");
   for (const char* name : {"pipe", "folder", "absent"}) {
     EXPECT_THROW(attach_file(data_, data_ / name, name), FileError) << name;
+    // A picture chosen by path is read whole, and refused the same way.
+    EXPECT_THROW(store_picture_from_file(data_, data_ / name, "p.png"), FileError) << name;
   }
   EXPECT_TRUE(fs::is_empty(data_ / "attachments"));
 }
