@@ -1,3 +1,6 @@
+// The table of operations and the rules every call meets: which window group may call
+// what, the most a call's arguments may weigh, and answers that go out exactly once and
+// only to the page that asked.
 #include "host/bridge/operations.hpp"
 
 #include <QJsonArray>
