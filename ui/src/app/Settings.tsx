@@ -1,6 +1,6 @@
 // The settings panel: the user's own preferences, effective at once.
 import { useEffect, useState, type ReactNode } from 'react';
-import { host } from '../host/bridge';
+import { opener } from '../host/opener';
 import { reportError } from '../host/conventions';
 import {
   PrefCell,
@@ -110,7 +110,7 @@ export function SettingsPanel({ onClose }: { onClose: () => void }) {
   const openFolder = async () => {
     if (!dataDir) return;
     try {
-      await host.call('opener.openPath', { path: dataDir });
+      await opener.openPath(dataDir);
     } catch (e) {
       await reportError("Couldn't open the folder", e);
     }

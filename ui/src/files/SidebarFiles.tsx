@@ -5,7 +5,7 @@ import { Icon } from '../kit/icons';
 import { ListRow, RowButton } from '../kit/ListRow';
 import { RenameInput } from '../kit/RenameField';
 import { useDragHoverUnfold } from '../kit/useDragHoverUnfold';
-import { host } from '../host/bridge';
+import { opener } from '../host/opener';
 import { openResource } from '../docs/prose/links';
 import type { LibraryOps } from '../library/ops';
 import type { Arrangement } from '../library/prefs';
@@ -19,7 +19,7 @@ import {
   unlinkFolder,
 } from './actions';
 import { fileRefType, fileRowType, fileDragState, registerDropZone, useFileDrag } from './fileDrag';
-import { fileRules, type ProjectFile } from './host';
+import { fileRules, type ProjectFile } from '../host/files';
 import { folderName, isCloudFolder, orderFolderFiles, type FolderEntry, type FolderState } from './model';
 import { showInViewer } from './viewerSlot';
 
@@ -292,7 +292,7 @@ function LinkedFolder({
             aria-label="Open this folder on your computer"
             onClick={(e) => {
               e.stopPropagation();
-              void host.call('opener.openPath', { path: folder }).catch(log('Failed to open file'));
+              void opener.openPath(folder).catch(log('Failed to open file'));
             }}
           >
             <Icon name="open" size={12} />
