@@ -3,7 +3,7 @@
 // Each is called from this one place, so wiring it in is one line here.
 import type { BinaryFiles } from '@excalidraw/excalidraw/types';
 import type { ExcalidrawElement } from '@excalidraw/excalidraw/element/types';
-import { filesHost } from '../files/host';
+import { filesHost } from '../host/files';
 import { askThreeWay } from '../host/conventions';
 import { base64ToBytes, bytesToBase64 } from '../host/fs';
 import type { LibraryOps } from '../library/ops';

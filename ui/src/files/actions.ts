@@ -8,7 +8,7 @@ import { fs } from '../host/fs';
 import type { LibraryOps } from '../library/ops';
 import type { Project, Resource } from '../library/types';
 import { attachFiles } from './attach';
-import { fileRules, filesHost, renameAttachment } from './host';
+import { fileRules, filesHost, renameAttachment } from '../host/files';
 import { announceFolderChange } from './linkedFolders';
 import { folderName, keepBothName, lastComponent } from './model';
 

@@ -2,7 +2,7 @@
 // content names, one file reference per file.
 import { reportError } from '../host/conventions';
 import type { Resource } from '../library/types';
-import { filesHost } from './host';
+import { filesHost } from '../host/files';
 
 /** The references of the stored copies; on failure reports it and answers none. */
 export async function attachFiles(paths: string[]): Promise<Resource[]> {

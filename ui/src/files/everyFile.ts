@@ -1,7 +1,7 @@
 // Every file of a project: its own files (with their places), then the files of its
 // linked folders that are read ("ok"), whose paths are not listed yet.
 import type { Project, Resource } from '../library/types';
-import { fileRules, type ProjectFile } from './host';
+import { fileRules, type ProjectFile } from '../host/files';
 import { folderName, type FolderState } from './model';
 
 export interface ListedFile {

@@ -6,7 +6,7 @@ export { FilePicker, filterFiles, type FilePickerProps } from './FilePicker';
 export { ViewerHost } from './Viewer';
 export { showInViewer, closeViewer, useViewerSlot, type ViewerFile } from './viewerSlot';
 export { attachFiles } from './attach';
-export { filesHost, fileRules } from './host';
+export { filesHost, fileRules } from '../host/files';
 export { everyFile, linkedFoldersOf, type ListedFile } from './everyFile';
 export {
   addDroppedFiles,

@@ -5,7 +5,7 @@ import type { FolderState } from './model';
 
 // Scans answer when the test says so.
 const pending: { path: string; resolve: (s: FolderState) => void }[] = [];
-vi.mock('./host', () => ({
+vi.mock('../host/files', () => ({
   filesHost: {
     scanFolder: (path: string) => new Promise<FolderState>((resolve) => pending.push({ path, resolve })),
   },

@@ -3,7 +3,7 @@
 // "vandrel:linked-folder-changed" and every 30 s while visible. An unchanged result
 // leaves the state object as it was, so nothing redraws.
 import { useEffect, useSyncExternalStore } from 'react';
-import { filesHost } from './host';
+import { filesHost } from '../host/files';
 import { nextFolderState, type FolderState } from './model';
 
 export const linkedFolderChanged = 'vandrel:linked-folder-changed';

@@ -1,7 +1,7 @@
 // The host's file work for the files panel, attach controls and viewers.
-import { host } from '../host/bridge';
+import { host } from './bridge';
 import type { Resource } from '../library/types';
-import type { FolderState } from './model';
+import type { FolderState } from '../files/model';
 
 export const filesHost = {
   /** A linked folder's listing, read off the interface thread (main window only). */
