@@ -23,6 +23,7 @@ import { ItemPage } from './ItemPage';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { backShortcut } from '../kit/platform';
 import { RecentlyDeleted } from './RecentlyDeleted';
+import { quitAfterSaving, SaveProblem } from './SaveProblem';
 import { SettingsPanel } from './Settings';
 import { Sidebar } from './sidebar/Sidebar';
 import { installZoom } from './zoom';
@@ -230,14 +231,8 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
         // Items open in windows of their own in a later version.
         if (mirror.current.active) say(laterWork);
       }),
-      events.listen('app:close-requested', async () => {
-        try {
-          await libraryService.saveNow();
-        } catch (e) {
-          console.error('Could not save everything before quitting', e);
-        }
-        await windows.destroy('main');
-      }),
+      // Saves first; asks before losing changes that cannot be written.
+      events.listen('app:close-requested', () => void quitAfterSaving()),
       events.listen('popout:closed', () => {}),
     ];
     const onBlur = () => void libraryService.focusChanged().catch(log('Save failed'));
@@ -441,6 +436,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
         ),
       )}
       <ViewerHost />
+      <SaveProblem />
     </LibraryProvider>
   );
 }

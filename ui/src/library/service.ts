@@ -3,6 +3,11 @@
 import { host } from '../host/bridge';
 import { applyPatch } from './mirror';
 
+/** Sent to the main window when a write fails, each time it fails; `reason` says why. */
+export const saveFailedEvent = 'library:save-failed';
+/** Sent to the main window when a write succeeds after failures. */
+export const savedEvent = 'library:saved';
+
 /** The store file exists but cannot be read; it is left untouched and nothing is saved. */
 export interface Unreadable {
   status: 'unreadable';
@@ -64,8 +69,24 @@ export const libraryService = {
   restoreBackup: async <L>() => opened<L>(await host.call<OpenAnswer>('library.restoreBackup')),
   openDataFolder: () => host.call<null>('library.openDataFolder'),
   apply: (operation: Operation) => host.call<{ patch: unknown }>('library.apply', operation),
-  /** Resolves once the library as it is now has been written. */
+  /**
+   * Resolves once the library as it is now has been written; fails with the reason when
+   * it could not be written.
+   */
   saveNow: () => host.call<null>('library.saveNow'),
+  /**
+   * Follows whether saving fails: `listener` gets the reason after each failed write and
+   * null once a write succeeds again. Returns a function that stops it.
+   */
+  onSaveProblem(listener: (reason: string | null) => void): () => void {
+    const stops = [
+      host.listen<{ reason?: unknown }>(saveFailedEvent, (p) =>
+        listener(typeof p?.reason === 'string' && p.reason ? p.reason : 'the library could not be written'),
+      ),
+      host.listen(savedEvent, () => listener(null)),
+    ];
+    return () => stops.forEach((s) => s());
+  },
   /** The main window lost focus or was hidden: write at once. */
   focusChanged: () => host.call<null>('library.focusChanged'),
   deletedRows: <E = unknown>() => host.call<DeletedRow<E>[]>('library.deletedRows'),
