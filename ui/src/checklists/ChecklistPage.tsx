@@ -13,7 +13,8 @@ import {
   type ComponentType,
   type DragEvent as ReactDragEvent,
 } from 'react';
-import { Notice, useNotice } from '../kit/Notice';
+import { Notice } from '../kit/Notice';
+import { usePageExport } from '../kit/PageHeadActions';
 import { usePinnedHead } from '../kit/pinnedHead';
 import type { LinkOpeners } from '../docs/prose/links';
 import type { ResourceEntry } from './blocks';
@@ -114,7 +115,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
   // The head's height is the pinned height: step heads and scrolled-to headings stop below it.
   const { page, head } = usePinnedHead(Math.floor);
 
-  const { notice, say } = useNotice(4000);
+  const { notice, exportNow } = usePageExport(() => latest.current.exportPage?.());
 
   // E over a step row opens its editor, unless the keys are going into a field.
   useEffect(() => {
@@ -129,11 +130,6 @@ export function ChecklistPage(props: ChecklistPageProps) {
   }, []);
 
   const { onLinkClick, openOne, pictureHandlers } = usePageLinks(latest, current, edit);
-
-  const exportNow = async () => {
-    const path = await props.exportPage?.();
-    if (path) say(`Exported to ${path}`);
-  };
 
   // One stable object for the rows; its members are refreshed on every render.
   const actionsRef = useRef({} as PageActions);

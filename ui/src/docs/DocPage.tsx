@@ -4,8 +4,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent }
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
 import { Icon } from '../kit/icons';
-import { Notice, useNotice } from '../kit/Notice';
-import { PageHeadActions } from '../kit/PageHeadActions';
+import { Notice } from '../kit/Notice';
+import { PageHeadActions, usePageExport } from '../kit/PageHeadActions';
 import { RenameField } from '../kit/RenameField';
 import { usePinnedHead } from '../kit/pinnedHead';
 import { useLibrary } from '../library/context';
@@ -41,7 +41,7 @@ export function DocPage(props: DocPageProps) {
   const [pictures, setPictures] = useState(props.pictures);
   const [entries, setEntries] = useState<ContentsEntry[]>([]);
   const [allClosed, setAllClosed] = useState(false);
-  const { notice, say } = useNotice(4000);
+  const { notice, exportNow } = usePageExport(() => latest.current.exportDoc?.());
 
   // Every edit hands the whole doc, as it is now, to updateDoc at once. Fields changed
   // here stay as changed until the library hands them back, so an edit made while an
@@ -148,11 +148,6 @@ export function DocPage(props: DocPageProps) {
   const rename = (text: string) => {
     const name = text.trim() || 'Untitled doc';
     if (name !== latest.current.doc.name) update({ name });
-  };
-
-  const exportNow = async () => {
-    const path = await latest.current.exportDoc?.();
-    if (path) say(`Exported to ${path}`);
   };
 
   const closeOnModEnter = (e: KeyboardEvent) => {

@@ -1,8 +1,22 @@
 // The buttons at the right of a page's head: open the page in a window of its own (main
 // window), back to the main window (pop-out window), and export. The checklist and doc
-// pages both show them; each says what its export makes.
+// pages both show them; each says what its export makes. `usePageExport` runs the export
+// and says where it went; a new export takes the last notice down first, so the notice
+// on show always speaks of the newest export.
 import { PopInIcon, PopOutIcon } from './icons';
+import { useNotice } from './Notice';
 import { shortcut } from './platform';
+
+/** `run` opens the export panel and answers the path written, or nothing. */
+export function usePageExport(run: () => Promise<string | null | undefined> | void) {
+  const { notice, say, clear } = useNotice(4000);
+  const exportNow = async () => {
+    clear();
+    const path = await run();
+    if (path) say(`Exported to ${path}`);
+  };
+  return { notice, exportNow };
+}
 
 export interface PageHeadActionsProps {
   /** Main window: hand the page to a window of its own. */
