@@ -85,6 +85,7 @@ void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::strin
   if (loader_.joinable()) loader_.join();
   loading_ = false;
   notices_.clear();
+  journalNotice_.reset();
   if (!loaded) {
     loadError_ = loaded.error();
     std::fprintf(stderr, "Could not read the library: %s\n", loaded.error().c_str());
@@ -99,6 +100,11 @@ void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::strin
     else if (loaded->unreadable_projects > 1)
       notices_.push_back(QStringLiteral("%1 projects could not be read; they are kept in the library file untouched.")
                              .arg(loaded->unreadable_projects));
+    if (loaded->journal_set_aside)
+      journalNotice_ = QStringLiteral(
+                           "Some recent changes could not be read back; the file that holds them was kept "
+                           "aside as \u201C%1\u201D in the data folder.")
+                           .arg(QString::fromStdString(loaded->journal_set_aside->filename().string()));
     // The first load counts as a change: an upgraded or sample library not yet written
     // goes to disk at once, and an unchanged one costs nothing.
     act(scheduler_.changed());
@@ -123,6 +129,11 @@ void LibraryService::answerLoad(Reply reply, bool inlined) {
   }
   QJsonArray notices;
   for (const QString& n : notices_) notices.append(n);
+  // Said once: a page that opens the library again (a reload) is not told again.
+  if (journalNotice_) {
+    notices.append(*journalNotice_);
+    if (!inlined) journalNotice_.reset();
+  }
   if (inlined) {
     std::string text = R"({"status":"ok","library":)";
     json::write_to(text, *library_);

@@ -91,6 +91,8 @@ class LibraryService : public QObject {
   bool loading_ = false;
   std::vector<std::pair<Reply, bool>> pendingLoads_;  // callers waiting for the load; inline?
   std::vector<QString> notices_;
+  // A damaged or stale journal the load set aside, until a page has been told.
+  std::optional<QString> journalNotice_;
   // What the main window's page holds of the library.
   library::PageView pageView_;
 };

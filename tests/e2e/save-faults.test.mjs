@@ -14,6 +14,7 @@ import {
   existsSync,
   mkdirSync,
   mkdtempSync,
+  readdirSync,
   readFileSync,
   rmSync,
   writeFileSync,
@@ -33,6 +34,8 @@ const wrapper = join(scratch, 'vandrel-in-namespace');
 writeFileSync(
   wrapper,
   `#!/bin/sh
+# Where mount namespaces are not allowed, the program runs as it is (the fault tests skip).
+unshare -m true 2>/dev/null || exec ${JSON.stringify(realBin)} "$@"
 exec unshare -m --propagation private sh -c '
   data="$XDG_DATA_HOME/com.quillfen.vandrel"
   if [ -n "$VANDREL_TMPFS_DATA" ]; then
@@ -260,3 +263,54 @@ test(
     }
   },
 );
+
+test('a damaged journal set aside at the start is said once in the window', async () => {
+  const dataHome = mkdtempSync(join(scratch, 'journal-'));
+  const dataDir = join(dataHome, 'com.quillfen.vandrel');
+  mkdirSync(dataDir);
+  writeFileSync(
+    join(dataDir, 'vandrel.json'),
+    JSON.stringify({
+      meta: { projectIds: ['A'], archived: [], activeProjectId: 'A', active: null },
+      'project:A': {
+        project: {
+          id: 'A',
+          name: 'Harvest fair',
+          checklists: [],
+          docs: [],
+          files: [],
+          diagrams: [],
+          runs: [],
+          archive: [],
+        },
+        updatedAt: '2026-12-01T10:00:00.000Z',
+      },
+    }),
+  );
+  // Not a journal of this store: it holds bytes nobody may lose, so it goes aside.
+  writeFileSync(
+    join(dataDir, 'vandrel.json.journal'),
+    'VANDREL-JOURNAL 9 someone else\n12 0badc0de\n{"set":{}}\n',
+  );
+  const app = await startApp({ dataHome });
+  try {
+    const page = await ready(app);
+    const said = page
+      .locator('.vdl-notice')
+      .filter({ hasText: 'Some recent changes could not be read back' });
+    await said.waitFor();
+    const aside = readdirSync(dataDir).filter((n) => n.startsWith('vandrel.json.journal.'));
+    assert.equal(aside.length, 1);
+    assert.match(
+      await said.textContent(),
+      new RegExp(`kept aside as \u201C${aside[0].replace(/[.]/g, '\\.')}\u201D`),
+    );
+    // A reload of the window opens the library again and is not told again.
+    await page.reload();
+    await ready(app);
+    await page.waitForTimeout(500);
+    assert.equal(await page.locator('.vdl-notice').filter({ hasText: 'could not be read back' }).count(), 0);
+  } finally {
+    await app.stop();
+  }
+});
