@@ -302,11 +302,12 @@ std::expected<CopiedFile, std::string> stream_copy(
 }
 
 std::expected<CopiedFile, std::string> stream_copy(const std::filesystem::path& from,
-                                                 const std::filesystem::path& to,
-                                                 const CopyOptions& options) {
+                                                   const std::filesystem::path& to,
+                                                   const CopyOptions& options) {
   const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
   const std::string name = to.filename().string();
-  return stream_copy(from, folder, [&](const CopiedFile&) { return name; }, options);
+  return stream_copy(
+      from, folder, [&](const CopiedFile&) { return name; }, options);
 }
 
 std::expected<std::string, std::string> file_digest(const std::filesystem::path& path) {

@@ -76,8 +76,8 @@ std::expected<CopiedFile, std::string> stream_copy(
 
 // The same to a fixed destination path.
 std::expected<CopiedFile, std::string> stream_copy(const std::filesystem::path& from,
-                                                 const std::filesystem::path& to,
-                                                 const CopyOptions& options = {});
+                                                   const std::filesystem::path& to,
+                                                   const CopyOptions& options = {});
 
 // The SHA-256 (64 hex digits) of a regular file, read a block at a time.
 std::expected<std::string, std::string> file_digest(const std::filesystem::path& path);

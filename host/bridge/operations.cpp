@@ -18,9 +18,12 @@ bool may_call(Who who, const QString& label) {
   const bool main = label == QStringLiteral("main");
   const bool popout = is_popout_label(label);
   switch (who) {
-    case Who::Both: return main || popout;
-    case Who::Main: return main;
-    case Who::Popouts: return popout;
+    case Who::Both:
+      return main || popout;
+    case Who::Main:
+      return main;
+    case Who::Popouts:
+      return popout;
   }
   return false;
 }
@@ -47,7 +50,8 @@ void Reply::ok(const QJsonValue& value) { okJson(json_text(value)); }
 void Reply::okJson(const QByteArray& jsonText) {
   if (state_->done) return;
   state_->done = true;
-  if (Bridge* b = asker(state_->bridge, state_->generation)) b->sendReply(state_->id, true, jsonText);
+  if (Bridge* b = asker(state_->bridge, state_->generation))
+    b->sendReply(state_->id, true, jsonText);
 }
 
 void Reply::fail(const QString& message, const QString& code) {

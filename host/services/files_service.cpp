@@ -10,8 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUuid>
 #include <chrono>
 #include <memory>
@@ -109,7 +109,8 @@ Progress attach_progress(Host& host, const QString& label) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [guard, label, payload] {
-          if (guard) guard->windows().emitTo(label, QStringLiteral("files:attach-progress"), payload);
+          if (guard)
+            guard->windows().emitTo(label, QStringLiteral("files:attach-progress"), payload);
         },
         Qt::QueuedConnection);
   };

@@ -31,13 +31,14 @@ const QSet<QString>& program_extensions() {
   static const QSet<QString> set = [] {
     QSet<QString> out;
     for (const char* e :
-         {"desktop", "sh",   "bash", "zsh",  "ksh",      "csh",     "tcsh", "fish", "command",
-          "tool",    "py",   "pyw",  "pyc",  "pyz",      "pl",      "rb",   "php",  "lua",
-          "tcl",     "run",  "bin",  "out",  "elf",      "appimage", "exe", "msi",  "msp",
-          "msix",    "appx", "bat",  "cmd",  "com",      "scr",     "pif",  "cpl",  "hta",
-          "js",      "jse",  "vbs",  "vbe",  "wsf",      "wsh",     "ps1",  "psm1", "reg",
-          "lnk",     "jar",  "jnlp", "deb",  "rpm",      "apk",     "snap", "flatpak",
-          "flatpakref", "app", "pkg", "action", "workflow", "url"}) {
+         {"desktop", "sh",       "bash", "zsh",  "ksh",     "csh",        "tcsh", "fish",
+          "command", "tool",     "py",   "pyw",  "pyc",     "pyz",        "pl",   "rb",
+          "php",     "lua",      "tcl",  "run",  "bin",     "out",        "elf",  "appimage",
+          "exe",     "msi",      "msp",  "msix", "appx",    "bat",        "cmd",  "com",
+          "scr",     "pif",      "cpl",  "hta",  "js",      "jse",        "vbs",  "vbe",
+          "wsf",     "wsh",      "ps1",  "psm1", "reg",     "lnk",        "jar",  "jnlp",
+          "deb",     "rpm",      "apk",  "snap", "flatpak", "flatpakref", "app",  "pkg",
+          "action",  "workflow", "url"}) {
       out.insert(QString::fromLatin1(e));
     }
     return out;
@@ -76,8 +77,8 @@ bool is_program(const QString& path) {
   if (has_program_extension(info.fileName())) return true;
   if (info.isSymLink() && has_program_extension(QFileInfo(info.canonicalFilePath()).fileName()))
     return true;
-  return info.isFile() && (info.permissions() & (QFileDevice::ExeUser | QFileDevice::ExeGroup |
-                                                 QFileDevice::ExeOther));
+  return info.isFile() && (info.permissions() &
+                           (QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther));
 }
 
 bool may_open_url(const QUrl& url) {
@@ -105,73 +106,73 @@ bool open_with_system(const QUrl& url) {
 
 void register_opener_service(Host& host) {
   Operations& ops = host.operations();
-  ops.add(QStringLiteral("opener.openUrl"), Who::Both,
-          [](const CallContext& c, const QJsonValue& args, Reply reply) {
-            QString error;
-            auto text = string_arg(args, QStringLiteral("url"), &error);
-            if (!text) return reply.fail(error);
-            // Tolerant: a link written by hand ("https://example.org/my plan") still opens.
-            const QUrl url(*text, QUrl::TolerantMode);
-            if (!may_open_url(url)) {
-              const QString scheme = link_scheme(*text);
-              const bool known = scheme == QLatin1String("http") ||
-                                 scheme == QLatin1String("https") ||
-                                 scheme == QLatin1String("mailto") || scheme == QLatin1String("tel");
-              return reply.fail(
-                  !scheme.isEmpty() && !known
-                      ? QStringLiteral("Vandrel doesn\u2019t open %1 links.").arg(scheme)
-                      : permission_message(QStringLiteral("opener.openUrl"), c.label) +
-                            QStringLiteral(" for \u201C%1\u201D").arg(*text),
-                  QStringLiteral("permission"));
-            }
-            if (!open_with_system(url)) {
-              return reply.fail(QStringLiteral("Could not open %1").arg(*text));
-            }
-            reply.ok();
-          });
+  ops.add(
+      QStringLiteral("opener.openUrl"), Who::Both,
+      [](const CallContext& c, const QJsonValue& args, Reply reply) {
+        QString error;
+        auto text = string_arg(args, QStringLiteral("url"), &error);
+        if (!text) return reply.fail(error);
+        // Tolerant: a link written by hand ("https://example.org/my plan") still opens.
+        const QUrl url(*text, QUrl::TolerantMode);
+        if (!may_open_url(url)) {
+          const QString scheme = link_scheme(*text);
+          const bool known = scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto") || scheme == QLatin1String("tel");
+          return reply.fail(!scheme.isEmpty() && !known
+                                ? QStringLiteral("Vandrel doesn\u2019t open %1 links.").arg(scheme)
+                                : permission_message(QStringLiteral("opener.openUrl"), c.label) +
+                                      QStringLiteral(" for \u201C%1\u201D").arg(*text),
+                            QStringLiteral("permission"));
+        }
+        if (!open_with_system(url)) {
+          return reply.fail(QStringLiteral("Could not open %1").arg(*text));
+        }
+        reply.ok();
+      });
 
   // {path, confirmed?} → null once opened; for a program not yet confirmed, nothing
   // opens and the answer is the question to ask: {needsConfirm: true, name, title,
   // message, kind, ok, cancel}.
-  ops.add(QStringLiteral("opener.openPath"), Who::Both,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            QString error;
-            auto given = string_arg(args, QStringLiteral("path"), &error);
-            if (!given) return reply.fail(error);
-            QString text = *given;
-            const QString scheme = link_scheme(text);
-            if (scheme == QLatin1String("file")) {
-              text = QUrl(text).toLocalFile();
-            } else if (!scheme.isEmpty()) {
-              return reply.fail(QStringLiteral("Vandrel doesn\u2019t open %1 links.").arg(scheme));
-            }
-            auto path = path_arg(QJsonObject{{QStringLiteral("path"), text}},
-                                 QStringLiteral("path"), &error);
-            if (!path) return reply.fail(error);
-            auto confirmed = bool_arg(args, QStringLiteral("confirmed"), false, &error);
-            if (!confirmed) return reply.fail(error);
-            const QString shown = QDir::toNativeSeparators(*path);
-            if (!QFileInfo::exists(*path)) {
-              return reply.fail(QStringLiteral("No such file or folder: %1").arg(shown));
-            }
-            if (!*confirmed && is_program(*path)) {
-              const QString name = QFileInfo(*path).fileName();
-              return reply.ok(QJsonObject{
-                  {QStringLiteral("needsConfirm"), true},
-                  {QStringLiteral("name"), name},
-                  {QStringLiteral("title"), QStringLiteral("Open a program?")},
-                  {QStringLiteral("message"),
-                   QStringLiteral("\u201C%1\u201D is a program. Opening it runs it on this computer.")
-                       .arg(name)},
-                  {QStringLiteral("kind"), QStringLiteral("warning")},
-                  {QStringLiteral("ok"), QStringLiteral("Run it")},
-                  {QStringLiteral("cancel"), QStringLiteral("Cancel")}});
-            }
-            if (!open_with_system(QUrl::fromLocalFile(*path))) {
-              return reply.fail(QStringLiteral("Could not open %1").arg(shown));
-            }
-            reply.ok();
-          });
+  ops.add(
+      QStringLiteral("opener.openPath"), Who::Both,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        QString error;
+        auto given = string_arg(args, QStringLiteral("path"), &error);
+        if (!given) return reply.fail(error);
+        QString text = *given;
+        const QString scheme = link_scheme(text);
+        if (scheme == QLatin1String("file")) {
+          text = QUrl(text).toLocalFile();
+        } else if (!scheme.isEmpty()) {
+          return reply.fail(QStringLiteral("Vandrel doesn\u2019t open %1 links.").arg(scheme));
+        }
+        auto path =
+            path_arg(QJsonObject{{QStringLiteral("path"), text}}, QStringLiteral("path"), &error);
+        if (!path) return reply.fail(error);
+        auto confirmed = bool_arg(args, QStringLiteral("confirmed"), false, &error);
+        if (!confirmed) return reply.fail(error);
+        const QString shown = QDir::toNativeSeparators(*path);
+        if (!QFileInfo::exists(*path)) {
+          return reply.fail(QStringLiteral("No such file or folder: %1").arg(shown));
+        }
+        if (!*confirmed && is_program(*path)) {
+          const QString name = QFileInfo(*path).fileName();
+          return reply.ok(QJsonObject{
+              {QStringLiteral("needsConfirm"), true},
+              {QStringLiteral("name"), name},
+              {QStringLiteral("title"), QStringLiteral("Open a program?")},
+              {QStringLiteral("message"),
+               QStringLiteral("\u201C%1\u201D is a program. Opening it runs it on this computer.")
+                   .arg(name)},
+              {QStringLiteral("kind"), QStringLiteral("warning")},
+              {QStringLiteral("ok"), QStringLiteral("Run it")},
+              {QStringLiteral("cancel"), QStringLiteral("Cancel")}});
+        }
+        if (!open_with_system(QUrl::fromLocalFile(*path))) {
+          return reply.fail(QStringLiteral("Could not open %1").arg(shown));
+        }
+        reply.ok();
+      });
 }
 
 }  // namespace vandrel::host

@@ -81,10 +81,9 @@ TEST_F(HostFixture, AnswerIsSentOnceEvenWhenAHandlerAnswersTwice) {
 TEST_F(HostFixture, AnswersForThePageBeforeAReloadAreDropped) {
   // An operation that answers later, as file work and rendering do.
   std::vector<Reply> held;
-  host().operations().add(QStringLiteral("test.later"), Who::Both,
-                          [&held](const CallContext&, const QJsonValue&, Reply reply) {
-                            held.push_back(reply);
-                          });
+  host().operations().add(
+      QStringLiteral("test.later"), Who::Both,
+      [&held](const CallContext&, const QJsonValue&, Reply reply) { held.push_back(reply); });
   Bridge main(host(), QStringLiteral("main"));
   QSignalSpy replies(&main, &Bridge::reply);
   main.newPage();
@@ -122,9 +121,9 @@ TEST_F(HostFixture, ArgumentsAboveTheLimitAreRefusedBeforeDecoding) {
     qsizetype chars;
     const char* refusal;  // null: the call runs
   } cases[] = {
-      {"test.any", kMaxArgumentChars + 1,
-       "The request is too large (64.1 MB); the limit is 64 MB"},
-      {"test.any", kMaxArgumentChars * 2, "The request is too large (128.0 MB); the limit is 64 MB"},
+      {"test.any", kMaxArgumentChars + 1, "The request is too large (64.1 MB); the limit is 64 MB"},
+      {"test.any", kMaxArgumentChars * 2,
+       "The request is too large (128.0 MB); the limit is 64 MB"},
       {"test.any", (1 << 20) + 1, nullptr},
       {"test.small", (1 << 20) + 1, "The request is too large (1.1 MB); the limit is 1 MB"},
       {"test.small", 1 << 20, nullptr},
@@ -137,7 +136,8 @@ TEST_F(HostFixture, ArgumentsAboveTheLimitAreRefusedBeforeDecoding) {
     const QString payload = replies.last()[2].toString();
     EXPECT_EQ(replies.last()[1].toBool(), c.refusal == nullptr) << c.op << " " << c.chars;
     EXPECT_EQ(runs - before, c.refusal ? 0 : 1) << c.op << " " << c.chars;
-    if (c.refusal) EXPECT_TRUE(payload.contains(QString::fromLatin1(c.refusal))) << payload.toStdString();
+    if (c.refusal)
+      EXPECT_TRUE(payload.contains(QString::fromLatin1(c.refusal))) << payload.toStdString();
   }
 }
 

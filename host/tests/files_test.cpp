@@ -142,17 +142,16 @@ TEST_F(FilesService, CopyIntoAndAttachRefuseAFifoAtOnce) {
   } release{fifo};
   QDir(files_.path()).mkpath(QStringLiteral("linked"));
   for (bool replace : {false, true}) {
-    const CallResult r = call_op(*main_, QStringLiteral("files.copyInto"),
-                                 QJsonObject{{"folder", at("linked")},
-                                             {"name", "copy.bin"},
-                                             {"from", fifo},
-                                             {"replace", replace}},
-                                 3000);
+    const CallResult r = call_op(
+        *main_, QStringLiteral("files.copyInto"),
+        QJsonObject{
+            {"folder", at("linked")}, {"name", "copy.bin"}, {"from", fifo}, {"replace", replace}},
+        3000);
     ASSERT_TRUE(r.answered) << "waited on the FIFO";
     EXPECT_EQ(r.message, "Cannot read " + fifo + ": it is not a regular file");
   }
-  const CallResult attached =
-      call_op(*main_, QStringLiteral("files.attach"), QJsonObject{{"paths", QJsonArray{fifo}}}, 3000);
+  const CallResult attached = call_op(*main_, QStringLiteral("files.attach"),
+                                      QJsonObject{{"paths", QJsonArray{fifo}}}, 3000);
   ASSERT_TRUE(attached.answered);
   EXPECT_FALSE(attached.ok);
   EXPECT_TRUE(QDir(at("linked")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -165,9 +164,9 @@ TEST_F(FilesService, CopyIntoStreamsALargeFileWhole) {
   QDir(files_.path()).mkpath(QStringLiteral("linked"));
   for (bool replace : {false, true}) {
     const CallResult r = call(QStringLiteral("files.copyInto"), {{"folder", at("linked")},
-                                                                {"name", "copy.bin"},
-                                                                {"from", at("big.bin")},
-                                                                {"replace", replace}});
+                                                                 {"name", "copy.bin"},
+                                                                 {"from", at("big.bin")},
+                                                                 {"replace", replace}});
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_TRUE(contents(at("linked/copy.bin")) == big);
   }

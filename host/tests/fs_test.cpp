@@ -330,9 +330,11 @@ TEST_F(FsTest, ContentDigestOfAFile) {
   CallResult r = call(QStringLiteral("fs.contentDigest"), path_args(path));
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.value.toString(), QStringLiteral("ba7816bf8f01cfea"));  // SHA-256("abc")
-  CallResult missing = call(QStringLiteral("fs.contentDigest"), path_args(at(QStringLiteral("gone.txt"))));
+  CallResult missing =
+      call(QStringLiteral("fs.contentDigest"), path_args(at(QStringLiteral("gone.txt"))));
   EXPECT_FALSE(missing.ok);
-  EXPECT_TRUE(missing.message.contains(QStringLiteral("gone.txt"))) << missing.message.toStdString();
+  EXPECT_TRUE(missing.message.contains(QStringLiteral("gone.txt")))
+      << missing.message.toStdString();
 }
 
 // Opening a FIFO for reading waits for a writer, and the service has one worker for

@@ -137,29 +137,18 @@ TEST_F(OpenerTest, ProgramsAreOpenedOnlyOnceConfirmed) {
     bool executable;  // false with an empty name: an existing entry
     bool program;
   } cases[] = {
-      {"plan.pdf", false, false},
-      {"photo.JPG", false, false},
-      {"notes.md", false, false},
-      {"Budget.xlsx", false, false},
+      {"plan.pdf", false, false},        {"photo.JPG", false, false},
+      {"notes.md", false, false},        {"Budget.xlsx", false, false},
       {"Site plans.sh.d", false, false},  // a folder, whatever its name
-      {"setup.sh", false, true},
-      {"setup.SH", false, true},
-      {"run.bash", false, true},
-      {"tool.py", false, true},
-      {"Launcher.desktop", false, true},
-      {"Stage.AppImage", false, true},
-      {"install.exe", false, true},
-      {"install.exe. ", false, true},
-      {"setup.msi", false, true},
-      {"go.bat", false, true},
-      {"app.jar", false, true},
-      {"pkg.deb", false, true},
-      {"pkg.rpm", false, true},
-      {"script.pl", false, true},
-      {"script.rb", false, true},
-      {"installer.run", false, true},
-      {"firmware.bin", false, true},
-      {"no-extension", true, true},
+      {"setup.sh", false, true},         {"setup.SH", false, true},
+      {"run.bash", false, true},         {"tool.py", false, true},
+      {"Launcher.desktop", false, true}, {"Stage.AppImage", false, true},
+      {"install.exe", false, true},      {"install.exe. ", false, true},
+      {"setup.msi", false, true},        {"go.bat", false, true},
+      {"app.jar", false, true},          {"pkg.deb", false, true},
+      {"pkg.rpm", false, true},          {"script.pl", false, true},
+      {"script.rb", false, true},        {"installer.run", false, true},
+      {"firmware.bin", false, true},     {"no-extension", true, true},
       {"plan.pdf.bak", true, true},  // the executable bit counts, whatever the name
       {"notes.txt", false, true},    // a link whose target is a script
   };
@@ -218,9 +207,9 @@ TEST_F(OpenerTest, OtherSchemesSayVandrelDoesNotOpenThem) {
   for (const auto& c : cases) {
     const std::string what = std::string(c.op) + " " + c.target.toStdString();
     opened.clear();
-    const CallResult r = call_op(main, c.op,
-                                 QJsonObject{{c.op == std::string("opener.openUrl") ? "url" : "path",
-                                              c.target}});
+    const CallResult r =
+        call_op(main, c.op,
+                QJsonObject{{c.op == std::string("opener.openUrl") ? "url" : "path", c.target}});
     EXPECT_EQ(r.ok, c.message.isEmpty()) << what;
     EXPECT_EQ(r.message, c.message) << what;
     EXPECT_EQ(opened.size(), c.message.isEmpty() ? 1 : 0) << what;

@@ -41,9 +41,7 @@ class WindowRights : public HostFixture {
       w->interceptClose = false;
     }
   }
-  AppWindow* window(const char* label) {
-    return host().windows().find(QString::fromLatin1(label));
-  }
+  AppWindow* window(const char* label) { return host().windows().find(QString::fromLatin1(label)); }
 
   int exits = 0;
 };
@@ -72,9 +70,8 @@ TEST_F(WindowRights, AWindowActsOnItselfAndTheMainWindowOnItsPopoutsOnly) {
     const char* target;
     bool allowed;
   } pairs[] = {
-      {"main", "main", true},          {"main", "popout-a", true},
-      {"popout-a", "popout-a", true},  {"popout-a", "main", false},
-      {"popout-a", "popout-b", false},
+      {"main", "main", true},      {"main", "popout-a", true},      {"popout-a", "popout-a", true},
+      {"popout-a", "main", false}, {"popout-a", "popout-b", false},
   };
   for (const auto& op : ops) {
     for (const auto& pair : pairs) {
@@ -82,13 +79,13 @@ TEST_F(WindowRights, AWindowActsOnItselfAndTheMainWindowOnItsPopoutsOnly) {
       const std::string what = std::string(op.op) + " by " + pair.caller + " on " + pair.target;
       const bool self = QLatin1String(pair.caller) == QLatin1String(pair.target);
       const bool byMain = QLatin1String(pair.caller) == "main";
-      const bool allowed =
-          pair.allowed && (self || !op.selfOnly) && !(op.popoutsOnly && byMain);
+      const bool allowed = pair.allowed && (self || !op.selfOnly) && !(op.popoutsOnly && byMain);
       QPointer<AppWindow> target = window(pair.target);
       window(pair.target)->hide();
       QJsonObject args = op.extra;
       args[QStringLiteral("label")] = QString::fromLatin1(pair.target);
-      const CallResult r = call_op(*window(pair.caller)->bridge(), QString::fromLatin1(op.op), args);
+      const CallResult r =
+          call_op(*window(pair.caller)->bridge(), QString::fromLatin1(op.op), args);
       ASSERT_TRUE(r.answered) << what;
       EXPECT_EQ(r.ok, allowed) << what << ": " << r.message.toStdString();
       if (!allowed) {

@@ -126,16 +126,15 @@ TEST_F(FilesTest, CopyKeepsEveryByteAndDigestsWhatItCopied) {
     std::string named;
     auto copied = stream_copy(
         dir_ / "source.bin", dir_,
-        [&](const CopiedFile& f) { return named = f.digest.substr(0, 16) + "-copy.bin"; },
-        options);
+        [&](const CopiedFile& f) { return named = f.digest.substr(0, 16) + "-copy.bin"; }, options);
     ASSERT_TRUE(copied) << copied.error();
     EXPECT_EQ(copied->digest, sha256::hex(c.bytes));
     EXPECT_EQ(copied->size, c.bytes.size());
     EXPECT_EQ(slurp(dir_ / named), c.bytes);
     if (!c.bytes.empty()) {
       ASSERT_FALSE(heard.empty());
-      EXPECT_EQ(heard.back(), std::make_pair(std::uint64_t(c.bytes.size()),
-                                             std::uint64_t(c.bytes.size())));
+      EXPECT_EQ(heard.back(),
+                std::make_pair(std::uint64_t(c.bytes.size()), std::uint64_t(c.bytes.size())));
     }
     fs::remove(dir_ / named);
     EXPECT_EQ(entries(), 1u) << "only the source remains";

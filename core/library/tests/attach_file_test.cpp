@@ -33,13 +33,12 @@ TEST_F(AttachFile, ByPathNamesTheCopyLikeItsBytesAndLeavesNoTemporaryFile) {
   const std::string bytes = "stage plan\n" + std::string(3 << 20, 'x');
   std::ofstream(data_ / "plan.txt", std::ios::binary) << bytes;
   std::uint64_t last = 0;
-  const Resource r =
-      attach_file(data_, data_ / "plan.txt", "B\u00fchne/plan?.txt",
-                  [&](std::uint64_t done, std::uint64_t total) {
-                    EXPECT_EQ(total, bytes.size());
-                    EXPECT_GT(done, last);
-                    last = done;
-                  });
+  const Resource r = attach_file(data_, data_ / "plan.txt", "B\u00fchne/plan?.txt",
+                                 [&](std::uint64_t done, std::uint64_t total) {
+                                   EXPECT_EQ(total, bytes.size());
+                                   EXPECT_GT(done, last);
+                                   last = done;
+                                 });
   EXPECT_EQ(last, bytes.size());
   const fs::path expected =
       data_ / "attachments" / path_from_utf8(content_name(bytes, "B\u00fchne/plan?.txt"));
