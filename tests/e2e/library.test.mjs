@@ -32,7 +32,9 @@ test('first start: the sample library is loaded and stored as meta plus one proj
     assert.equal(library.projects.length, 1);
     await waitFor(() => storeOf(app).meta);
     const store = storeOf(app);
-    assert.deepEqual(Object.keys(store).sort(), ['meta', `project:${library.projects[0].id}`]);
+    // Beside the entries, the store names its generation, which ties a journal to it.
+    assert.deepEqual(Object.keys(store).sort(), ['generation', 'meta', `project:${library.projects[0].id}`]);
+    assert.match(store.generation, /^[0-9a-f]{32}$/);
     assert.deepEqual(store.meta.projectIds, [library.projects[0].id]);
   } finally {
     await app.stop();
