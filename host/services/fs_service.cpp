@@ -3,20 +3,19 @@
 // never stalls the windows; answers go back on the main thread. Because that one
 // worker serves every call, nothing it does may wait on the outside world: files are
 // opened without blocking and only regular files are read.
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThreadPool>
 #include <memory>
 
 #include "core/base/sha256.hpp"
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/atomic_write.hpp"
+#include "host/services/off_thread.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
@@ -155,37 +154,12 @@ Outcome copy_file(const QString& from, const QString& to) {
   return done();
 }
 
-// One worker thread for all file work: calls run in the order they came.
-class FsWorker {
- public:
-  FsWorker() { pool_.setMaxThreadCount(1); }
-  ~FsWorker() { pool_.waitForDone(); }
-
-  void run(Reply reply, std::function<Outcome()> work) {
-    pool_.start([reply, work = std::move(work)]() mutable {
-      Outcome outcome = work();
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [reply, outcome = std::move(outcome)]() mutable {
-            if (outcome.ok) {
-              reply.ok(outcome.value);
-            } else {
-              reply.fail(outcome.message);
-            }
-          },
-          Qt::QueuedConnection);
-    });
-  }
-
- private:
-  QThreadPool pool_;
-};
-
 }  // namespace
 
 void register_fs_service(Host& host) {
   Operations& ops = host.operations();
-  auto worker = std::make_shared<FsWorker>();
+  // One worker thread for all file work: calls run in the order they came.
+  auto* worker = new OffThread(&host, 1);
 
   // Adds an operation whose arguments are checked on the main thread and whose
   // work (a function of them) runs on the worker.
@@ -196,7 +170,13 @@ void register_fs_service(Host& host) {
               QString error;
               std::function<Outcome()> work = prepare(args, &error);
               if (!work) return reply.fail(error);
-              worker->run(reply, std::move(work));
+              worker->run(std::move(work), [reply](const Outcome& outcome) mutable {
+                if (outcome.ok) {
+                  reply.ok(outcome.value);
+                } else {
+                  reply.fail(outcome.message);
+                }
+              });
             });
   };
 
