@@ -3,15 +3,12 @@
 // one-page PDF writer. Everything runs off the main thread; answers come back on it.
 // Files are copied a block at a time, never held whole: an attachment may be a video
 // of several gigabytes, and a long copy reports its progress to the window that asked.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
-#include <QThreadPool>
 #include <QUuid>
 #include <chrono>
 #include <memory>
@@ -26,6 +23,7 @@
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/atomic_write.hpp"
+#include "host/services/off_thread.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
@@ -48,27 +46,24 @@ Outcome answer_string(const QString& s) {
   return answer(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
 }
 
-// Runs work on a pool and answers on the main thread. Scans of different folders may
+// Runs work off the main thread and answers on it. Scans of different folders may
 // overlap; the interface never asks for two scans of one folder at once.
-void run_off_thread(QThreadPool* pool, Reply reply, std::function<Outcome()> work) {
-  pool->start([reply, work = std::move(work)]() mutable {
-    Outcome outcome;
-    try {
-      outcome = work();
-    } catch (const std::exception& e) {
-      outcome = failed(QString::fromUtf8(e.what()));
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [reply, outcome = std::move(outcome)]() mutable {
-          if (outcome.ok) {
-            reply.okJson(outcome.json);
-          } else {
-            reply.fail(outcome.message);
-          }
-        },
-        Qt::QueuedConnection);
-  });
+void run_off_thread(OffThread* off, Reply reply, std::function<Outcome()> work) {
+  off->run(
+      [work = std::move(work)] {
+        try {
+          return work();
+        } catch (const std::exception& e) {
+          return failed(QString::fromUtf8(e.what()));
+        }
+      },
+      [reply](const Outcome& outcome) mutable {
+        if (outcome.ok) {
+          reply.okJson(outcome.json);
+        } else {
+          reply.fail(outcome.message);
+        }
+      });
 }
 
 using Progress = std::function<void(const QString& path, std::uint64_t done, std::uint64_t total)>;
@@ -92,13 +87,12 @@ Outcome attach(const QString& dataDir, const QStringList& paths, const Progress&
 // Hands "files:attach-progress" {path, done, total} to the calling window, at most four
 // times a second and only once a copy has taken a quarter of a second: small files
 // send none.
-Progress attach_progress(Host& host, const QString& label) {
+Progress attach_progress(OffThread* off, Host& host, const QString& label) {
   struct Clock {
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   };
   auto clock = std::make_shared<Clock>();
-  QPointer<Host> guard(&host);
-  return [guard, label, clock](const QString& path, std::uint64_t done, std::uint64_t total) {
+  return [off, &host, label, clock](const QString& path, std::uint64_t done, std::uint64_t total) {
     const auto now = std::chrono::steady_clock::now();
     if (now - clock->last < std::chrono::milliseconds(250)) return;
     clock->last = now;
@@ -106,13 +100,9 @@ Progress attach_progress(Host& host, const QString& label) {
                                                          {QStringLiteral("done"), double(done)},
                                                          {QStringLiteral("total"), double(total)}})
                                    .toJson(QJsonDocument::Compact);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, label, payload] {
-          if (guard)
-            guard->windows().emitTo(label, QStringLiteral("files:attach-progress"), payload);
-        },
-        Qt::QueuedConnection);
+    off->post([&host, label, payload] {
+      host.windows().emitTo(label, QStringLiteral("files:attach-progress"), payload);
+    });
   };
 }
 
@@ -214,22 +204,21 @@ json::Value strings(const std::vector<std::string>& list) {
 
 void register_files_service(Host& host) {
   Operations& ops = host.operations();
-  auto pool = std::make_shared<QThreadPool>();
-  pool->setMaxThreadCount(2);
+  auto* off = new OffThread(&host, 2);
 
   ops.add(
       QStringLiteral("files.scanFolder"), Who::Main,
-      [pool](const CallContext&, const QJsonValue& args, Reply reply) {
+      [off](const CallContext&, const QJsonValue& args, Reply reply) {
         QString error;
         auto path = path_arg(args, QStringLiteral("path"), &error);
         if (!path) return reply.fail(error);
-        run_off_thread(pool.get(), reply, [path = *path] {
+        run_off_thread(off, reply, [path = *path] {
           return answer(bytes(json::write(files::scan_to_json(files::scan_folder(fs_path(path))))));
         });
       });
 
   ops.add(QStringLiteral("files.attach"), Who::Both,
-          [pool](const CallContext& c, const QJsonValue& args, Reply reply) {
+          [off](const CallContext& c, const QJsonValue& args, Reply reply) {
             QStringList paths;
             for (const QJsonValue& v : args[QLatin1String("paths")].toArray()) {
               if (!v.isString() || !is_absolute_path(v.toString()))
@@ -237,8 +226,8 @@ void register_files_service(Host& host) {
               paths.push_back(v.toString());
             }
             const QString dataDir = c.host.config().dataDir;
-            run_off_thread(pool.get(), reply,
-                           [dataDir, paths, progress = attach_progress(c.host, c.label)] {
+            run_off_thread(off, reply,
+                           [dataDir, paths, progress = attach_progress(off, c.host, c.label)] {
                              return attach(dataDir, paths, progress);
                            });
           });
@@ -246,7 +235,7 @@ void register_files_service(Host& host) {
   // Bytes made in the window (a drawing's rendering for "Add to Files"), stored like a
   // dropped file: {name, data (base64)} → the file resource.
   ops.add(QStringLiteral("files.attachBytes"), Who::Both,
-          [pool](const CallContext& c, const QJsonValue& args, Reply reply) {
+          [off](const CallContext& c, const QJsonValue& args, Reply reply) {
             const QString name = args[QLatin1String("name")].toString();
             auto decoded =
                 QByteArray::fromBase64Encoding(args[QLatin1String("data")].toString().toLatin1(),
@@ -254,7 +243,7 @@ void register_files_service(Host& host) {
             if (name.isEmpty() || !decoded)
               return reply.fail(QStringLiteral("A file to store needs a name and base64 data"));
             const QString dataDir = c.host.config().dataDir;
-            run_off_thread(pool.get(), reply, [dataDir, name, data = *decoded]() -> Outcome {
+            run_off_thread(off, reply, [dataDir, name, data = *decoded]() -> Outcome {
               std::vector<library::IncomingFile> incoming{
                   {name.toStdString(), std::string(data.constData(), std::size_t(data.size()))}};
               const auto resources = library::attach_files(fs_path(dataDir), incoming);
@@ -282,7 +271,7 @@ void register_files_service(Host& host) {
           });
 
   ops.add(QStringLiteral("files.copyInto"), Who::Main,
-          [pool](const CallContext&, const QJsonValue& args, Reply reply) {
+          [off](const CallContext&, const QJsonValue& args, Reply reply) {
             QString error;
             auto folder = path_arg(args, QStringLiteral("folder"), &error);
             if (!folder) return reply.fail(error);
@@ -306,7 +295,7 @@ void register_files_service(Host& host) {
               if (!source) return reply.fail(error);
               from = *source;
             }
-            run_off_thread(pool.get(), reply,
+            run_off_thread(off, reply,
                            [folder = *folder, name = *name, replace = *replace, from, data] {
                              return copy_into(folder, name, replace, from, data);
                            });
@@ -315,14 +304,14 @@ void register_files_service(Host& host) {
   // A stored attachment's copy under a new label (other files keep their path);
   // answers the path to use from now on.
   ops.add(QStringLiteral("files.renameAttachment"), Who::Both,
-          [pool](const CallContext& c, const QJsonValue& args, Reply reply) {
+          [off](const CallContext& c, const QJsonValue& args, Reply reply) {
             QString error;
             auto path = path_arg(args, QStringLiteral("path"), &error);
             if (!path) return reply.fail(error);
             auto label = string_arg(args, QStringLiteral("label"), &error);
             if (!label) return reply.fail(error);
             const QString dataDir = c.host.config().dataDir;
-            run_off_thread(pool.get(), reply, [dataDir, path = *path, label = *label] {
+            run_off_thread(off, reply, [dataDir, path = *path, label = *label] {
               const auto renamed =
                   library::rename_attachment(fs_path(dataDir), fs_path(path), label.toStdString());
               return answer_string(
@@ -353,7 +342,7 @@ void register_files_service(Host& host) {
   // The one-page PDF of a JPEG picture: written to `path` when given, else answered
   // as base64.
   ops.add(QStringLiteral("files.pdfWrap"), Who::Both,
-          [pool](const CallContext&, const QJsonValue& args, Reply reply) {
+          [off](const CallContext&, const QJsonValue& args, Reply reply) {
             QString error;
             auto decoded =
                 QByteArray::fromBase64Encoding(args[QLatin1String("jpeg")].toString().toLatin1(),
@@ -371,7 +360,7 @@ void register_files_service(Host& host) {
               if (!path) return reply.fail(error);
             }
             const files::PdfWrapSize size{uint32_t(*iw), uint32_t(*ih), *pw, *ph};
-            run_off_thread(pool.get(), reply, [jpeg = *decoded, size, path]() -> Outcome {
+            run_off_thread(off, reply, [jpeg = *decoded, size, path]() -> Outcome {
               const std::string pdf =
                   files::pdf_wrap(std::string_view(jpeg.data(), jpeg.size()), size);
               if (!path) return answer_string(QString::fromLatin1(bytes(pdf).toBase64()));
