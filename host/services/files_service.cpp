@@ -24,6 +24,7 @@
 #include "host/services/args.hpp"
 #include "host/services/atomic_write.hpp"
 #include "host/services/off_thread.hpp"
+#include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 
 namespace vandrel::host {
@@ -259,15 +260,12 @@ void register_files_service(Host& host) {
             const auto clash = library::diagram_file_clash(
                 project, args[QLatin1String("name")].toString().toStdString());
             if (!clash) return reply.ok(QJsonValue());
-            const json::Value out = json::Value::object({{"existing", clash->existing},
-                                                         {"keepBoth", clash->keep_both},
-                                                         {"title", clash->question.title},
-                                                         {"message", clash->question.message},
-                                                         {"kind", clash->question.kind},
-                                                         {"ok", clash->question.ok},
-                                                         {"cancel", clash->question.cancel},
-                                                         {"other", clash->other}});
-            reply.ok(QJsonDocument::fromJson(bytes(json::write(out))).object());
+            QJsonObject out = confirmation_json(clash->question);
+            out[QStringLiteral("existing")] =
+                QJsonDocument::fromJson(bytes(json::write(clash->existing))).object();
+            out[QStringLiteral("keepBoth")] = qs(clash->keep_both);
+            out[QStringLiteral("other")] = qs(clash->other);
+            reply.ok(out);
           });
 
   ops.add(QStringLiteral("files.copyInto"), Who::Main,
