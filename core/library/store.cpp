@@ -448,14 +448,19 @@ void LibraryStore::remove_stale_temporary_files() const {
       if (name.starts_with(prefix) && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
     }
   }
-  // So do the writes of pictures, attachments and drawings, in their folders.
+  // So do the writes of pictures, attachments and drawings, in their folders. The
+  // windows may already be saving a picture or a drawing while the store loads, so a
+  // temporary file written since this store came up (give or take the file system's
+  // coarse clock) is someone's write in progress, not a leftover.
+  const fs::file_time_type spare_from = created_ - std::chrono::seconds(2);
   const fs::path data = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
   for (std::string_view sub : {kPicturesFolderName, kAttachmentsFolderName, kDrawingsFolderName}) {
     std::error_code ec;
     for (fs::directory_iterator it(data / sub, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code ignored;
-      if (is_interrupted_write(it->path().filename().string()) && it->is_regular_file(ignored))
-        fs::remove(it->path(), ignored);
+      if (!is_interrupted_write(it->path().filename().string()) || !it->is_regular_file(ignored)) continue;
+      const fs::file_time_type written = it->last_write_time(ignored);
+      if (!ignored && written < spare_from) fs::remove(it->path(), ignored);
     }
   }
 }

@@ -33,6 +33,7 @@
 // replaced, atomically, in its own folder. A store that is not a regular file (a FIFO, a
 // device) is refused without being opened for a blocking read. A file that could not be
 // read is never written over.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -200,6 +201,8 @@ class LibraryStore {
   void keep_backup() const;
   void remove_journal();
 
+  // When this store came up: temporary files written since are writes in progress.
+  std::filesystem::file_time_type created_ = std::filesystem::file_time_type::clock::now();
   std::filesystem::path file_;
   base::ReplaceOptions replace_;
   ProjectFixup fixup_;

@@ -249,17 +249,24 @@ TEST_F(StoreFiles, AStartRemovesInterruptedWritesInTheDataFoldersAndNothingElse)
       {"attachments", ".incoming-0a1b2c3d-Zx81Q", false},
       {"diagrams", "d1.excalidraw", false},
   };
+  // Left by an earlier run: written an hour ago.
+  const fs::file_time_type earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const Case& c : cases) {
     fs::create_directories(folder_ / c.folder);
     put(folder_ / c.folder / c.name, "x");
+    fs::last_write_time(folder_ / c.folder / c.name, earlier);
   }
+  // A picture being saved while the store loads: written just now, so it is spared.
+  const fs::path in_progress = folder_ / "images" / "fedcba9876543210.png.tmp-0a1b2c3d4e5f";
   LibraryStore look(file());
   ASSERT_TRUE(look.load(kNow, {.write_back = false}));
   for (const Case& c : cases) EXPECT_TRUE(fs::exists(folder_ / c.folder / c.name)) << "a look removes nothing";
   LibraryStore start(file());
+  put(in_progress, "being written");
   ASSERT_TRUE(start.load(kNow));
   for (const Case& c : cases)
     EXPECT_EQ(fs::exists(folder_ / c.folder / c.name), !c.leftover) << c.folder << "/" << c.name;
+  EXPECT_TRUE(fs::exists(in_progress)) << "a write begun since the store came up is not a leftover";
 }
 
 TEST_F(StoreFiles, AJournalOutgrowingItsShareIsFolded) {
