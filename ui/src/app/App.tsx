@@ -179,13 +179,28 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   }, [library.activeProjectId]);
 
   const log = (what: string) => (e: unknown) => console.error(what, e);
+  // The item last asked for and not yet answered: an answer waits for the disk, so a
+  // second link followed before it arrives starts from there, not from the mirror.
+  const selecting = useRef<ItemRef | null>(null);
+  const select = useCallback(
+    (target: ItemRef, failure: string) => {
+      selecting.current = target;
+      void ops
+        .select({ kind: target.kind, id: target.id })
+        .catch(log(failure))
+        .finally(() => {
+          if (selecting.current === target) selecting.current = null;
+        });
+    },
+    [ops],
+  );
   const navigate = useCallback(
     (target: ItemRef) => {
-      const current = mirror.current.active;
+      const current = selecting.current ?? mirror.current.active;
       setTrail((t) => pushTrail(t, current, target));
-      void ops.select({ kind: target.kind, id: target.id }).catch(log('Could not open that item'));
+      select(target, 'Could not open that item');
     },
-    [mirror, ops],
+    [mirror, select],
   );
   const exists = useCallback((ref: ItemRef) => findItem(project, ref) !== undefined, [project]);
   const back = backIndex(trail, exists);
@@ -196,8 +211,8 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     const i = backIndex(t, (ref) => findItem(activeProject(mirror.current), ref) !== undefined);
     if (i < 0) return;
     setTrail(t.slice(0, i));
-    void ops.select(t[i]).catch(log('Could not go back'));
-  }, [mirror, ops]);
+    select(t[i], 'Could not go back');
+  }, [mirror, select]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
