@@ -238,15 +238,15 @@ test('a journal damaged in the middle keeps the records before it and is set asi
 
     const asideFiles = () => readdirSync(dataDir).filter((n) => n.startsWith(`${JOURNAL}.damaged-`));
     app = await startApp({ dataHome });
+    // The window says so as it loads, for a few seconds, and not again on a reload.
+    const page = await app.page('main');
+    await page.getByText(/journal\.damaged-/).waitFor();
+    await app.screenshot(page, 'store-journal-damaged');
     let answer = await load(app);
     assert.equal(projectA(answer).name, 'Name 2');
-    assert.equal(answer.notices.length, 1, JSON.stringify(answer.notices));
-    assert.match(answer.notices[0], /journal|changes|edits/i);
-    // The window shows the notice for a few seconds after it loads: load it afresh.
-    const page = await app.page('main');
-    await page.reload();
-    await page.getByText(answer.notices[0]).waitFor();
-    await app.screenshot(page, 'store-journal-damaged');
+    // Once: the page that opens the library again is not told again.
+    const reopened = await app.call('main', 'library.open');
+    assert.deepEqual(reopened.value.notices, []);
     assert.equal(asideFiles().length, 1);
     assert.deepEqual(readFileSync(join(dataDir, asideFiles()[0])), damaged);
     // A quit folds the journal; the damaged one stays, and is not reported again.
