@@ -40,6 +40,10 @@ TEST(Addresses, ViewerKindByExtension) {
       {"C:\\folder", ViewerKind::kNone},
       {"x.tiff", ViewerKind::kPicture},
       {"noext", ViewerKind::kNone},
+      {"C:\\Docs\\manual.PDF", ViewerKind::kPdf},
+      {"/v/clip.webm#t=3", ViewerKind::kVideo},
+      {"/v/a.b/notes.txt", ViewerKind::kNone},
+      {"/v/folder.pdf/", ViewerKind::kNone},
   };
   for (const auto& [path, kind] : cases) EXPECT_EQ(viewer_kind(path), kind) << path;
 }

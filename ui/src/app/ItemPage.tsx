@@ -32,7 +32,7 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
           openPopout={context.popOut}
           openDiagram={(id) => context.openDiagram(id)}
           exportPage={() => exportItem('checklist', checklist.id)}
-          openViewer={(path, name) => void showInViewer(path, name)}
+          openViewer={(path, name, viewer) => void showInViewer(path, name, viewer)}
           fileDrag={context.fileDrag}
           AttachZone={AttachZone}
         />
@@ -48,7 +48,7 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
         pictures={settings.pictures}
         readingWidth={settings.readingWidth}
         exportDoc={() => exportItem('doc', doc.id)}
-        openViewer={(path, name) => void showInViewer(path, name)}
+        openViewer={(path, name, viewer) => void showInViewer(path, name, viewer)}
       />
     </div>
   );

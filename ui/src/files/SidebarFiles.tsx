@@ -29,7 +29,7 @@ const log = (what: string) => (e: unknown) => console.error(what, e);
 export function openFile(file: { target: string; label: string }) {
   void openResource(
     { kind: 'file', target: file.target, label: file.label },
-    { navigate: () => {}, openViewer: (path, name) => void showInViewer(path, name) },
+    { navigate: () => {}, openViewer: (path, name, viewer) => void showInViewer(path, name, viewer) },
   ).catch(log('Failed to open file'));
 }
 

@@ -27,4 +27,4 @@ export {
   useLinkedFolderScans,
 } from './linkedFolders';
 export { FileRow, LinkedFolders, openFile, useProjectFiles } from './SidebarFiles';
-export { viewerKind, type FolderState, type FolderEntry } from './model';
+export { type FolderState, type FolderEntry } from './model';

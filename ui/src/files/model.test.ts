@@ -10,22 +10,9 @@ import {
   pictureFit,
   safeExportName,
   scrollToKeep,
-  viewerKind,
   type FolderEntry,
   type FolderState,
 } from './model';
-
-describe('viewerKind', () => {
-  it.each([
-    ['photo.JPG?x=1', 'image'],
-    ['C:\\Docs\\manual.PDF', 'pdf'],
-    ['/v/clip.webm#t=3', 'video'],
-    ['/v/a.b/notes.txt', null],
-    ['/v/folder', null],
-    ['/v/folder.pdf/', null],
-    ['scan.tiff', 'image'],
-  ])('%s → %s', (path, kind) => expect(viewerKind(path)).toBe(kind));
-});
 
 describe('folder names and cloud folders', () => {
   it.each([

@@ -1,24 +1,11 @@
-// The files panel's and viewers' own rules: which files open inside, linked-folder
-// states and their orders, names for copies, and the zoom arithmetic. Pure functions.
+// The files panel's and viewers' own rules: linked-folder states and their orders, names
+// for copies, and the zoom arithmetic. Pure functions. Which files open in the in-app
+// viewer is the engine's rule: its answer to opening a link names the viewer.
 import { compareNames } from '../kit/names';
 import type { Arrangement } from '../library/prefs';
 
+/** The in-app viewers, by the names the engine gives them. */
 export type ViewerKind = 'video' | 'image' | 'pdf';
-
-const kindsByExtension: Record<string, ViewerKind> = {};
-for (const e of ['mp4', 'm4v', 'mov', 'webm', 'ogv', 'ogg', 'mkv', 'avi']) kindsByExtension[e] = 'video';
-for (const e of ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'bmp', 'avif', 'heic', 'tif', 'tiff'])
-  kindsByExtension[e] = 'image';
-kindsByExtension.pdf = 'pdf';
-
-/** The viewer for a path, by its extension (after cutting at "?" or "#"); none for others. */
-export function viewerKind(path: string): ViewerKind | null {
-  const cut = path.split(/[?#]/, 1)[0];
-  const last = cut.split(/[\\/]/).pop() ?? '';
-  const dot = last.lastIndexOf('.');
-  if (dot < 0) return null;
-  return kindsByExtension[last.slice(dot + 1).toLowerCase()] ?? null;
-}
 
 /** The path's last component (the whole path when it has none). */
 export function lastComponent(path: string): string {

@@ -1,6 +1,6 @@
 // Each window's one viewer slot: empty, or the file shown in the in-app viewer.
 import { useSyncExternalStore } from 'react';
-import { lastComponent, viewerKind, type ViewerKind } from './model';
+import { lastComponent, type ViewerKind } from './model';
 
 export interface ViewerFile {
   path: string;
@@ -12,10 +12,15 @@ let current: ViewerFile | null = null;
 const listeners = new Set<() => void>();
 const notify = () => listeners.forEach((l) => l());
 
-/** Shows the file in the viewer when it has a viewer kind; false leaves it to the caller. */
-export function showInViewer(path: string, name?: string): boolean {
-  const kind = viewerKind(path);
-  if (!kind) return false;
+const viewers: readonly string[] = ['video', 'image', 'pdf'] satisfies ViewerKind[];
+
+/**
+ * Shows the file in the viewer the engine named for it (its link action's `viewer`);
+ * false, for a viewer this side does not have, leaves it to the caller.
+ */
+export function showInViewer(path: string, name: string | undefined, viewer: string): boolean {
+  if (!viewers.includes(viewer)) return false;
+  const kind = viewer as ViewerKind;
   current = { path, name: name || lastComponent(path), kind };
   notify();
   return true;
