@@ -8,7 +8,6 @@ import {
   orderFolderFiles,
   pageBitmap,
   pictureFit,
-  safeExportName,
   scrollToKeep,
   type FolderEntry,
   type FolderState,
@@ -88,14 +87,6 @@ describe('keepBothName', () => {
     ['archive.tar.gz', ['archive.tar.gz'], 'archive.tar 2.gz'],
     ['README', ['readme'], 'README 2'],
   ])('%s among %j → %s', (name, taken, expected) => expect(keepBothName(name, taken)).toBe(expected));
-});
-
-describe('safeExportName', () => {
-  it.each([
-    ['Load-in: day 1 / stage?', 'Checklist', 'Load-in day 1 stage'],
-    ['  \t ', 'Doc', 'Doc'],
-    ['x'.repeat(100), 'Doc', 'x'.repeat(80)],
-  ])('%j → %j', (name, fallback, expected) => expect(safeExportName(name, fallback)).toBe(expected));
 });
 
 describe('zoom arithmetic', () => {

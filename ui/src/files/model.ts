@@ -98,16 +98,6 @@ export function keepBothName(name: string, taken: Iterable<string>): string {
   }
 }
 
-/** An item's name made safe for a file name, or the fallback when nothing is left. */
-export function safeExportName(name: string, fallback: string): string {
-  // eslint-disable-next-line no-control-regex
-  const safe = name
-    .replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, ' ')
-    .replace(/\s+/g, ' ')
-    .trim();
-  return Array.from(safe).slice(0, 80).join('').trim() || fallback;
-}
-
 // ---- Zoom ----
 
 export const maxZoom = 8;
