@@ -1,21 +1,11 @@
 // "Export" of a checklist, a doc or a project as a self-contained web page: the engine
 // says what the export would carry, the interface asks about attachments and where to
 // save, and the host writes the page (reporting progress while attachments are read).
-import { host } from '../host/bridge';
 import { reportError } from '../host/conventions';
 import { dialog } from '../host/dialog';
+import { exchangeHost, type ExportKind } from '../host/exchange';
 
-export type ExportKind = 'checklist' | 'doc' | 'project';
-
-interface ExportInfo {
-  files: number;
-  bytes: number;
-  /** The attachments question, or null when the export uses no files. */
-  question: string | null;
-  title: string;
-  dialogTitle: string;
-  fileName: string;
-}
+export type { ExportKind };
 
 /** "Exporting… 40%" while attachments are read; null when there is nothing to count. */
 export function progressText(done: number, total: number): string | null {
@@ -44,7 +34,7 @@ function showProgress(): { update: (text: string | null) => void; remove: () => 
  */
 export async function exportItem(kind: ExportKind, id: string, kicker?: string): Promise<string | null> {
   try {
-    const info = await host.call<ExportInfo>('exchange.exportInfo', { kind, id });
+    const info = await exchangeHost.exportInfo(kind, id);
     let attachments: 'embed' | 'leave-out' = 'leave-out';
     if (info.question !== null) {
       const answer = await dialog.message(info.question, {
@@ -61,11 +51,9 @@ export async function exportItem(kind: ExportKind, id: string, kicker?: string):
     });
     if (!path) return null;
     const progress = showProgress();
-    const stop = host.listen<{ done: number; total: number }>('export:progress', (p) =>
-      progress.update(progressText(p.done, p.total)),
-    );
+    const stop = exchangeHost.onExportProgress((p) => progress.update(progressText(p.done, p.total)));
     try {
-      return await host.call<string>('exchange.exportPage', { kind, id, path, attachments, kicker });
+      return await exchangeHost.exportPage({ kind, id, path, attachments, kicker });
     } finally {
       stop();
       progress.remove();

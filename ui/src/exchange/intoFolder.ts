@@ -1,12 +1,12 @@
 // Items dragged from the sidebar onto a linked folder: checklists and docs become their
 // web pages, drawings their scene or PDF (the drawings' own builder), then the files
 // side copies the file in with its Replace / Keep both question.
-import { host } from '../host/bridge';
+import { exchangeHost } from '../host/exchange';
 import { setExportIntoFolder, type ExportIntoFolder, type FileToWrite } from '../files';
 
 /** The page of one checklist or doc, as the file a folder receives. */
 export async function pageIntoFolder(kind: 'checklist' | 'doc', id: string): Promise<FileToWrite> {
-  const page = await host.call<{ name: string; text: string }>('exchange.pageText', { kind, id });
+  const page = await exchangeHost.pageText(kind, id);
   return { name: page.name, source: { text: page.text } };
 }
 

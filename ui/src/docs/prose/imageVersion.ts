@@ -1,7 +1,7 @@
 // The window's image version: raised when pictures may have changed (a drawing was
 // saved here or in another window), so prose views draw their pictures afresh.
 import { useSyncExternalStore } from 'react';
-import { host } from '../../host/bridge';
+import { events } from '../../host/ops';
 
 let version = 0;
 const listeners = new Set<() => void>();
@@ -21,4 +21,4 @@ export function useImageVersion(): number {
   );
 }
 
-host.listen('diagram:saved', () => bumpImageVersion());
+events.listen('diagram:saved', () => bumpImageVersion());

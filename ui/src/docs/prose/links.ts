@@ -1,18 +1,12 @@
 // Opening links and resources: the engine decides what a target means; this side
 // carries the decision out (navigate, warn, or hand it to the system).
-import { host } from '../../host/bridge';
 import { reportError } from '../../host/conventions';
 import { dialog } from '../../host/dialog';
+import { linksHost, type LinkAction } from '../../host/links';
 import { opener } from '../../host/opener';
 import type { ItemRef } from '../../checklists/types';
 
-export interface LinkAction {
-  action: 'nothing' | 'internal' | 'viewer' | 'path' | 'url' | 'ignore';
-  item?: ItemRef;
-  viewer?: string;
-  target: string;
-  name: string;
-}
+export type { LinkAction };
 
 export interface LinkOpeners {
   navigate: (item: ItemRef) => void;
@@ -55,7 +49,7 @@ async function carryOut(action: LinkAction, shown: string, openers: LinkOpeners)
 
 /** A click on a link in rendered Markdown. */
 export async function openMarkdownLink(target: string, openers: LinkOpeners): Promise<void> {
-  const action = await host.call<LinkAction>('markdown.linkAction', { target });
+  const action = await linksHost.markdownLinkAction(target);
   await carryOut(action, target, openers);
 }
 
@@ -64,13 +58,12 @@ export async function openResource(
   resource: { kind: string; target: string; label: string },
   openers: LinkOpeners,
 ): Promise<void> {
-  const action = await host.call<LinkAction>('markdown.linkAction', resource);
+  const action = await linksHost.resourceAction(resource);
   await carryOut(action, resource.target, openers);
 }
 
 /** Picture rewrites by the engine's picture-reference rules. */
 export const pictureText = {
-  resize: (text: string, target: string, width: number | null) =>
-    host.call<string>('markdown.resizePicture', { text, target, width }),
-  remove: (text: string, target: string) => host.call<string>('markdown.removePicture', { text, target }),
+  resize: linksHost.resizePicture,
+  remove: linksHost.removePicture,
 };
