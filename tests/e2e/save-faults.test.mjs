@@ -254,6 +254,9 @@ test(
           while (Date.now() < end);
         }, 0);
       });
+      // The page must be stuck before the request arrives: a page that answers it asks
+      // the user, and a question waits for its answer however long.
+      await new Promise((r) => setTimeout(r, 500));
       app.child.kill('SIGTERM');
       const { code } = await app.exited;
       assert.equal(code, 3);
