@@ -186,18 +186,6 @@ ssize_t read_some(int fd, char* data, std::size_t n) {
   return static_cast<ssize_t>(got);
 }
 
-std::string random_hex(std::size_t bytes) {
-  unsigned char raw[16];
-  randombytes_buf(raw, bytes);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out.push_back(kDigits[raw[i] >> 4]);
-    out.push_back(kDigits[raw[i] & 15]);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::expected<int, std::string> open_regular_file(const std::filesystem::path& path) {
@@ -328,6 +316,19 @@ std::expected<std::string, std::string> file_digest(const std::filesystem::path&
   }
   ::close(*fd);
   return hasher.hex();
+}
+
+std::string random_hex(std::size_t bytes) {
+  std::string raw(bytes, '\0');
+  randombytes_buf(raw.data(), bytes);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes * 2);
+  for (unsigned char b : raw) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
 }
 
 }  // namespace vandrel::base

@@ -82,4 +82,7 @@ std::expected<CopiedFile, std::string> stream_copy(const std::filesystem::path& 
 // The SHA-256 (64 hex digits) of a regular file, read a block at a time.
 std::expected<std::string, std::string> file_digest(const std::filesystem::path& path);
 
+// `bytes` random bytes from the system's generator, as lower-case hexadecimal digits.
+std::string random_hex(std::size_t bytes);
+
 }  // namespace vandrel::base

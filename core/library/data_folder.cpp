@@ -3,7 +3,6 @@
 #include "core/base/files.hpp"
 #include "core/base/sha256.hpp"
 
-#include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,18 +21,6 @@ void create_folder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) throw FileError("Could not create the folder " + folder.string() + ": " + ec.message());
-}
-
-std::string random_suffix() {
-  unsigned char bytes[6];
-  randombytes_buf(bytes, sizeof bytes);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
 }
 
 }  // namespace
@@ -91,7 +78,7 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, std::string_view bytes) {
   fs::path temp = path;
-  temp += ".tmp-" + random_suffix();
+  temp += ".tmp-" + base::random_hex(6);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) throw FileError("Could not write " + path.string());

@@ -3,7 +3,6 @@
 // record, or the whole file replaced atomically.
 #include "core/library/store.hpp"
 
-#include <sodium.h>
 #include <sys/stat.h>
 
 #include <unordered_set>
@@ -29,17 +28,7 @@ Value built(json::ObjectBuilder& b) { return std::move(b).build(); }
 constexpr std::size_t kMinFoldThreshold = 256 * 1024;
 
 // A fresh store generation: 32 hex digits.
-std::string new_generation() {
-  unsigned char raw[16];
-  randombytes_buf(raw, sizeof raw);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : raw) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
+std::string new_generation() { return base::random_hex(16); }
 
 bool is_generation(const Value& value) {
   if (!value.is_string() || value.as_string().size() != 32) return false;
