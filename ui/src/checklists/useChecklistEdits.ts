@@ -45,21 +45,27 @@ async function confirm(q: Question): Promise<boolean> {
 export function useChecklistEdits(source: { readonly current: EditsSource }) {
   const inFlight = useRef(0);
   const lastSent = useRef<Checklist | null>(null);
+  // The checklist the page showed when the edits on their way began. An answer can
+  // arrive before the page has drawn it; until the page shows a newer checklist, the
+  // last one handed over is still the newest.
+  const sentOver = useRef<Checklist | null>(null);
+  /** The checklist as the next edit will see it. */
+  const current = useCallback(() => {
+    const shown = source.current.checklist;
+    const pending = lastSent.current && (inFlight.current > 0 || shown === sentOver.current);
+    return pending && lastSent.current ? lastSent.current : shown;
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
   const edit = useCallback((change: (c: Checklist) => Checklist) => {
-    const base = inFlight.current > 0 && lastSent.current ? lastSent.current : source.current.checklist;
+    const base = current();
     const next = change(base);
     if (next === base) return;
+    if (base === source.current.checklist) sentOver.current = base;
     lastSent.current = next;
     inFlight.current++;
     Promise.resolve(source.current.updateChecklist(next))
       .catch((e) => console.error('Could not change the checklist', e))
       .finally(() => inFlight.current--);
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
-  /** The checklist as the next edit will see it. */
-  const current = useCallback(
-    () => (inFlight.current > 0 && lastSent.current ? lastSent.current : source.current.checklist),
-    [], // eslint-disable-line react-hooks/exhaustive-deps
-  );
 
   // The undo offer goes 12 s after the last deletion; a newer one restarts the time.
   const [offer, setOffer] = useState<UndoOffer | null>(null);
