@@ -19,6 +19,7 @@
 #include "host/app/quit.hpp"
 #include "host/app/windows.hpp"
 #include "host/services/opener.hpp"
+#include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 #include "host/web/profile.hpp"
 #include "core/base/files.hpp"
@@ -342,13 +343,10 @@ void LibraryService::registerOperations() {
             if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
             auto q = library::delete_project_question(*library_, args[QLatin1String("projectId")].toString().toStdString());
             if (!q || !q->confirm) return reply.ok(QJsonValue());
-            reply.ok(QJsonObject{{QStringLiteral("name"), QString::fromStdString(q->name)},
-                                 {QStringLiteral("items"), q->items},
-                                 {QStringLiteral("title"), QString::fromStdString(q->confirm->title)},
-                                 {QStringLiteral("message"), QString::fromStdString(q->confirm->message)},
-                                 {QStringLiteral("kind"), QString::fromStdString(q->confirm->kind)},
-                                 {QStringLiteral("ok"), QString::fromStdString(q->confirm->ok)},
-                                 {QStringLiteral("cancel"), QString::fromStdString(q->confirm->cancel)}});
+            QJsonObject answer = confirmation_json(*q->confirm);
+            answer.insert(QStringLiteral("name"), qs(q->name));
+            answer.insert(QStringLiteral("items"), q->items);
+            reply.ok(answer);
           });
 
   // A pop-out applies its own edit to its copy of the project at once; the rule is the
