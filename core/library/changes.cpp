@@ -205,7 +205,8 @@ std::optional<DeleteProjectQuestion> delete_project_question(const Value& librar
                              "\u201c" + q.name + "\u201d holds " + std::to_string(q.items) +
                                  " item" + (q.items == 1 ? "" : "s") +
                                  ". Delete the project and everything in it?\n\nIt waits in "
-                                 "Recently deleted for 30 days.",
+                                 "Recently deleted for " +
+                                 std::to_string(kRetentionDays) + " days.",
                              "warning", "Delete", "Cancel"};
   }
   return q;
