@@ -26,6 +26,7 @@ void register_services(Host& host) {
   register_diagrams_service(host);
   register_files_service(host);
   register_diagram_io_service(host);
+  register_names_service(host);
 }
 
 void register_library_service(Host& host) {

@@ -29,5 +29,7 @@ void register_diagram_io_service(Host& host);
 void register_files_service(Host& host);
 // Drawings: ids, their files, the shape library, file names and where they are shown.
 void register_diagrams_service(Host& host);
+// Names taken ignoring case, "keep both" names, and how long deleted things are kept.
+void register_names_service(Host& host);
 
 }  // namespace vandrel::host

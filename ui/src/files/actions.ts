@@ -10,7 +10,8 @@ import type { Project, Resource } from '../library/types';
 import { attachFiles } from './attach';
 import { fileRules, filesHost, renameAttachment } from '../host/files';
 import { announceFolderChange } from './linkedFolders';
-import { folderName, keepBothName, lastComponent } from './model';
+import { namesHost } from '../host/names';
+import { folderName, lastComponent } from './model';
 
 /** "Add a file": the chosen files stay where they are. */
 export async function addFile(ops: LibraryOps, project: Project): Promise<void> {
@@ -34,20 +35,30 @@ export async function addDroppedFiles(ops: LibraryOps, project: Project, paths: 
   if (fresh.length) await ops.addFiles(project.id, fresh);
 }
 
-/** The question asked before removing a file from the project. */
-export function removeQuestion(label: string, usage: { attached: string[]; linked: string[] }): string {
-  const blocks = [`Delete “${label}” from this project?`];
+/**
+ * The question asked before removing a file from the project; a file without a label is
+ * named by the last segment of its path, as the engine names it.
+ */
+export function removeQuestion(
+  file: { label: string; target: string },
+  usage: { attached: string[]; linked: string[] },
+  retentionDays: number,
+): string {
+  const blocks = [`Delete “${file.label || lastComponent(file.target)}” from this project?`];
   if (usage.attached.length)
     blocks.push(['It will be removed from:', ...usage.attached.map((w) => `• ${w}`)].join('\n'));
   if (usage.linked.length)
     blocks.push(['Links to it will become plain text in:', ...usage.linked.map((w) => `• ${w}`)].join('\n'));
-  blocks.push('Recently deleted keeps it for 30 days. The file itself stays on your computer.');
+  blocks.push(`Recently deleted keeps it for ${retentionDays} days. The file itself stays on your computer.`);
   return blocks.join('\n\n');
 }
 
 export async function removeFile(ops: LibraryOps, project: Project, file: Resource): Promise<void> {
-  const usage = await fileRules.fileUsage(project, file.target);
-  const ok = await confirm(removeQuestion(file.label, usage), {
+  const [usage, days] = await Promise.all([
+    fileRules.fileUsage(project, file.target),
+    namesHost.retentionDays(),
+  ]);
+  const ok = await confirm(removeQuestion(file, usage, days), {
     title: 'Delete file',
     kind: 'warning',
     okLabel: 'Delete',
@@ -104,8 +115,8 @@ export async function copyIntoFolder(folder: string, files: readonly FileToWrite
     for (const file of files) {
       let name = file.name;
       let replace = false;
-      const taken = known.find((k) => k.toLowerCase() === name.toLowerCase());
-      if (taken !== undefined) {
+      const { clash, keepBoth } = await namesHost.unique(name, known);
+      if (clash !== null) {
         const answer = await askThreeWay(
           `“${folderName(folder)}” already has “${name}”. Replace it with this one, or keep both?`,
           {
@@ -118,9 +129,9 @@ export async function copyIntoFolder(folder: string, files: readonly FileToWrite
         if (answer === 'cancel') continue;
         if (answer === 'yes') {
           replace = true;
-          name = taken;
+          name = clash;
         } else {
-          name = keepBothName(name, known);
+          name = keepBoth;
         }
       }
       await filesHost.copyInto(folder, name, file.source, replace);

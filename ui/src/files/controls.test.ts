@@ -78,13 +78,27 @@ describe('anchoredPlacement', () => {
 
 describe('removeQuestion', () => {
   it('lists where the file is attached and linked in blocks', () => {
-    expect(removeQuestion('plan.pdf', { attached: ['Project', 'Load-in › Stage'], linked: ['Notes'] })).toBe(
+    expect(
+      removeQuestion(
+        { label: 'plan.pdf', target: '/e/plan.pdf' },
+        { attached: ['Project', 'Load-in › Stage'], linked: ['Notes'] },
+        30,
+      ),
+    ).toBe(
       'Delete “plan.pdf” from this project?\n\nIt will be removed from:\n• Project\n• Load-in › Stage\n\n' +
         'Links to it will become plain text in:\n• Notes\n\n' +
         'Recently deleted keeps it for 30 days. The file itself stays on your computer.',
     );
-    expect(removeQuestion('a', { attached: [], linked: [] })).toBe(
+    expect(removeQuestion({ label: 'a', target: '/e/b' }, { attached: [], linked: [] }, 30)).toBe(
       'Delete “a” from this project?\n\nRecently deleted keeps it for 30 days. The file itself stays on your computer.',
+    );
+  });
+
+  it('names an unlabelled file by the last segment of its path, and says the days it is given', () => {
+    expect(
+      removeQuestion({ label: '', target: 'C:\\Event\\run sheet.pdf' }, { attached: [], linked: [] }, 14),
+    ).toBe(
+      'Delete “run sheet.pdf” from this project?\n\nRecently deleted keeps it for 14 days. The file itself stays on your computer.',
     );
   });
 });

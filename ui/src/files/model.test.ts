@@ -3,7 +3,6 @@ import {
   clampZoom,
   folderName,
   isCloudFolder,
-  keepBothName,
   nextFolderState,
   orderFolderFiles,
   pageBitmap,
@@ -77,16 +76,6 @@ describe('orderFolderFiles', () => {
     expect(names('recent')).toEqual(['a', 'B2', 'b10', 'c']);
     expect(names('oldest')).toEqual(['c', 'b10', 'B2', 'a']);
   });
-});
-
-describe('keepBothName', () => {
-  it.each([
-    ['Plan.pdf', ['plan.pdf'], 'Plan 2.pdf'],
-    ['Plan.pdf', ['plan.pdf', 'PLAN 2.PDF'], 'Plan 3.pdf'],
-    ['.env', ['.env'], '.env 2'],
-    ['archive.tar.gz', ['archive.tar.gz'], 'archive.tar 2.gz'],
-    ['README', ['readme'], 'README 2'],
-  ])('%s among %j → %s', (name, taken, expected) => expect(keepBothName(name, taken)).toBe(expected));
 });
 
 describe('zoom arithmetic', () => {

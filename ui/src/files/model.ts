@@ -1,6 +1,6 @@
-// The files panel's and viewers' own rules: linked-folder states and their orders, names
-// for copies, and the zoom arithmetic. Pure functions. Which files open in the in-app
-// viewer is the engine's rule: its answer to opening a link names the viewer.
+// The files panel's and viewers' own rules: linked-folder states and their orders, and
+// the zoom arithmetic. Pure functions. Which files open in the in-app viewer and the
+// "keep both" names are the engine's rules, asked over the host.
 import { compareNames } from '../kit/names';
 import type { Arrangement } from '../library/prefs';
 
@@ -82,20 +82,6 @@ export function orderFolderFiles(files: readonly FolderEntry[], how: Arrangement
       indexed.sort((a, b) => compareNames(a.f.name, b.f.name) || a.i - b.i);
   }
   return indexed.map((x) => x.f);
-}
-
-/**
- * The first free name for "Keep both": the base name, a space and 2, 3, … before the
- * extension (from the last dot, unless that dot starts the name); compared without case.
- */
-export function keepBothName(name: string, taken: Iterable<string>): string {
-  const lower = new Set([...taken].map((t) => t.toLowerCase()));
-  const dot = name.lastIndexOf('.');
-  const [base, ext] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
-  for (let n = 2; ; n++) {
-    const candidate = `${base} ${n}${ext}`;
-    if (!lower.has(candidate.toLowerCase())) return candidate;
-  }
 }
 
 // ---- Zoom ----

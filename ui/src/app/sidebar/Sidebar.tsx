@@ -28,6 +28,7 @@ import {
 } from '../../files';
 import { confirm } from '../../host/conventions';
 import { diagramsHost } from '../../host/diagrams';
+import { namesHost } from '../../host/names';
 import { Icon, Mark } from '../../kit/icons';
 import { useSidebarDrag } from './useSidebarDrag';
 import {
@@ -107,8 +108,9 @@ export function Sidebar(props: SidebarProps) {
     const hasContent =
       kind === 'checklist' ? stepCount(item as Checklist) > 0 : (item as Doc).body.trim() !== '';
     if (hasContent) {
+      const days = await namesHost.retentionDays();
       const ok = await confirm(
-        `“${item.name}” has content in it. Delete this ${kind}?\n\nIt waits in Recently deleted for 30 days.`,
+        `“${item.name}” has content in it. Delete this ${kind}?\n\nIt waits in Recently deleted for ${days} days.`,
         { title: `Delete ${kind}`, kind: 'warning', okLabel: 'Delete', cancelLabel: 'Cancel' },
       );
       if (!ok) return;
