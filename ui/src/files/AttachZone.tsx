@@ -2,6 +2,7 @@
 // from the computer (copied into the attachments) and file rows from the sidebar.
 import { useEffect, useRef, useState } from 'react';
 import { useNotice } from '../kit/Notice';
+import { lastComponent } from '../kit/paths';
 import type { Resource } from '../library/types';
 import { attachFiles } from './attach';
 import { fileRefType, fileRowType, registerDropZone, useFileDrag } from './fileDrag';
@@ -91,7 +92,7 @@ export function AttachZone({ label = 'Drop to attach', attached = [], onAttach, 
         }
         const ref: Resource = {
           id: crypto.randomUUID(),
-          label: row.label ?? target.split(/[\\/]/).pop() ?? target,
+          label: row.label ?? lastComponent(target),
           kind: 'file',
           target: row.target ?? target,
           ...(typeof row.hash === 'string' && row.hash ? { hash: row.hash } : {}),

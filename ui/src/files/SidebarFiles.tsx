@@ -22,6 +22,7 @@ import { fileRefType, fileRowType, fileDragState, registerDropZone, useFileDrag 
 import { fileRules, type ProjectFile } from '../host/files';
 import { folderName, isCloudFolder, orderFolderFiles, type FolderEntry, type FolderState } from './model';
 import { showInViewer } from './viewerSlot';
+import { lastComponent } from '../kit/paths';
 
 const log = (what: string) => (e: unknown) => console.error(what, e);
 
@@ -161,7 +162,7 @@ function FolderDropZone({
       (paths) =>
         void copyIntoFolder(
           folder,
-          paths.map((p) => ({ name: p.split(/[\\/]/).pop() ?? p, source: { from: p } })),
+          paths.map((p) => ({ name: lastComponent(p), source: { from: p } })),
         ),
     );
   }, [dragging, folder]);
@@ -432,7 +433,7 @@ function SubfolderHeading(props: {
       (paths) =>
         void copyIntoFolder(
           into,
-          paths.map((p) => ({ name: p.split(/[\\/]/).pop() ?? p, source: { from: p } })),
+          paths.map((p) => ({ name: lastComponent(p), source: { from: p } })),
         ),
     );
   }, [dragging, into]);

@@ -11,7 +11,8 @@ import { attachFiles } from './attach';
 import { fileRules, filesHost, renameAttachment } from '../host/files';
 import { announceFolderChange } from './linkedFolders';
 import { namesHost } from '../host/names';
-import { folderName, lastComponent } from './model';
+import { lastComponent } from '../kit/paths';
+import { folderName } from './model';
 
 /** "Add a file": the chosen files stay where they are. */
 export async function addFile(ops: LibraryOps, project: Project): Promise<void> {

@@ -2,18 +2,11 @@
 // the zoom arithmetic. Pure functions. Which files open in the in-app viewer and the
 // "keep both" names are the engine's rules, asked over the host.
 import { compareNames } from '../kit/names';
+import { lastComponent } from '../kit/paths';
 import type { Arrangement } from '../library/prefs';
 
 /** The in-app viewers, by the names the engine gives them. */
 export type ViewerKind = 'video' | 'image' | 'pdf';
-
-/** The path's last component (the whole path when it has none). */
-export function lastComponent(path: string): string {
-  const trimmed = path.replace(/[\\/]+$/, '');
-  const i = Math.max(trimmed.lastIndexOf('/'), trimmed.lastIndexOf('\\'));
-  const name = trimmed.slice(i + 1);
-  return name || path;
-}
 
 /** A linked folder's display name. */
 export const folderName = lastComponent;

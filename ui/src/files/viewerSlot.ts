@@ -1,6 +1,7 @@
 // Each window's one viewer slot: empty, or the file shown in the in-app viewer.
 import { useSyncExternalStore } from 'react';
-import { lastComponent, type ViewerKind } from './model';
+import { lastComponent } from '../kit/paths';
+import type { ViewerKind } from './model';
 
 export interface ViewerFile {
   path: string;

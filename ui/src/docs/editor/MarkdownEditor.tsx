@@ -28,7 +28,8 @@ import {
   type LinkAt,
 } from './commands';
 import { Echoes } from './echoes';
-import { intakeFailure, markdownFor, pictureExtensions, type Incoming } from './intake';
+import { pictureExtensions } from '../../kit/paths';
+import { intakeFailure, markdownFor, type Incoming } from './intake';
 import { DiagramMenu, ItemsMenu, linkableItems } from './InsertMenus';
 import { LinkBar, LinkBox, type LinkBarState, type LinkBoxState } from './LinkBox';
 import { richMode } from './rich';

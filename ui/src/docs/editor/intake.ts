@@ -4,12 +4,9 @@
 // other files are attached to the project and linked; each lands in a block of its
 // own, pictures first. The Markdown and the stored names are the engine's.
 import type { Resource } from '../../library/types';
-import { lastComponent } from '../../files/model';
+import { isPicturePath, lastComponent } from '../../kit/paths';
 import { markdownText, pictures } from '../../host/pictures';
 import { baseName } from './commands';
-
-/** The pictures an editor places (others dropped on it are attached as files). */
-export const pictureExtensions = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'];
 
 /**
  * Something arriving in the editor: a file the page holds (pasted, or dropped on the
@@ -20,9 +17,6 @@ export type Incoming = { file: File; pasted?: boolean } | { path: string; pictur
 
 /** Attaches files on the computer to the project (the library context's attachFiles). */
 export type Attach = (paths: string[]) => Promise<Resource[]>;
-
-const isPicturePath = (path: string) =>
-  pictureExtensions.includes((lastComponent(path).split('.').pop() ?? '').toLowerCase());
 
 /** The absolute path Qt WebEngine gives dropped files, when it does. */
 function pathOf(file: File): string | null {
