@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import '../../../assets/css/app.css';
 import { windowLabel } from '../host/bridge';
-import { events, windows } from '../host/ops';
+import { events } from '../host/ops';
 import { LibraryProvider, type LibraryContextValue } from '../library/context';
 import { libraryOps, type LibraryOps } from '../library/ops';
 import {
@@ -13,19 +13,21 @@ import {
   sidebarWidthLimits,
   usePref,
 } from '../library/prefs';
-import { LibraryMirror, libraryService, type LoadResult, type Unreadable } from '../library/service';
+import { type LibraryMirror, libraryService } from '../library/service';
 import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
 import { About } from './About';
 import { Guard } from './Guard';
 import { laterWork } from '../kit/later';
 import { Notice, useNotice } from '../kit/Notice';
 import { ItemPage } from './ItemPage';
+import { LoadScreen } from './LoadScreen';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { backShortcut } from '../kit/platform';
 import { RecentlyDeleted } from './RecentlyDeleted';
 import { quitAfterSaving, SaveProblem } from './SaveProblem';
 import { SettingsPanel } from './Settings';
 import { Sidebar } from './sidebar/Sidebar';
+import { useLibraryLoad } from './useLibraryLoad';
 import { installZoom } from './zoom';
 import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
 import { diagramIntoFolder } from '../diagrams/intoFolder';
@@ -40,12 +42,6 @@ import {
   useLinkedFolderScans,
   ViewerHost,
 } from '../files';
-
-type Loaded =
-  | { status: 'loading' }
-  | Unreadable
-  | { status: 'failed'; message: string }
-  | { status: 'ready'; mirror: LibraryMirror<Library>; notices: string[] };
 
 declare global {
   interface Window {
@@ -84,75 +80,10 @@ function OtherWindowRoot() {
 }
 
 function MainRoot() {
-  const [loaded, setLoaded] = useState<Loaded>({ status: 'loading' });
-  const [busy, setBusy] = useState(false);
   useReadingWidth();
   useEffect(() => installZoom(), []);
-  const live = useRef(true);
-  const settle = useCallback((load: Promise<LoadResult<Library>>) => {
-    load
-      .then((r) => {
-        if (!live.current) return;
-        if (r.status === 'ok')
-          setLoaded({ status: 'ready', mirror: new LibraryMirror(r.library), notices: r.notices });
-        else setLoaded(r);
-      })
-      .catch((e: Error) => live.current && setLoaded({ status: 'failed', message: e.message }))
-      .finally(() => live.current && setBusy(false));
-  }, []);
-  useEffect(() => {
-    live.current = true;
-    settle(libraryService.load<Library>());
-    return () => {
-      live.current = false;
-    };
-  }, [settle]);
-  // Until the library is there nothing needs saving: a quit goes at once.
-  const ready = loaded.status === 'ready';
-  useEffect(() => {
-    if (ready) return;
-    return events.listen('app:close-requested', () => void windows.destroy('main'));
-  }, [ready]);
-
-  if (loaded.status === 'loading') return <div className="vdl-loading">Loading…</div>;
-  if (loaded.status === 'unreadable' || loaded.status === 'failed') {
-    const act = (load: () => Promise<LoadResult<Library>>) => () => {
-      setBusy(true);
-      settle(load());
-    };
-    return (
-      <div className="vdl-blocked" role="alert">
-        <h1>The library could not be read</h1>
-        {loaded.status === 'unreadable' ? (
-          <>
-            <p>
-              The store file <code>{loaded.file}</code> could not be read: {loaded.message}
-            </p>
-            <p>The file is left untouched, and nothing will be saved while this window is open.</p>
-            <div className="vdl-blocked-actions">
-              <button type="button" onClick={() => void libraryService.openDataFolder().catch(() => {})}>
-                Open the data folder
-              </button>
-              {loaded.backupDate && (
-                <button
-                  type="button"
-                  disabled={busy}
-                  onClick={act(() => libraryService.restoreBackup<Library>())}
-                >
-                  Restore the backup from {loaded.backupDate}
-                </button>
-              )}
-              <button type="button" disabled={busy} onClick={act(() => libraryService.startEmpty<Library>())}>
-                Start with an empty library
-              </button>
-            </div>
-          </>
-        ) : (
-          <p>{loaded.message}</p>
-        )}
-      </div>
-    );
-  }
+  const { loaded, busy, retry } = useLibraryLoad();
+  if (loaded.status !== 'ready') return <LoadScreen loaded={loaded} busy={busy} retry={retry} />;
   return <MainWindow mirror={loaded.mirror} notices={loaded.notices} />;
 }
 
