@@ -1,5 +1,6 @@
 // The main window: loads the library, lays out the sidebar, the divider and the page
-// area, keeps the back trail, opens the dialogs and answers the host's events.
+// area, keeps the back trail and opens the dialogs. The load and its screens, and the
+// answers to the host's events, are in files of their own beside it.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import '../../../assets/css/app.css';
 import { windowLabel } from '../host/bridge';
@@ -13,7 +14,7 @@ import {
   sidebarWidthLimits,
   usePref,
 } from '../library/prefs';
-import { type LibraryMirror, libraryService } from '../library/service';
+import type { LibraryMirror } from '../library/service';
 import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
 import { About } from './About';
 import { Guard } from './Guard';
@@ -24,9 +25,10 @@ import { LoadScreen } from './LoadScreen';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { backShortcut } from '../kit/platform';
 import { RecentlyDeleted } from './RecentlyDeleted';
-import { quitAfterSaving, SaveProblem } from './SaveProblem';
+import { SaveProblem } from './SaveProblem';
 import { SettingsPanel } from './Settings';
 import { Sidebar } from './sidebar/Sidebar';
+import { useHostEvents } from './useHostEvents';
 import { useLibraryLoad } from './useLibraryLoad';
 import { installZoom } from './zoom';
 import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
@@ -170,29 +172,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   }, []);
 
   // ---- Host events and saving ----
-  useEffect(() => {
-    const stops = [
-      events.listen('settings', () => open('settings')),
-      events.listen('open-in-window', () => {
-        // Items open in windows of their own in a later version.
-        if (mirror.current.active) say(laterWork);
-      }),
-      // Saves first; asks before losing changes that cannot be written.
-      events.listen('app:close-requested', () => void quitAfterSaving()),
-      events.listen('popout:closed', () => {}),
-    ];
-    const onBlur = () => void libraryService.focusChanged().catch(log('Save failed'));
-    const onVisibility = () => {
-      if (document.visibilityState === 'hidden') onBlur();
-    };
-    window.addEventListener('blur', onBlur);
-    document.addEventListener('visibilitychange', onVisibility);
-    return () => {
-      stops.forEach((s) => s());
-      window.removeEventListener('blur', onBlur);
-      document.removeEventListener('visibilitychange', onVisibility);
-    };
-  }, [mirror, say]);
+  useHostEvents(mirror, say, () => open('settings'));
 
   // ---- Files: linked folders, files dropped onto the window ----
   useLinkedFolderScans(project?.id, linkedFoldersOf(project));
