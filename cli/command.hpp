@@ -75,5 +75,7 @@ std::expected<std::string, std::string> now_option(const Args& args);
 
 #define VANDREL_CLI_CONCAT_(a, b) a##b
 #define VANDREL_CLI_CONCAT(a, b) VANDREL_CLI_CONCAT_(a, b)
-#define VANDREL_CLI_COMMAND(...) \
-  static const ::vandrel::cli::Registrar VANDREL_CLI_CONCAT(vandrel_cli_registrar_, __LINE__){__VA_ARGS__}
+#define VANDREL_CLI_COMMAND(...)                                                                \
+  static const ::vandrel::cli::Registrar VANDREL_CLI_CONCAT(vandrel_cli_registrar_, __LINE__) { \
+    __VA_ARGS__                                                                                 \
+  }

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -36,8 +36,7 @@ std::string read_input(std::string_view path, std::istream& in) {
 std::expected<std::string, std::string> now_option(const Args& args) {
   const std::optional<std::string> text = args.value("--now");
   if (!text) return library::now_text();
-  static const std::regex full(
-      R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2}))");
+  static const std::regex full(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2}))");
   const auto time = std::regex_match(*text, full) ? library::parse_time(*text) : std::nullopt;
   if (!time)
     return std::unexpected("--now needs a full time such as 2026-01-31T12:00:00.000Z, not \"" +
@@ -93,7 +92,8 @@ const Command* find(std::string_view name) {
 
 void print_help(std::ostream& out) {
   auto all = registry();
-  std::sort(all.begin(), all.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+  std::sort(all.begin(), all.end(),
+            [](const Command& a, const Command& b) { return a.name < b.name; });
   out << version_line() << " — " << app_info::description << "\n"
       << "The engine of the Vandrel desktop application, for scripts and checks.\n\n"
       << "Usage: vandrel-cli COMMAND [ARGS…]\n"

@@ -63,10 +63,9 @@ int run(std::span<const std::string> args, Io io) {
     io.err << "vandrel-cli store-load: the index could not be read; the projects are in the "
               "order of their entries\n";
   if (loaded->unreadable_projects > 0)
-    io.err << "vandrel-cli store-load: " << loaded->unreadable_projects
-           << " project entr" << (loaded->unreadable_projects == 1 ? "y" : "ies")
-           << " could not be read and " << (loaded->unreadable_projects == 1 ? "is" : "are")
-           << " left as stored\n";
+    io.err << "vandrel-cli store-load: " << loaded->unreadable_projects << " project entr"
+           << (loaded->unreadable_projects == 1 ? "y" : "ies") << " could not be read and "
+           << (loaded->unreadable_projects == 1 ? "is" : "are") << " left as stored\n";
   io.out << json::write(loaded->library, {.indent = indent}) << "\n";
   return kOk;
 }

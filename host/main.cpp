@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     host.emplace(*context.config);
     register_services(*host);
     install_application(*host);
-    if (!host->windows().createMain()) throw std::runtime_error("the main window could not be created");
+    if (!host->windows().createMain())
+      throw std::runtime_error("the main window could not be created");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vandrel: the application could not be built: %s\n", e.what());
     return 1;

@@ -96,10 +96,11 @@ TEST_F(CliLibraryTest, StoreLoadTouchesNothingAroundTheStore) {
   const std::string gen = "0123456789abcdef0123456789abcdef";
   put(data / "vandrel.json", R"({"generation": ")" + gen + R"(", "meta": {"projectIds": ["A"]},
       "project:A": {"project": {"id": "A", "name": "Alpha"}}})");
-  const std::string record = R"({"set":{"project:A":{"project":{"id":"A","name":"Beta"}}},"delete":[]})";
+  const std::string record =
+      R"({"set":{"project:A":{"project":{"id":"A","name":"Beta"}}},"delete":[]})";
   // A record whose checksum is wrong.
-  put(data / "vandrel.json.journal", "VANDREL-JOURNAL 2 " + gen + "\n" + std::to_string(record.size()) +
-                                         " 0\n" + record + "\n");
+  put(data / "vandrel.json.journal",
+      "VANDREL-JOURNAL 2 " + gen + "\n" + std::to_string(record.size()) + " 0\n" + record + "\n");
   const std::string journal = read(data / "vandrel.json.journal");
   Outcome r = run("store-load " + data.string(), folder_);
   EXPECT_EQ(r.code, 0) << r.err;
@@ -121,9 +122,10 @@ TEST_F(CliLibraryTest, AFolderGivenAsAFileFailsWithAMessage) {
   const std::string dir = (folder_ / "data").string();
   put(folder_ / "ops.json", "[]");
   put(folder_ / "lib.json", R"({"projects": []})");
-  for (const std::string& args : {"normalize " + dir, "links " + dir, "render " + dir,
-                                  "names content " + dir, "apply " + dir + " " + (folder_ / "ops.json").string(),
-                                  "apply " + (folder_ / "lib.json").string() + " " + dir}) {
+  for (const std::string& args :
+       {"normalize " + dir, "links " + dir, "render " + dir, "names content " + dir,
+        "apply " + dir + " " + (folder_ / "ops.json").string(),
+        "apply " + (folder_ / "lib.json").string() + " " + dir}) {
     Outcome r = run(args, folder_);
     EXPECT_EQ(r.code, 1) << args;
     EXPECT_THAT(r.err, HasSubstr("is a folder")) << args;
@@ -139,8 +141,8 @@ TEST_F(CliLibraryTest, NowMustBeAFullTimeText) {
   const std::string commands[] = {"normalize --now {} " + lib, "store-load --now {} " + data,
                                   "apply --now {} " + lib + " " + (folder_ / "ops.json").string()};
   for (const std::string& command : commands) {
-    for (const char* bad : {"2026-01-31", "2026-01-31T12:00", "yesterday", "2026-02-30T12:00:00.000Z",
-                            "2026-01-31T12:00:00.000"}) {
+    for (const char* bad : {"2026-01-31", "2026-01-31T12:00", "yesterday",
+                            "2026-02-30T12:00:00.000Z", "2026-01-31T12:00:00.000"}) {
       std::string args = command;
       args.replace(args.find("{}"), 2, bad);
       Outcome r = run(args, folder_);

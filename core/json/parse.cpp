@@ -128,7 +128,9 @@ class Reader {
 
  private:
   unsigned char at(std::size_t i) const { return static_cast<unsigned char>(s_[i]); }
-  [[noreturn]] void fail(std::size_t where, std::string why) { throw Failure{where, std::move(why)}; }
+  [[noreturn]] void fail(std::size_t where, std::string why) {
+    throw Failure{where, std::move(why)};
+  }
   [[noreturn]] void end_fail() { fail(s_.size(), "unexpected end of text"); }
   void ws() {
     while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
@@ -281,10 +283,11 @@ class Reader {
       const std::string_view plain = s_.substr(p_ + 1, i - p_ - 1);
       p_ = i + 1;
       // Most names are one of the last few seen: a cheap slot first, the full table after.
-      Key& slot = recent_[plain.empty() ? 0
-                                        : (plain.size() * 31 + static_cast<unsigned char>(plain[0]) * 7 +
-                                           static_cast<unsigned char>(plain.back())) %
-                                              recent_.size()];
+      Key& slot =
+          recent_[plain.empty() ? 0
+                                : (plain.size() * 31 + static_cast<unsigned char>(plain[0]) * 7 +
+                                   static_cast<unsigned char>(plain.back())) %
+                                      recent_.size()];
       if (slot == plain) return slot;
       if (auto it = names_.find(plain); it != names_.end()) return slot = it->second;
       return slot = remember(Key(plain));
@@ -344,15 +347,32 @@ class Reader {
           continue;
         }
         switch (e) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
-          default: fail(p_, "invalid escape \\" + std::string(1, e));
+          case '"':
+            out += '"';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '/':
+            out += '/';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 't':
+            out += '\t';
+            break;
+          default:
+            fail(p_, "invalid escape \\" + std::string(1, e));
         }
         p_ += 2;
         continue;
@@ -410,7 +430,8 @@ class Reader {
     const char* last = text.data() + text.size();
     if (integral) {
       int64_t i;
-      if (std::from_chars(first, last, i).ec == std::errc()) return Value(static_cast<long long>(i));
+      if (std::from_chars(first, last, i).ec == std::errc())
+        return Value(static_cast<long long>(i));
       uint64_t u;
       if (std::from_chars(first, last, u).ec == std::errc())
         return Value(static_cast<unsigned long long>(u));

@@ -12,10 +12,10 @@
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
 #endif
+#include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <concepts>
-#include <compare>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -95,7 +95,9 @@ class Key {
   operator std::string_view() const noexcept { return node_->text; }
   std::size_t size() const noexcept { return node_->text.size(); }
   bool empty() const noexcept { return node_->text.empty(); }
-  bool starts_with(std::string_view prefix) const noexcept { return node_->text.starts_with(prefix); }
+  bool starts_with(std::string_view prefix) const noexcept {
+    return node_->text.starts_with(prefix);
+  }
 
   friend bool operator==(const Key& a, const Key& b) noexcept {
     return a.node_ == b.node_ || a.node_->text == b.node_->text;
@@ -104,7 +106,9 @@ class Key {
   friend bool operator==(const Key& a, const std::string& b) noexcept { return a.node_->text == b; }
   friend bool operator==(const Key& a, const char* b) noexcept { return a.node_->text == b; }
   friend std::string operator+(std::string a, const Key& b) { return a += b.str(); }
-  friend std::string operator+(const Key& a, std::string_view b) { return a.str() + std::string(b); }
+  friend std::string operator+(const Key& a, std::string_view b) {
+    return a.str() + std::string(b);
+  }
 
   friend std::strong_ordering operator<=>(const Key& a, const Key& b) noexcept {
     return a.node_->text <=> b.node_->text;
@@ -205,8 +209,7 @@ class Value {
   const Value& operator[](std::string_view key) const noexcept;
   const Value& operator[](const char* key) const noexcept { return (*this)[std::string_view(key)]; }
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  const Value& operator[](I index) const noexcept {
+  requires(!std::same_as<I, bool>) const Value& operator[](I index) const noexcept {
     if constexpr (std::is_signed_v<I>)
       if (index < 0) return null_ref();
     return item_at(static_cast<std::size_t>(index));

@@ -3,7 +3,6 @@
 #include "core/base/files.hpp"
 #include "core/base/sha256.hpp"
 
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>

@@ -167,10 +167,8 @@ Value normalize_checklist_value(const Value& c) {
   sections = records_of(stored_sections, normalize_section);
   if (sections.empty()) {
     // Older form: the steps sit on the checklist itself.
-    sections = Value::array({Value::object({{"id", new_id()},
-                                            {"name", ""},
-                                            {"collapsed", false},
-                                            {"tasks", steps_of(c["tasks"])}})});
+    sections = Value::array({Value::object(
+        {{"id", new_id()}, {"name", ""}, {"collapsed", false}, {"tasks", steps_of(c["tasks"])}})});
   }
   // A checklist without an id could never be opened, linked or ticked, and one without a
   // name would show nothing at all; both get the plain defaults.

@@ -105,7 +105,8 @@ Value patch_of(const Value& before, const Value& after) {
 
 std::size_t index_of(const Value& marker_value, const Value& old_array) {
   const Value& i = marker_value["i"];
-  if (!i.is_integer() || i.as_int() < 0 || static_cast<std::size_t>(i.as_int()) >= old_array.size()) {
+  if (!i.is_integer() || i.as_int() < 0 ||
+      static_cast<std::size_t>(i.as_int()) >= old_array.size()) {
     misfit("element index out of range");
   }
   return static_cast<std::size_t>(i.as_int());

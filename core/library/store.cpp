@@ -134,7 +134,8 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     // now would become the next backup. The store stays blocked until the backup is
     // restored or the user chooses an empty library.
     if (auto backup = readable_backup()) {
-      blocked_ = "The library file is missing, but a backup from " + backup->date + " is beside it.";
+      blocked_ =
+          "The library file is missing, but a backup from " + backup->date + " is beside it.";
       return std::unexpected(*blocked_);
     }
   }
@@ -165,9 +166,10 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     struct stat info {};
     if (::stat(source.c_str(), &info) == 0) {
       base_exists_ = true;
-      base_ = BaseId{static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
-                     static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
-                         static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
+      base_ =
+          BaseId{static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
+                 static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
+                     static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
     }
   }
   const bool from_disk = read.status == base::ReadStatus::Ok;
@@ -196,10 +198,9 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   }
   // A backup only ever holds a library the user had: never the sample, nor the empty
   // library chosen in place of an unreadable store.
-  const bool worth_a_backup =
-      options.write_back && from_disk &&
-      (decoded.source == LoadSource::Upgraded ||
-       (decoded.source == LoadSource::Stored && !decoded.projects.empty()));
+  const bool worth_a_backup = options.write_back && from_disk &&
+                              (decoded.source == LoadSource::Upgraded ||
+                               (decoded.source == LoadSource::Stored && !decoded.projects.empty()));
 
   if (outcome.source != LoadSource::Stored) {
     outcome.needs_write = true;
@@ -246,12 +247,14 @@ LibraryStore::Changes LibraryStore::changes_since_saved(const Value& library, st
     key += project_id(project);
     auto was = saved_projects_.find(key);
     if (was != saved_projects_.end()) {
-      if (was->second.seen == generation) return;  // a second project with one id: never two entries
+      if (was->second.seen == generation)
+        return;  // a second project with one id: never two entries
       was->second.seen = generation;
       if (was->second.project.same(project)) return;
     }
     changes.projects.emplace_back(key, project);
-    changes.set.emplace_back(key, built(json::ObjectBuilder(2).add("project", project).add("updatedAt", stamp)));
+    changes.set.emplace_back(
+        key, built(json::ObjectBuilder(2).add("project", project).add("updatedAt", stamp)));
     ++stats.projects_written;
     ++stats.projects_serialised;
   };
@@ -294,14 +297,16 @@ void LibraryStore::apply(StoreContent& content, const Changes& changes) const {
 }
 
 void LibraryStore::remember_saved(const Value& library, const Changes& changes) {
-  for (const auto& [key, project] : changes.projects) saved_projects_[key] = Saved{project, write_count_};
+  for (const auto& [key, project] : changes.projects)
+    saved_projects_[key] = Saved{project, write_count_};
   for (const std::string& key : changes.forget) saved_projects_.erase(key);
   saved_index_ = changes.index;
   last_saved_ = library;
 }
 
 std::size_t LibraryStore::fold_threshold() const {
-  return fold_threshold_ ? *fold_threshold_ : std::max<std::size_t>(kMinFoldThreshold, base_.size / 4);
+  return fold_threshold_ ? *fold_threshold_
+                         : std::max<std::size_t>(kMinFoldThreshold, base_.size / 4);
 }
 
 bool LibraryStore::fold_due() const {
@@ -330,7 +335,8 @@ std::expected<WriteStats, std::string> LibraryStore::write(const Value& library,
   // No store file to continue (first start), one still in the older layout, one without
   // a generation to name, or changes only memory holds: the whole file is written.
   std::optional<Failure> journal_failure;
-  if (base_exists_ && !drop_state_ && !whole_due_ && !(journal_size_ == 0 && store_generation_.empty())) {
+  if (base_exists_ && !drop_state_ && !whole_due_ &&
+      !(journal_size_ == 0 && store_generation_.empty())) {
     auto appended = append_record(changes, stats);
     if (appended) {
       apply(content_, changes);
@@ -364,7 +370,8 @@ std::expected<WriteStats, std::string> LibraryStore::write(const Value& library,
   return stats;
 }
 
-std::expected<void, LibraryStore::Failure> LibraryStore::write_whole(const StoreContent& content, WriteStats* stats) {
+std::expected<void, LibraryStore::Failure> LibraryStore::write_whole(const StoreContent& content,
+                                                                     WriteStats* stats) {
   std::vector<std::string> texts;
   const std::vector<StoreContent::Entry>& entries = content.entries();
   texts.reserve(entries.size() * 2);
@@ -403,9 +410,10 @@ std::expected<void, LibraryStore::Failure> LibraryStore::write_whole(const Store
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     base_exists_ = true;
-    base_ = BaseId{static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
-                   static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
-                       static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
+    base_ =
+        BaseId{static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
+               static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
+                   static_cast<std::uint64_t>(info.st_mtim.tv_nsec)};
   }
   // The journal continued the file just replaced; its header no longer matches, and it
   // goes now so it is not read again.
@@ -447,7 +455,8 @@ void LibraryStore::remove_stale_temporary_files() const {
     std::error_code ec;
     for (fs::directory_iterator it(data / sub, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code ignored;
-      if (!is_interrupted_write(it->path().filename().string()) || !it->is_regular_file(ignored)) continue;
+      if (!is_interrupted_write(it->path().filename().string()) || !it->is_regular_file(ignored))
+        continue;
       const fs::file_time_type written = it->last_write_time(ignored);
       if (!ignored && written < spare_from) fs::remove(it->path(), ignored);
     }

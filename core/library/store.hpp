@@ -87,8 +87,8 @@ struct WriteStats {
   std::size_t projects_written = 0;     // entries set by this save
   std::size_t projects_serialised = 0;  // projects serialised by this save
   std::size_t entries_deleted = 0;
-  std::size_t bytes_serialised = 0;  // text produced anew by this save
-  std::size_t bytes_written = 0;     // bytes written to disk (journal record or whole file)
+  std::size_t bytes_serialised = 0;       // text produced anew by this save
+  std::size_t bytes_written = 0;          // bytes written to disk (journal record or whole file)
   std::optional<std::string> fold_error;  // the save is safe in the journal; the fold failed
   // The journal could not be appended (why); the whole file was written instead.
   std::optional<std::string> journal_error;
@@ -177,8 +177,8 @@ class LibraryStore {
     bool plain = false;
   };
   struct Changes {
-    std::vector<std::pair<std::string, json::Value>> set;  // entries to set (and the index)
-    std::vector<std::string> removed;                       // entries to delete
+    std::vector<std::pair<std::string, json::Value>> set;       // entries to set (and the index)
+    std::vector<std::string> removed;                           // entries to delete
     std::vector<std::pair<std::string, json::Value>> projects;  // changed projects by entry key
     std::vector<std::string> forget;  // saved projects the library no longer holds
     json::Value index;

@@ -62,11 +62,13 @@ std::optional<BackupInfo> LibraryStore::readable_backup() const {
 }
 
 std::expected<fs::path, std::string> LibraryStore::set_aside(std::string_view stamp) {
-  const fs::path aside = store_io::free_name(file_.string() + ".unreadable-" + store_io::stamp_part(stamp));
+  const fs::path aside =
+      store_io::free_name(file_.string() + ".unreadable-" + store_io::stamp_part(stamp));
   std::error_code ec;
   // A missing store has nothing to move; its journal still goes with the name.
   if (fs::exists(fs::symlink_status(file_, ec)) && !store_io::move_without_replacing(file_, aside))
-    return std::unexpected("could not move " + file_.string() + " aside: " + store_io::errno_text());
+    return std::unexpected("could not move " + file_.string() +
+                           " aside: " + store_io::errno_text());
   if (fs::exists(fs::symlink_status(journal_file(), ec)))
     store_io::move_without_replacing(journal_file(), aside.string() + ".journal");
   store_io::sync_folder(file_.parent_path());

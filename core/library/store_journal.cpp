@@ -62,7 +62,8 @@ std::optional<Record> record_at(std::string_view journal, std::size_t at) {
   std::size_t length = 0;
   std::uint32_t sum = 0;
   auto r1 = std::from_chars(line.data(), line.data() + line.size(), length);
-  if (r1.ec != std::errc() || r1.ptr == line.data() + line.size() || *r1.ptr != ' ') return std::nullopt;
+  if (r1.ec != std::errc() || r1.ptr == line.data() + line.size() || *r1.ptr != ' ')
+    return std::nullopt;
   auto r2 = std::from_chars(r1.ptr + 1, line.data() + line.size(), sum, 16);
   if (r2.ec != std::errc() || r2.ptr != line.data() + line.size()) return std::nullopt;
   const std::size_t body = line_end + 1;
@@ -76,8 +77,8 @@ std::optional<Record> record_at(std::string_view journal, std::size_t at) {
 
 // An intact record begins somewhere after `at` (at the start of a line).
 bool intact_record_after(std::string_view journal, std::size_t at) {
-  for (std::size_t nl = journal.find('\n', at); nl != std::string_view::npos && nl + 1 < journal.size();
-       nl = journal.find('\n', nl + 1)) {
+  for (std::size_t nl = journal.find('\n', at);
+       nl != std::string_view::npos && nl + 1 < journal.size(); nl = journal.find('\n', nl + 1)) {
     if (record_at(journal, nl + 1)) return true;
   }
   return false;
@@ -137,7 +138,8 @@ std::size_t LibraryStore::replay_journal() {
       break;
     }
     Changes changes;
-    for (const json::Member& m : (*parsed)["set"].members()) changes.set.emplace_back(m.key, m.value);
+    for (const json::Member& m : (*parsed)["set"].members())
+      changes.set.emplace_back(m.key, m.value);
     for (const Value& k : (*parsed)["delete"].items()) changes.removed.push_back(k.as_string());
     apply(content_, changes);
     if ((*parsed)["dropState"].as_bool()) content_.remove(layout::kStateKey);
@@ -153,7 +155,8 @@ std::expected<fs::path, std::string> LibraryStore::set_journal_aside(std::string
   const fs::path aside = store_io::free_name(journal_file().string() + "." + journal_held_ + "-" +
                                              store_io::stamp_part(now));
   if (!store_io::move_without_replacing(journal_file(), aside))
-    return std::unexpected("could not move " + journal_file().string() + " aside: " + store_io::errno_text());
+    return std::unexpected("could not move " + journal_file().string() +
+                           " aside: " + store_io::errno_text());
   store_io::sync_folder(journal_file().parent_path());
   // The good records of a damaged journal are now only in memory until the next whole write.
   if (journal_records_ > 0) whole_due_ = true;
@@ -172,7 +175,7 @@ void LibraryStore::remove_journal() {
 }
 
 std::expected<void, LibraryStore::Failure> LibraryStore::append_record(const Changes& changes,
-                                                                      WriteStats& stats) {
+                                                                       WriteStats& stats) {
   const fs::path path = journal_file();
   if (!journal_held_.empty())
     return std::unexpected(Failure{path.filename().string() + " could not be set aside", false});
@@ -197,8 +200,9 @@ std::expected<void, LibraryStore::Failure> LibraryStore::append_record(const Cha
 
   auto failed = [&](int err) {
     auto plain = store_io::plain_reason(err, path);
-    return std::unexpected(plain ? Failure{*plain, true}
-                                 : Failure{"could not save " + path.string() + ": " + std::strerror(err)});
+    return std::unexpected(
+        plain ? Failure{*plain, true}
+              : Failure{"could not save " + path.string() + ": " + std::strerror(err)});
   };
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return failed(errno);

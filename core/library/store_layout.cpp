@@ -67,7 +67,9 @@ const StoreContent::Entry* StoreContent::find(std::string_view key) const {
 
 namespace layout {
 
-std::string project_key(std::string_view id) { return std::string(kProjectPrefix) + std::string(id); }
+std::string project_key(std::string_view id) {
+  return std::string(kProjectPrefix) + std::string(id);
+}
 
 std::string id_text(const Value& id) {
   if (id.is_string()) return id.as_string();

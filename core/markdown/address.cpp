@@ -70,5 +70,4 @@ std::string apply_address_policy(std::string_view address, AddressUse use) {
   return {};
 }
 
-
 }  // namespace vandrel::markdown

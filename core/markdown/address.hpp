@@ -17,5 +17,4 @@ enum class AddressUse { kLink, kPicture };
 // address becomes the empty text.
 std::string apply_address_policy(std::string_view address, AddressUse use);
 
-
 }  // namespace vandrel::markdown

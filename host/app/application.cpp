@@ -1,5 +1,7 @@
 // The application's wiring: the menu bar of every window, the quit protocol and what
 // happens when windows go.
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -11,8 +13,6 @@
 #include <QWebEngineView>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "host/app/host.hpp"
 #include "host/app/startup.hpp"
@@ -50,7 +50,8 @@ QAction* addEventItem(Host& host, QMenu* menu, const QString& text, const char* 
   QAction* a = menu->addAction(text);
   a->setObjectName(QString::fromLatin1(id));
   if (!key.isEmpty()) a->setShortcut(key);
-  QObject::connect(a, &QAction::triggered, [&host, event, payload] { sendMenuEvent(host, event, payload); });
+  QObject::connect(a, &QAction::triggered,
+                   [&host, event, payload] { sendMenuEvent(host, event, payload); });
   return a;
 }
 
@@ -61,8 +62,8 @@ void build_menu_bar(Host& host, AppWindow* window) {
   const QString settings = QStringLiteral("settings");
 
   QMenu* file = bar->addMenu(QStringLiteral("File"));
-  addEventItem(host, file, QStringLiteral("Settings…"), "settings", QKeySequence(QStringLiteral("Ctrl+,")),
-               settings, QByteArrayLiteral("null"));
+  addEventItem(host, file, QStringLiteral("Settings…"), "settings",
+               QKeySequence(QStringLiteral("Ctrl+,")), settings, QByteArrayLiteral("null"));
   file->addSeparator();
   QAction* closeWindow = file->addAction(QStringLiteral("Close Window"));
   closeWindow->setShortcut(QKeySequence::Close);
@@ -81,16 +82,17 @@ void build_menu_bar(Host& host, AppWindow* window) {
   addPageAction(host, edit, QStringLiteral("Cut"), QKeySequence::Cut, QWebEnginePage::Cut);
   addPageAction(host, edit, QStringLiteral("Copy"), QKeySequence::Copy, QWebEnginePage::Copy);
   addPageAction(host, edit, QStringLiteral("Paste"), QKeySequence::Paste, QWebEnginePage::Paste);
-  addPageAction(host, edit, QStringLiteral("Select All"), QKeySequence::SelectAll, QWebEnginePage::SelectAll);
+  addPageAction(host, edit, QStringLiteral("Select All"), QKeySequence::SelectAll,
+                QWebEnginePage::SelectAll);
 
   QMenu* view = bar->addMenu(QStringLiteral("View"));
   const QString zoom = QStringLiteral("zoom");
-  addEventItem(host, view, QStringLiteral("Zoom In"), "zoom-in", QKeySequence(QStringLiteral("Ctrl+=")), zoom,
-               QByteArrayLiteral("\"in\""));
-  addEventItem(host, view, QStringLiteral("Zoom Out"), "zoom-out", QKeySequence(QStringLiteral("Ctrl+-")), zoom,
-               QByteArrayLiteral("\"out\""));
-  addEventItem(host, view, QStringLiteral("Actual Size"), "zoom-reset", QKeySequence(QStringLiteral("Ctrl+0")),
-               zoom, QByteArrayLiteral("\"reset\""));
+  addEventItem(host, view, QStringLiteral("Zoom In"), "zoom-in",
+               QKeySequence(QStringLiteral("Ctrl+=")), zoom, QByteArrayLiteral("\"in\""));
+  addEventItem(host, view, QStringLiteral("Zoom Out"), "zoom-out",
+               QKeySequence(QStringLiteral("Ctrl+-")), zoom, QByteArrayLiteral("\"out\""));
+  addEventItem(host, view, QStringLiteral("Actual Size"), "zoom-reset",
+               QKeySequence(QStringLiteral("Ctrl+0")), zoom, QByteArrayLiteral("\"reset\""));
   view->addSeparator();
   QAction* fullscreen = view->addAction(QStringLiteral("Toggle Full Screen"));
   fullscreen->setShortcut(QKeySequence::FullScreen);
@@ -126,7 +128,8 @@ void build_menu_bar(Host& host, AppWindow* window) {
   about->setMenuRole(QAction::AboutRole);
   QObject::connect(about, &QAction::triggered, [&host] {
     const AppConfig& c = host.config();
-    QMessageBox::about(host.windows().focusedOrMain(), QStringLiteral("About %1").arg(c.productName),
+    QMessageBox::about(host.windows().focusedOrMain(),
+                       QStringLiteral("About %1").arg(c.productName),
                        QStringLiteral("%1 %2\n%3").arg(c.productName, c.version, c.description));
   });
 }
@@ -171,7 +174,8 @@ void install_window_handling(Host& host) {
     window->onCloseRequested = [&host](AppWindow* w) {
       if (w->label() == QLatin1String("main")) return host.quit().allowMainWindowClose();
       if (w->interceptClose) {
-        host.windows().emitTo(w->label(), QStringLiteral("window:close-requested"), QByteArrayLiteral("null"));
+        host.windows().emitTo(w->label(), QStringLiteral("window:close-requested"),
+                              QByteArrayLiteral("null"));
         return false;
       }
       return true;
@@ -185,7 +189,8 @@ void install_window_handling(Host& host) {
         if (AppWindow* w = windows.find(other)) {
           windows.destroy(w);
         } else {
-          std::fprintf(stderr, "could not close %s: %s\n", other.toUtf8().constData(), "the window is gone");
+          std::fprintf(stderr, "could not close %s: %s\n", other.toUtf8().constData(),
+                       "the window is gone");
         }
       }
     } else if (is_popout_label(label)) {
@@ -203,12 +208,13 @@ void install_application(Host& host) {
   QApplication::setQuitOnLastWindowClosed(false);
   install_window_handling(host);
   installSignalHandling(host);
-  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &host, [&host](QSessionManager& manager) {
-    if (!host.quit().quitting() && host.windows().find(QStringLiteral("main"))) {
-      manager.cancel();
-      host.quit().request();
-    }
-  });
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &host,
+                   [&host](QSessionManager& manager) {
+                     if (!host.quit().quitting() && host.windows().find(QStringLiteral("main"))) {
+                       manager.cancel();
+                       host.quit().request();
+                     }
+                   });
 }
 
 }  // namespace vandrel::host

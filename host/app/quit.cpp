@@ -17,8 +17,8 @@ void QuitProtocol::request() {
   AppWindow* main = host_.windows().find(QStringLiteral("main"));
   bool delivered = false;
   if (main) {
-    delivered = host_.windows().emitTo(QStringLiteral("main"), QStringLiteral("app:close-requested"),
-                                       QByteArrayLiteral("null"));
+    delivered = host_.windows().emitTo(
+        QStringLiteral("main"), QStringLiteral("app:close-requested"), QByteArrayLiteral("null"));
     if (!delivered) {
       std::fprintf(stderr, "could not deliver the app:close-requested event: %s\n",
                    "the main window has no bridge");
@@ -70,7 +70,9 @@ void QuitProtocol::endLoop(int code) {
   }
 }
 
-void QuitProtocol::onBeforeExit(std::function<void()> hook) { beforeExit_.push_back(std::move(hook)); }
+void QuitProtocol::onBeforeExit(std::function<void()> hook) {
+  beforeExit_.push_back(std::move(hook));
+}
 
 void QuitProtocol::runBeforeExit() {
   if (ranBeforeExit_) return;

@@ -131,7 +131,8 @@ WindowManager::~WindowManager() {
 
 AppWindow* WindowManager::create(const WindowSpec& spec, QString* error) {
   if (find(spec.label)) {
-    if (error) *error = QStringLiteral("a window labelled \u201C%1\u201D already exists").arg(spec.label);
+    if (error)
+      *error = QStringLiteral("a window labelled \u201C%1\u201D already exists").arg(spec.label);
     return nullptr;
   }
   auto* window = new AppWindow(host_, spec);
@@ -146,7 +147,8 @@ AppWindow* WindowManager::create(const WindowSpec& spec, QString* error) {
   if (QWidget* menu = window->menuWidget()) {
     const int extra = menu->sizeHint().height();
     window->resize(spec.size.width(), spec.size.height() + extra);
-    if (spec.minSize.isValid()) window->setMinimumSize(spec.minSize.width(), spec.minSize.height() + extra);
+    if (spec.minSize.isValid())
+      window->setMinimumSize(spec.minSize.width(), spec.minSize.height() + extra);
   }
   window->show();
   if (spec.focus) {

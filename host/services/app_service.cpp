@@ -11,19 +11,20 @@
 namespace vandrel::host {
 
 void register_app_service(Host& host) {
-  host.operations().add(
-      QStringLiteral("app.info"), Who::Both, [](const CallContext& c, const QJsonValue&, Reply reply) {
-        const AppConfig& config = c.host.config();
-        reply.ok(QJsonObject{{QStringLiteral("name"), config.productName},
-                             {QStringLiteral("version"), config.version},
-                             {QStringLiteral("identifier"), config.identifier},
-                             {QStringLiteral("label"), c.label}});
-      });
+  host.operations().add(QStringLiteral("app.info"), Who::Both,
+                        [](const CallContext& c, const QJsonValue&, Reply reply) {
+                          const AppConfig& config = c.host.config();
+                          reply.ok(QJsonObject{{QStringLiteral("name"), config.productName},
+                                               {QStringLiteral("version"), config.version},
+                                               {QStringLiteral("identifier"), config.identifier},
+                                               {QStringLiteral("label"), c.label}});
+                        });
 
   // The page's crash log: replaces "crash.log" in the data folder with the latest
   // uncaught failure. The page ignores failures to write it.
   host.operations().add(
-      QStringLiteral("app.crashLog"), Who::Both, [](const CallContext& c, const QJsonValue& args, Reply reply) {
+      QStringLiteral("app.crashLog"), Who::Both,
+      [](const CallContext& c, const QJsonValue& args, Reply reply) {
         QSaveFile file(QDir(c.host.config().dataDir).absoluteFilePath(QStringLiteral("crash.log")));
         if (!file.open(QIODevice::WriteOnly)) return reply.fail(file.errorString());
         file.write(args[QLatin1String("text")].toString().toUtf8());

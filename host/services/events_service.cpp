@@ -18,16 +18,17 @@ void register_events_service(Host& host) {
             c.host.windows().emitAll(event, json_text(args[QStringLiteral("payload")]));
             reply.ok();
           });
-  ops.add(QStringLiteral("events.emitTo"), Who::Both,
-          [](const CallContext& c, const QJsonValue& args, Reply reply) {
-            const QString event = args[QStringLiteral("event")].toString();
-            const QString label = args[QStringLiteral("label")].toString();
-            if (event.isEmpty()) return reply.fail(QStringLiteral("An event needs a name"));
-            if (!c.host.windows().emitTo(label, event, json_text(args[QStringLiteral("payload")]))) {
-              return reply.fail(QStringLiteral("No window is labelled \u201C%1\u201D").arg(label));
-            }
-            reply.ok();
-          });
+  ops.add(
+      QStringLiteral("events.emitTo"), Who::Both,
+      [](const CallContext& c, const QJsonValue& args, Reply reply) {
+        const QString event = args[QStringLiteral("event")].toString();
+        const QString label = args[QStringLiteral("label")].toString();
+        if (event.isEmpty()) return reply.fail(QStringLiteral("An event needs a name"));
+        if (!c.host.windows().emitTo(label, event, json_text(args[QStringLiteral("payload")]))) {
+          return reply.fail(QStringLiteral("No window is labelled \u201C%1\u201D").arg(label));
+        }
+        reply.ok();
+      });
 }
 
 }  // namespace vandrel::host

@@ -164,33 +164,34 @@ void register_export_service(Host& host) {
   // {kind: "checklist"|"doc", id} → {name, text}: the item's page for a linked folder,
   // named "{plain name}.html" ("Checklist" or "Doc" when the name leaves nothing).
   // Attachments stay out, as the copy's only question is about the name.
-  ops.add(
-      QStringLiteral("exchange.pageText"), Who::Main,
-      [&host, off](const CallContext&, const QJsonValue& args, Reply reply) {
-        QString error;
-        auto target = find_target(host, args, &error);
-        if (!target || !target->item) {
-          return reply.fail(error.isEmpty()
-                                ? QStringLiteral("Only a checklist or doc goes into a folder")
-                                : error);
-        }
-        exchange::PageRequest request;
-        request.kind = target->kind;
-        request.id = args[QLatin1String("id")].toString().toStdString();
-        request.copy.mode = exchange::AttachmentMode::kLeaveOut;
-        request.copy.data_folder = library::path_from_utf8(host.config().dataDir.toStdString());
-        std::string name = library::plain_file_name((*target->item)["name"].as_string());
-        if (name.empty()) {
-          name = target->kind == exchange::PageRequest::Kind::kDoc ? "Doc" : "Checklist";
-        }
-        off->run([project = std::move(target->project),
-                  request = std::move(request)] { return exchange::build_page(project, request); },
-                 [reply, name](auto built) mutable {
-                   if (!built) return reply.fail(qs(built.error()));
-                   reply.ok(QJsonObject{{QStringLiteral("name"), qs(name + ".html")},
-                                        {QStringLiteral("text"), qs(built->html)}});
-                 });
-      });
+  ops.add(QStringLiteral("exchange.pageText"), Who::Main,
+          [&host, off](const CallContext&, const QJsonValue& args, Reply reply) {
+            QString error;
+            auto target = find_target(host, args, &error);
+            if (!target || !target->item) {
+              return reply.fail(error.isEmpty()
+                                    ? QStringLiteral("Only a checklist or doc goes into a folder")
+                                    : error);
+            }
+            exchange::PageRequest request;
+            request.kind = target->kind;
+            request.id = args[QLatin1String("id")].toString().toStdString();
+            request.copy.mode = exchange::AttachmentMode::kLeaveOut;
+            request.copy.data_folder = library::path_from_utf8(host.config().dataDir.toStdString());
+            std::string name = library::plain_file_name((*target->item)["name"].as_string());
+            if (name.empty()) {
+              name = target->kind == exchange::PageRequest::Kind::kDoc ? "Doc" : "Checklist";
+            }
+            off->run(
+                [project = std::move(target->project), request = std::move(request)] {
+                  return exchange::build_page(project, request);
+                },
+                [reply, name](auto built) mutable {
+                  if (!built) return reply.fail(qs(built.error()));
+                  reply.ok(QJsonObject{{QStringLiteral("name"), qs(name + ".html")},
+                                       {QStringLiteral("text"), qs(built->html)}});
+                });
+          });
 }
 
 }  // namespace vandrel::host

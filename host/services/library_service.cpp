@@ -4,12 +4,13 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 #include <QUuid>
-#include <QJsonObject>
 #include <cstdio>
 #include <filesystem>
 
+#include "core/base/files.hpp"
 #include "core/library/changes.hpp"
 #include "core/library/data_folder.hpp"
 #include "core/library/edits.hpp"
@@ -22,7 +23,6 @@
 #include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
 #include "host/web/profile.hpp"
-#include "core/base/files.hpp"
 
 namespace vandrel::host {
 
@@ -78,7 +78,8 @@ void LibraryService::startLoad(std::function<std::optional<std::string>()> befor
         problem ? std::expected<library::LoadOutcome, std::string>(std::unexpected(*problem))
                 : store_.load(library::now_text());
     QMetaObject::invokeMethod(
-        this, [this, outcome = std::move(outcome)] { loadFinished(outcome); }, Qt::QueuedConnection);
+        this, [this, outcome = std::move(outcome)] { loadFinished(outcome); },
+        Qt::QueuedConnection);
   });
 }
 
@@ -93,19 +94,25 @@ void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::strin
   } else {
     loadError_.reset();
     library_ = loaded->library;
-    if (loaded->write_error) std::fprintf(stderr, "Save failed: %s\n", loaded->write_error->c_str());
+    if (loaded->write_error)
+      std::fprintf(stderr, "Save failed: %s\n", loaded->write_error->c_str());
     if (loaded->order_rebuilt)
-      notices_.push_back(QStringLiteral("The order of the projects could not be read, so it was rebuilt."));
+      notices_.push_back(
+          QStringLiteral("The order of the projects could not be read, so it was rebuilt."));
     if (loaded->unreadable_projects == 1)
-      notices_.push_back(QStringLiteral("1 project could not be read; it is kept in the library file untouched."));
+      notices_.push_back(
+          QStringLiteral("1 project could not be read; it is kept in the library file untouched."));
     else if (loaded->unreadable_projects > 1)
-      notices_.push_back(QStringLiteral("%1 projects could not be read; they are kept in the library file untouched.")
-                             .arg(loaded->unreadable_projects));
+      notices_.push_back(
+          QStringLiteral(
+              "%1 projects could not be read; they are kept in the library file untouched.")
+              .arg(loaded->unreadable_projects));
     if (loaded->journal_set_aside)
-      journalNotice_ = QStringLiteral(
-                           "Some recent changes could not be read back; the file that holds them was kept "
-                           "aside as \u201C%1\u201D in the data folder.")
-                           .arg(QString::fromStdString(loaded->journal_set_aside->filename().string()));
+      journalNotice_ =
+          QStringLiteral(
+              "Some recent changes could not be read back; the file that holds them was kept "
+              "aside as \u201C%1\u201D in the data folder.")
+              .arg(QString::fromStdString(loaded->journal_set_aside->filename().string()));
     // The first load counts as a change: an upgraded or sample library not yet written
     // goes to disk at once, and an unchanged one costs nothing.
     act(scheduler_.changed());
@@ -119,10 +126,11 @@ void LibraryService::answerLoad(Reply reply, bool inlined) {
     return;
   }
   if (loadError_ || !library_) {
-    QJsonObject answer{{QStringLiteral("status"), QStringLiteral("unreadable")},
-                       {QStringLiteral("message"), QString::fromStdString(loadError_.value_or("not loaded"))},
-                       {QStringLiteral("file"), QString::fromStdString(store_.file().string())},
-                       {QStringLiteral("folder"), host_.config().dataDir}};
+    QJsonObject answer{
+        {QStringLiteral("status"), QStringLiteral("unreadable")},
+        {QStringLiteral("message"), QString::fromStdString(loadError_.value_or("not loaded"))},
+        {QStringLiteral("file"), QString::fromStdString(store_.file().string())},
+        {QStringLiteral("folder"), host_.config().dataDir}};
     if (auto backup = store_.readable_backup())
       answer.insert(QStringLiteral("backupDate"), QString::fromStdString(backup->date));
     reply.ok(answer);
@@ -167,11 +175,13 @@ void LibraryService::act(const library::SaveActions& actions) {
   }
   if (actions.failed) {
     const QJsonObject payload{{QStringLiteral("reason"), QString::fromStdString(lastFailure_)}};
-    host_.windows().emitTo(QStringLiteral("main"), QStringLiteral("library:save-failed"), json_text(payload));
+    host_.windows().emitTo(QStringLiteral("main"), QStringLiteral("library:save-failed"),
+                           json_text(payload));
   }
   if (actions.recovered) {
     std::fprintf(stderr, "Saved again\n");
-    host_.windows().emitTo(QStringLiteral("main"), QStringLiteral("library:saved"), QByteArrayLiteral("null"));
+    host_.windows().emitTo(QStringLiteral("main"), QStringLiteral("library:saved"),
+                           QByteArrayLiteral("null"));
   }
   if (actions.start_write) startWrite();
   const std::optional<std::string> failure =
@@ -188,7 +198,8 @@ void LibraryService::act(const library::SaveActions& actions) {
 void LibraryService::startWrite() {
   if (!library_ || store_.blocked()) {
     // Nothing may be written: finish at once so waiting callers are answered.
-    QMetaObject::invokeMethod(this, [this] { writeDone(true, {}, false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { writeDone(true, {}, false); }, Qt::QueuedConnection);
     return;
   }
   joinWriter();
@@ -201,11 +212,13 @@ void LibraryService::startWrite() {
     const std::string error = ok ? std::string() : result.error();
     // The callers are answered before the journal is folded into the store file.
     const bool fold = ok && store_.fold_due();
-    QMetaObject::invokeMethod(this, [this, ok, error, fold] { writeDone(ok, error, fold); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, ok, error, fold] { writeDone(ok, error, fold); }, Qt::QueuedConnection);
     if (!fold) return;
     auto folded = store_.fold();
     const std::string foldError = folded ? std::string() : folded.error();
-    QMetaObject::invokeMethod(this, [this, foldError] { foldDone(foldError); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, foldError] { foldDone(foldError); }, Qt::QueuedConnection);
   });
 }
 
@@ -221,7 +234,8 @@ void LibraryService::writeDone(bool ok, const std::string& error, bool folding) 
 void LibraryService::foldDone(const std::string& error) {
   joinWriter();
   // The changes are safe in the journal; the next fold tries again.
-  if (!error.empty()) std::fprintf(stderr, "Could not fold the journal into the store: %s\n", error.c_str());
+  if (!error.empty())
+    std::fprintf(stderr, "Could not fold the journal into the store: %s\n", error.c_str());
   act(scheduler_.fold_finished());
 }
 
@@ -245,7 +259,8 @@ bool LibraryService::flush() {
 void LibraryService::foldAtQuit() {
   // The journal goes back into the store file, so the file alone is current.
   if (!library_ || store_.blocked()) return;
-  if (auto folded = store_.fold(); !folded) std::fprintf(stderr, "Save failed: %s\n", folded.error().c_str());
+  if (auto folded = store_.fold(); !folded)
+    std::fprintf(stderr, "Save failed: %s\n", folded.error().c_str());
 }
 
 void LibraryService::registerOperations() {
@@ -262,7 +277,8 @@ void LibraryService::registerOperations() {
   // (under a dated name, never over another file) before the library loads again, and
   // answers as library.load does.
   auto recover = [this](Reply reply, bool fromBackup) {
-    if (loading_ || !loadError_) return reply.fail(QStringLiteral("The library is not in an unreadable state"));
+    if (loading_ || !loadError_)
+      return reply.fail(QStringLiteral("The library is not in an unreadable state"));
     pendingLoads_.emplace_back(reply, false);
     startLoad([this, fromBackup]() -> std::optional<std::string> {
       const std::string stamp = library::now_text();
@@ -273,7 +289,9 @@ void LibraryService::registerOperations() {
         auto aside = store_.set_aside(stamp);
         if (!aside) return aside.error();
         // An empty library, not the sample: one empty project.
-        if (auto written = base::replace_file(store_.file(), std::string_view(R"({"meta":{"projectIds":[]}})")); !written)
+        if (auto written = base::replace_file(store_.file(),
+                                              std::string_view(R"({"meta":{"projectIds":[]}})"));
+            !written)
           return written.error();
       }
       return std::nullopt;
@@ -283,65 +301,76 @@ void LibraryService::registerOperations() {
           [recover](const CallContext&, const QJsonValue&, Reply reply) { recover(reply, false); });
   ops.add(QStringLiteral("library.restoreBackup"), Who::Main,
           [recover](const CallContext&, const QJsonValue&, Reply reply) { recover(reply, true); });
-  ops.add(QStringLiteral("library.openDataFolder"), Who::Main, [this](const CallContext&, const QJsonValue&, Reply reply) {
-    if (open_with_system(QUrl::fromLocalFile(host_.config().dataDir))) return reply.ok();
-    reply.fail(QStringLiteral("The data folder could not be opened"));
-  });
+  ops.add(QStringLiteral("library.openDataFolder"), Who::Main,
+          [this](const CallContext&, const QJsonValue&, Reply reply) {
+            if (open_with_system(QUrl::fromLocalFile(host_.config().dataDir))) return reply.ok();
+            reply.fail(QStringLiteral("The data folder could not be opened"));
+          });
 
   // One operation message ({op, …}); the answer is the patch from the old library to
   // the new one, sent once the change is on disk (or its write has failed: the page
   // shows what memory holds, and the failure is reported on its own).
-  ops.add(QStringLiteral("library.apply"), Who::Main, [this](const CallContext&, const QJsonValue& args, Reply reply) {
-    if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
-    auto next = library::apply_operation(*library_, toValue(args), context());
-    if (!next) return reply.fail(QString::fromStdString(next.error()));
-    const json::Value before = *library_;
-    const bool changed = !next->same(before);
-    library_ = std::move(*next);
-    auto text = std::make_shared<std::string>(R"({"patch":)");
-    // The patch is made against what the page holds; a caller that never opened the
-    // library (scripts) gets it against the whole library.
-    json::write_to(*text, pageView_.is_open() ? pageView_.advance(*library_) : library::make_patch(before, *library_));
-    *text += '}';
-    const library::Waiter w =
-        wait([reply, text](const std::optional<std::string>&) mutable { reply.okJson(bytes(*text)); });
-    // An operation that changed nothing is answered after the ones before it.
-    act(changed ? scheduler_.changed(w) : scheduler_.after_pending(w));
-  });
+  ops.add(QStringLiteral("library.apply"), Who::Main,
+          [this](const CallContext&, const QJsonValue& args, Reply reply) {
+            if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
+            auto next = library::apply_operation(*library_, toValue(args), context());
+            if (!next) return reply.fail(QString::fromStdString(next.error()));
+            const json::Value before = *library_;
+            const bool changed = !next->same(before);
+            library_ = std::move(*next);
+            auto text = std::make_shared<std::string>(R"({"patch":)");
+            // The patch is made against what the page holds; a caller that never opened the
+            // library (scripts) gets it against the whole library.
+            json::write_to(*text, pageView_.is_open() ? pageView_.advance(*library_)
+                                                      : library::make_patch(before, *library_));
+            *text += '}';
+            const library::Waiter w =
+                wait([reply, text](const std::optional<std::string>&) mutable {
+                  reply.okJson(bytes(*text));
+                });
+            // An operation that changed nothing is answered after the ones before it.
+            act(changed ? scheduler_.changed(w) : scheduler_.after_pending(w));
+          });
 
-  ops.add(QStringLiteral("library.saveNow"), Who::Main, [this](const CallContext&, const QJsonValue&, Reply reply) {
-    act(scheduler_.save_now(wait([this, reply](const std::optional<std::string>& failure) mutable {
-      if (store_.blocked())
-        return reply.fail(QStringLiteral("The library file could not be read, so it is not written"));
-      if (!failure) return reply.ok();
-      // A quit waits for the user's answer to what the page asks now, however long.
-      host_.quit().holdFallback();
-      reply.fail(QString::fromStdString(*failure));
-    })));
-  });
+  ops.add(QStringLiteral("library.saveNow"), Who::Main,
+          [this](const CallContext&, const QJsonValue&, Reply reply) {
+            act(scheduler_.save_now(
+                wait([this, reply](const std::optional<std::string>& failure) mutable {
+                  if (store_.blocked())
+                    return reply.fail(
+                        QStringLiteral("The library file could not be read, so it is not written"));
+                  if (!failure) return reply.ok();
+                  // A quit waits for the user's answer to what the page asks now, however long.
+                  host_.quit().holdFallback();
+                  reply.fail(QString::fromStdString(*failure));
+                })));
+          });
 
   // The main window lost focus or was hidden: write at once.
-  ops.add(QStringLiteral("library.focusChanged"), Who::Main, [this](const CallContext&, const QJsonValue&, Reply reply) {
-    act(scheduler_.focus_or_visibility_changed());
-    reply.ok();
-  });
+  ops.add(QStringLiteral("library.focusChanged"), Who::Main,
+          [this](const CallContext&, const QJsonValue&, Reply reply) {
+            act(scheduler_.focus_or_visibility_changed());
+            reply.ok();
+          });
 
-  ops.add(QStringLiteral("library.deletedRows"), Who::Main, [this](const CallContext&, const QJsonValue&, Reply reply) {
-    if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
-    json::ArrayBuilder rows;
-    for (const auto& row : library::recently_deleted_rows(*library_, library::now_text())) {
-      rows.add(json::Value::object({{"kind", json::Value(row.kind)},
-                                    {"name", json::Value(row.name)},
-                                    {"timeLeft", json::Value(row.time_left)},
-                                    {"entry", row.entry}}));
-    }
-    reply.okJson(bytes(json::write(std::move(rows).build())));
-  });
+  ops.add(QStringLiteral("library.deletedRows"), Who::Main,
+          [this](const CallContext&, const QJsonValue&, Reply reply) {
+            if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
+            json::ArrayBuilder rows;
+            for (const auto& row : library::recently_deleted_rows(*library_, library::now_text())) {
+              rows.add(json::Value::object({{"kind", json::Value(row.kind)},
+                                            {"name", json::Value(row.name)},
+                                            {"timeLeft", json::Value(row.time_left)},
+                                            {"entry", row.entry}}));
+            }
+            reply.okJson(bytes(json::write(std::move(rows).build())));
+          });
 
   ops.add(QStringLiteral("library.deleteProjectQuestion"), Who::Main,
           [this](const CallContext&, const QJsonValue& args, Reply reply) {
             if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
-            auto q = library::delete_project_question(*library_, args[QLatin1String("projectId")].toString().toStdString());
+            auto q = library::delete_project_question(
+                *library_, args[QLatin1String("projectId")].toString().toStdString());
             if (!q || !q->confirm) return reply.ok(QJsonValue());
             QJsonObject answer = confirmation_json(*q->confirm);
             answer.insert(QStringLiteral("name"), qs(q->name));
@@ -351,12 +380,13 @@ void LibraryService::registerOperations() {
 
   // A pop-out applies its own edit to its copy of the project at once; the rule is the
   // engine's, so it is asked here. Touches no store.
-  ops.add(QStringLiteral("library.applyEdit"), Who::Both, [](const CallContext&, const QJsonValue& args, Reply reply) {
-    auto next = library::apply_edit(toValue(args[QLatin1String("project")]), toValue(args[QLatin1String("edit")]),
-                                    context());
-    if (!next) return reply.fail(QString::fromStdString(next.error()));
-    reply.okJson(bytes(json::write(*next)));
-  });
+  ops.add(QStringLiteral("library.applyEdit"), Who::Both,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            auto next = library::apply_edit(toValue(args[QLatin1String("project")]),
+                                            toValue(args[QLatin1String("edit")]), context());
+            if (!next) return reply.fail(QString::fromStdString(next.error()));
+            reply.okJson(bytes(json::write(*next)));
+          });
 }
 
 }  // namespace vandrel::host

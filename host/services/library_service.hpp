@@ -21,16 +21,16 @@
 // (`library.load` still answers with the whole library inline, for scripts and tests.)
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
+#include <expected>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <expected>
-#include <functional>
-#include <memory>
 #include <vector>
-#include <QString>
 
 #include "core/json/value.hpp"
 #include "core/library/page_view.hpp"

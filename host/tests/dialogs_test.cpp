@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
-#include <QLabel>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>

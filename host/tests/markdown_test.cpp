@@ -55,8 +55,8 @@ TEST_F(HostFixture, RenderingRunsBesideTheLoopAndOtherCallsAnswerFirst) {
   // A ticket of another window, or one already answered, cancels nothing.
   Bridge other(host(), QStringLiteral("popout-1"));
   call_op(other, "markdown.cancel", QJsonObject{{"tickets", QJsonArray{7}}});
-  const CallResult r = call_op(main, "markdown.render",
-                               QJsonObject{{"requests", QJsonArray{request("# Hi", 7)}}});
+  const CallResult r =
+      call_op(main, "markdown.render", QJsonObject{{"requests", QJsonArray{request("# Hi", 7)}}});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.value, QJsonValue(QJsonArray{QJsonArray{QJsonArray{"h1", "Hi"}}}));
 }

@@ -27,7 +27,8 @@ TEST_F(HostFixture, PicturesAreStoredUnderTheirContentName) {
       QJsonObject{{"data", QString::fromLatin1(bytes.toBase64())}, {"name", "pasted image.png"}});
   ASSERT_TRUE(stored.ok) << stored.message.toStdString();
   const QString target = stored.value.toString();
-  EXPECT_TRUE(QRegularExpression("^images/[0-9a-f]{16}-.+\\.png$").match(target).hasMatch()) << target.toStdString();
+  EXPECT_TRUE(QRegularExpression("^images/[0-9a-f]{16}-.+\\.png$").match(target).hasMatch())
+      << target.toStdString();
   EXPECT_EQ(read_all(QDir(dataDir()).filePath(target)), bytes);
 
   // The same bytes from a file land on the same name.
@@ -37,8 +38,8 @@ TEST_F(HostFixture, PicturesAreStoredUnderTheirContentName) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   }
-  const CallResult fromFile =
-      call_op(bridge, "pictures.storeFromFile", QJsonObject{{"path", source}, {"name", "pasted image.png"}});
+  const CallResult fromFile = call_op(bridge, "pictures.storeFromFile",
+                                      QJsonObject{{"path", source}, {"name", "pasted image.png"}});
   ASSERT_TRUE(fromFile.ok) << fromFile.message.toStdString();
   EXPECT_EQ(fromFile.value.toString(), target);
 }
@@ -67,14 +68,21 @@ TEST_F(HostFixture, TheEditorsLinkAndPictureMarkdownComeFromTheEngine) {
   } cases[] = {
       {"markdown.normalizeAddress", {{"text", "  example.org/a "}}, "https://example.org/a"},
       {"markdown.normalizeAddress", {{"text", "mailto:a@b.c"}}, "mailto:a@b.c"},
-      {"markdown.internalLinkMarkdown", {{"name", "Set [up]"}, {"kind", "checklist"}, {"id", "c1"}},
+      {"markdown.internalLinkMarkdown",
+       {{"name", "Set [up]"}, {"kind", "checklist"}, {"id", "c1"}},
        "[Set up](vdl:checklist/c1)"},
-      {"markdown.fileLinkMarkdown", {{"label", "Plan (v2).pdf"}, {"target", "/a b/Plan (v2).pdf"}},
+      {"markdown.fileLinkMarkdown",
+       {{"label", "Plan (v2).pdf"}, {"target", "/a b/Plan (v2).pdf"}},
        "[Plan (v2).pdf](</a b/Plan (v2).pdf>)"},
-      {"markdown.pictureMarkdown", {{"alt", "stage [left]"}, {"target", "images/x.png"}},
+      {"markdown.pictureMarkdown",
+       {{"alt", "stage [left]"}, {"target", "images/x.png"}},
        "![stage left](images/x.png)"},
-      {"markdown.pastedPictureName", {{"name", "image.png"}, {"mime", "image/png"}}, "pasted image.png"},
-      {"markdown.pastedPictureName", {{"name", "Clipboard.JPG"}, {"mime", "image/svg+xml"}}, "pasted image.svg"},
+      {"markdown.pastedPictureName",
+       {{"name", "image.png"}, {"mime", "image/png"}},
+       "pasted image.png"},
+      {"markdown.pastedPictureName",
+       {{"name", "Clipboard.JPG"}, {"mime", "image/svg+xml"}},
+       "pasted image.svg"},
       {"markdown.pastedPictureName", {{"name", "stage.png"}, {"mime", "image/png"}}, "stage.png"},
   };
   for (const Case& c : cases) {

@@ -28,8 +28,8 @@ class Windows : public HostFixture {
   }
 
   AppWindow* popout(const QString& label) {
-    return host().windows().create(
-        WindowSpec{label, QStringLiteral("index.html?popout=1"), label, QSize(400, 300), QSize(), false, false});
+    return host().windows().create(WindowSpec{label, QStringLiteral("index.html?popout=1"), label,
+                                              QSize(400, 300), QSize(), false, false});
   }
 
   // Events a window's page would receive: (name, payload).
@@ -85,7 +85,8 @@ TEST_F(Windows, ClosingAPopoutTellsMainAndDoesNotQuit) {
   EXPECT_TRUE(a->close());
   QTRY_VERIFY_WITH_TIMEOUT(a.isNull(), 2000);
   ASSERT_EQ(events(mainEvents).size(), 1u);
-  EXPECT_EQ(events(mainEvents)[0], std::make_pair(QStringLiteral("popout:closed"), QStringLiteral("\"popout-a\"")));
+  EXPECT_EQ(events(mainEvents)[0],
+            std::make_pair(QStringLiteral("popout:closed"), QStringLiteral("\"popout-a\"")));
   EXPECT_TRUE(exits.empty());
   EXPECT_FALSE(host().quit().quitting());
 }
@@ -110,7 +111,8 @@ TEST_F(Windows, MenuEventsGoToTheFocusedWindowElseMain) {
   QTRY_VERIFY_WITH_TIMEOUT(a->isActiveWindow(), 2000);
   menuItem(main, "zoom-in")->trigger();
   ASSERT_EQ(events(popoutEvents).size(), 1u);
-  EXPECT_EQ(events(popoutEvents)[0], std::make_pair(QStringLiteral("zoom"), QStringLiteral("\"in\"")));
+  EXPECT_EQ(events(popoutEvents)[0],
+            std::make_pair(QStringLiteral("zoom"), QStringLiteral("\"in\"")));
   EXPECT_TRUE(events(mainEvents).empty());
 
   QApplication::setActiveWindow(nullptr);
@@ -139,9 +141,12 @@ TEST_F(Windows, MenuItemsAndAccelerators) {
     const char* id;
     const char* text;
     const char* keys;
-  } cases[] = {{"settings", "Settings…", "Ctrl+,"},   {"quit", "Quit", ""},
-               {"zoom-in", "Zoom In", "Ctrl+="},        {"zoom-out", "Zoom Out", "Ctrl+-"},
-               {"zoom-reset", "Actual Size", "Ctrl+0"}, {"open-in-window", "Open in New Window", "Ctrl+Shift+N"}};
+  } cases[] = {{"settings", "Settings…", "Ctrl+,"},
+               {"quit", "Quit", ""},
+               {"zoom-in", "Zoom In", "Ctrl+="},
+               {"zoom-out", "Zoom Out", "Ctrl+-"},
+               {"zoom-reset", "Actual Size", "Ctrl+0"},
+               {"open-in-window", "Open in New Window", "Ctrl+Shift+N"}};
   for (const auto& c : cases) {
     QAction* a = menuItem(main, c.id);
     ASSERT_NE(a, nullptr) << c.id;
@@ -164,27 +169,32 @@ TEST_F(Windows, RestartIsNotInterceptedByTheQuitProtocol) {
 TEST_F(Windows, PopoutsMayNotCreateWindowsAndMainMayNotSetItsTitle) {
   AppWindow* a = popout(QStringLiteral("popout-a"));
   QSignalSpy popoutReplies(a->bridge(), &Bridge::reply);
-  a->bridge()->call(1, QStringLiteral("windows.create"),
-                    QStringLiteral(R"({"label":"popout-x","url":"index.html","title":"x","width":300,"height":200})"));
+  a->bridge()->call(
+      1, QStringLiteral("windows.create"),
+      QStringLiteral(
+          R"({"label":"popout-x","url":"index.html","title":"x","width":300,"height":200})"));
   ASSERT_EQ(popoutReplies.size(), 1);
   EXPECT_FALSE(popoutReplies[0][1].toBool());
   EXPECT_TRUE(popoutReplies[0][2].toString().contains(QStringLiteral("Permission denied")));
   EXPECT_EQ(host().windows().find(QStringLiteral("popout-x")), nullptr);
 
   QSignalSpy mainReplies(main->bridge(), &Bridge::reply);
-  main->bridge()->call(2, QStringLiteral("windows.setTitle"), QStringLiteral(R"({"title":"Hijacked"})"));
+  main->bridge()->call(2, QStringLiteral("windows.setTitle"),
+                       QStringLiteral(R"({"title":"Hijacked"})"));
   ASSERT_EQ(mainReplies.size(), 1);
   EXPECT_FALSE(mainReplies[0][1].toBool());
   EXPECT_EQ(main->windowTitle(), QStringLiteral("Vandrel"));
 
-  a->bridge()->call(3, QStringLiteral("windows.setTitle"), QStringLiteral(R"({"title":"Sound check"})"));
+  a->bridge()->call(3, QStringLiteral("windows.setTitle"),
+                    QStringLiteral(R"({"title":"Sound check"})"));
   EXPECT_TRUE(popoutReplies[1][1].toBool());
   EXPECT_EQ(a->windowTitle(), QStringLiteral("Sound check"));
 }
 
 TEST_F(Windows, CreateRefusesTakenLabelsAndNonPopoutLabels) {
   QSignalSpy replies(main->bridge(), &Bridge::reply);
-  const QString make = QStringLiteral(R"({"label":"%1","url":"index.html?popout=1","title":"t","width":300,"height":200})");
+  const QString make = QStringLiteral(
+      R"({"label":"%1","url":"index.html?popout=1","title":"t","width":300,"height":200})");
   main->bridge()->call(1, QStringLiteral("windows.create"), make.arg(QStringLiteral("popout-1")));
   main->bridge()->call(2, QStringLiteral("windows.create"), make.arg(QStringLiteral("popout-1")));
   main->bridge()->call(3, QStringLiteral("windows.create"), make.arg(QStringLiteral("main")));

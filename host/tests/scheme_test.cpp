@@ -108,7 +108,8 @@ TEST_F(HostFixture, LocalFileSchemeServesFilesByPathWithRangesAndTypes) {
 TEST_F(HostFixture, TheLibrarySnapshotIsServedOnceAndOnlyToItsToken) {
   auto page = std::make_unique<QWebEnginePage>(host().profile());
   QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
-  page->setHtml(QStringLiteral("<!doctype html><title>t</title>"), QUrl(QStringLiteral("app://ui/")));
+  page->setHtml(QStringLiteral("<!doctype html><title>t</title>"),
+                QUrl(QStringLiteral("app://ui/")));
   ASSERT_TRUE(loaded.wait(20000));
   const std::string text = R"({"projects":[{"name":"a\ud800 \u00e9"}]})";
   offer_library_snapshot(QStringLiteral("tok-1"), std::make_shared<const std::string>(text));

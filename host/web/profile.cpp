@@ -195,14 +195,16 @@ QByteArray platform_info_json() {
                      : kernel == QLatin1String("darwin") ? QStringLiteral("macos")
                                                          : QStringLiteral("linux");
   QString arch = QSysInfo::currentCpuArchitecture();
-  if (arch == QLatin1String("x86_64")) arch = QStringLiteral("x86_64");
-  else if (arch == QLatin1String("arm64")) arch = QStringLiteral("aarch64");
-  QJsonObject os{{QStringLiteral("platform"), platform},
-                 {QStringLiteral("version"), QSysInfo::productVersion()},
-                 {QStringLiteral("arch"), arch},
-                 {QStringLiteral("family"), platform == QLatin1String("windows")
-                                                ? QStringLiteral("windows")
-                                                : QStringLiteral("unix")}};
+  if (arch == QLatin1String("x86_64"))
+    arch = QStringLiteral("x86_64");
+  else if (arch == QLatin1String("arm64"))
+    arch = QStringLiteral("aarch64");
+  QJsonObject os{
+      {QStringLiteral("platform"), platform},
+      {QStringLiteral("version"), QSysInfo::productVersion()},
+      {QStringLiteral("arch"), arch},
+      {QStringLiteral("family"),
+       platform == QLatin1String("windows") ? QStringLiteral("windows") : QStringLiteral("unix")}};
   return json_text(os);
 }
 
@@ -212,9 +214,10 @@ InterfacePage::InterfacePage(Host& host, const QString& label, QObject* parent)
                       {QStringLiteral("dataDir"), host.config().dataDir}};
   QString source = read_resource_text(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   source += QLatin1Char('\n');
-  source += read_resource_text(QStringLiteral(":/host/page_bootstrap.js"))
-                .replace(QStringLiteral("__VANDREL_GLOBALS__"), QString::fromUtf8(json_text(globals)))
-                .replace(QStringLiteral("__VANDREL_OS__"), QString::fromUtf8(platform_info_json()));
+  source +=
+      read_resource_text(QStringLiteral(":/host/page_bootstrap.js"))
+          .replace(QStringLiteral("__VANDREL_GLOBALS__"), QString::fromUtf8(json_text(globals)))
+          .replace(QStringLiteral("__VANDREL_OS__"), QString::fromUtf8(platform_info_json()));
   QWebEngineScript script;
   script.setName(QStringLiteral("vandrel-bootstrap"));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -227,9 +230,10 @@ InterfacePage::InterfacePage(Host& host, const QString& label, QObject* parent)
 bool InterfacePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
   // The window shows the interface and nothing else; outside links are opened with
   // the system by the page's link handling.
-  if (!isMainFrame) return url.scheme() == QLatin1String("app") || url.scheme() == QLatin1String("asset") ||
-                             url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("blob") ||
-                             url.scheme() == QLatin1String("data");
+  if (!isMainFrame)
+    return url.scheme() == QLatin1String("app") || url.scheme() == QLatin1String("asset") ||
+           url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("blob") ||
+           url.scheme() == QLatin1String("data");
   return url.scheme() == QLatin1String("app");
 }
 
@@ -247,23 +251,23 @@ void InterfacePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level
 
 QByteArray mime_type_for(const QString& fileName) {
   static const std::map<QString, QByteArray> types{
-      {"html", "text/html"},        {"htm", "text/html"},
-      {"js", "text/javascript"},    {"mjs", "text/javascript"},
-      {"css", "text/css"},          {"json", "application/json"},
-      {"map", "application/json"},  {"wasm", "application/wasm"},
-      {"svg", "image/svg+xml"},     {"png", "image/png"},
-      {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},         {"webp", "image/webp"},
-      {"bmp", "image/bmp"},         {"ico", "image/x-icon"},
-      {"avif", "image/avif"},       {"woff", "font/woff"},
-      {"woff2", "font/woff2"},      {"ttf", "font/ttf"},
-      {"otf", "font/otf"},          {"pdf", "application/pdf"},
-      {"mp4", "video/mp4"},         {"m4v", "video/mp4"},
-      {"webm", "video/webm"},       {"ogv", "video/ogg"},
-      {"mov", "video/quicktime"},   {"mp3", "audio/mpeg"},
-      {"wav", "audio/wav"},         {"ogg", "audio/ogg"},
-      {"txt", "text/plain"},        {"md", "text/markdown"},
-      {"xml", "application/xml"},   {"excalidraw", "application/json"},
+      {"html", "text/html"},       {"htm", "text/html"},
+      {"js", "text/javascript"},   {"mjs", "text/javascript"},
+      {"css", "text/css"},         {"json", "application/json"},
+      {"map", "application/json"}, {"wasm", "application/wasm"},
+      {"svg", "image/svg+xml"},    {"png", "image/png"},
+      {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},        {"webp", "image/webp"},
+      {"bmp", "image/bmp"},        {"ico", "image/x-icon"},
+      {"avif", "image/avif"},      {"woff", "font/woff"},
+      {"woff2", "font/woff2"},     {"ttf", "font/ttf"},
+      {"otf", "font/otf"},         {"pdf", "application/pdf"},
+      {"mp4", "video/mp4"},        {"m4v", "video/mp4"},
+      {"webm", "video/webm"},      {"ogv", "video/ogg"},
+      {"mov", "video/quicktime"},  {"mp3", "audio/mpeg"},
+      {"wav", "audio/wav"},        {"ogg", "audio/ogg"},
+      {"txt", "text/plain"},       {"md", "text/markdown"},
+      {"xml", "application/xml"},  {"excalidraw", "application/json"},
   };
   const QString ext = QFileInfo(fileName).suffix().toLower();
   auto it = types.find(ext);

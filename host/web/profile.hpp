@@ -1,8 +1,8 @@
 #pragma once
 #include <QString>
+#include <QWebEnginePage>
 #include <memory>
 #include <string>
-#include <QWebEnginePage>
 
 #include "host/app/config.hpp"
 

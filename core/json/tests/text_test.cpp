@@ -264,8 +264,8 @@ TEST(JsonText, MemberNamesReadAlikeWhicheverWayTheyAreWritten) {
   for (const Case& c : cases) EXPECT_EQ(write(parse(c.text)), c.written) << c.text;
 
   const std::string long_name(60, 'n');  // long names are counted copies, not kept ones
-  const Value list = parse(R"([{"id": 1, ")" + long_name + R"(": "a"}, {"id": 2, ")" +
-                           long_name + R"(": "b"}])");
+  const Value list =
+      parse(R"([{"id": 1, ")" + long_name + R"(": "a"}, {"id": 2, ")" + long_name + R"(": "b"}])");
   for (std::size_t i : {0u, 1u})
     EXPECT_EQ(&list[0].members()[i].key.str(), &list[1].members()[i].key.str())
         << "one copy of a name per text: " << list[0].members()[i].key;

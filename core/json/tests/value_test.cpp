@@ -150,9 +150,8 @@ TEST(JsonValue, SharedNodesSurviveCopiesOnManyThreads) {
         for (const Member& m : shared.members()) held.push_back(m.value);
         Value edited = shared.with("k" + std::to_string(round % 40), Value(t));
         held.push_back(edited["k3"]);
-        held.push_back(shared.with("another name too long to be kept, made on thread " +
-                                       std::to_string(t),
-                                   round));
+        held.push_back(shared.with(
+            "another name too long to be kept, made on thread " + std::to_string(t), round));
         // Names shared with other threads, and names made here that push others out of
         // this thread's cache of recent names.
         const Member copied = shared.members()[static_cast<std::size_t>(round % 40)];
@@ -161,7 +160,8 @@ TEST(JsonValue, SharedNodesSurviveCopiesOnManyThreads) {
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(write(shared), before);
-  for (const Member& m : shared.members()) EXPECT_EQ(m.value.item_at(0).as_string().substr(0, 5), "text ");
+  for (const Member& m : shared.members())
+    EXPECT_EQ(m.value.item_at(0).as_string().substr(0, 5), "text ");
 }
 
 }  // namespace

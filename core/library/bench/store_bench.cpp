@@ -31,9 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kNow = "2025-03-01T10:00:00.000Z";
 
-const char* const kWords[] = {"check", "the",    "sound",  "board", "and",    "cables", "before",
-                              "doors", "open",   "set",    "chairs", "rows",  "coffee", "urns",
-                              "fill",  "lights", "stage",  "slides", "team",  "keys",   "signage"};
+const char* const kWords[] = {"check", "the",    "sound", "board",  "and",  "cables", "before",
+                              "doors", "open",   "set",   "chairs", "rows", "coffee", "urns",
+                              "fill",  "lights", "stage", "slides", "team", "keys",   "signage"};
 
 std::string words(std::mt19937& rng, int count) {
   std::string out;
@@ -119,7 +119,8 @@ struct Ticker {
   }
   double save_one() {
     const ChangeContext ctx{kNow, [] { return std::string("run-id"); }};
-    std::string step[] = {lib["projects"][7]["checklists"][3]["sections"][0]["tasks"][i % 10]["id"].as_string()};
+    std::string step[] = {
+        lib["projects"][7]["checklists"][3]["sections"][0]["tasks"][i % 10]["id"].as_string()};
     lib = toggle_tasks(lib, project, checklist, step, done, ctx);
     if (++i % 10 == 0) done = !done;
     const auto t = Clock::now();
@@ -223,19 +224,20 @@ int main(int argc, char** argv) {
               t200 * 1e3, t200 / t20);
 
   const int big_projects = quick ? 20 : 100;
-  std::printf("start (load + the page's copy): %d projects × 100 checklists × 20 steps vs the sample\n",
-              big_projects);
+  std::printf(
+      "start (load + the page's copy): %d projects × 100 checklists × 20 steps vs the sample\n",
+      big_projects);
   const fs::path sample = stored("sample", std::nullopt);
   const fs::path big = stored("big", library_of(big_projects, 100, 20));
   const double ts = start(sample, 20);
   const double tb = start(big, 3);
   const double big_bytes = static_cast<double>(fs::file_size(big / kStoreFileName));
-  std::printf("  sample: %.3f ms  large (%.1f MB): %.1f ms  ratio: %.0f\n", ts * 1e3, big_bytes / 1e6,
-              tb * 1e3, tb / ts);
+  std::printf("  sample: %.3f ms  large (%.1f MB): %.1f ms  ratio: %.0f\n", ts * 1e3,
+              big_bytes / 1e6, tb * 1e3, tb / ts);
 
   const double peak = load_peak_bytes(argv[0], big);
-  std::printf("memory: loading a %.1f MB store peaks at %.1f MB more: %.2f× the file\n", big_bytes / 1e6,
-              peak / 1e6, peak / big_bytes);
+  std::printf("memory: loading a %.1f MB store peaks at %.1f MB more: %.2f× the file\n",
+              big_bytes / 1e6, peak / 1e6, peak / big_bytes);
   for (const fs::path& f : {small, large, sample, big}) fs::remove_all(f);
   return 0;
 }

@@ -3,6 +3,7 @@
 // crashes; a store that loads writes and loads again to the same library.
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "core/library/store.hpp"
 
@@ -52,11 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split != std::string_view::npos) {
     struct stat info {};
     ::stat(file.c_str(), &info);
-    const std::string header = "VANDREL-JOURNAL 1 " + std::to_string(info.st_ino) + " " +
-                               std::to_string(info.st_size) + " " +
-                               std::to_string(static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
-                                              static_cast<std::uint64_t>(info.st_mtim.tv_nsec)) +
-                               "\n";
+    const std::string header =
+        "VANDREL-JOURNAL 1 " + std::to_string(info.st_ino) + " " + std::to_string(info.st_size) +
+        " " +
+        std::to_string(static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
+                       static_cast<std::uint64_t>(info.st_mtim.tv_nsec)) +
+        "\n";
     put(journal, header + std::string(input.substr(split + kSplit.size())));
   }
   constexpr const char* kNow = "2025-03-01T10:00:00.000Z";

@@ -88,7 +88,8 @@ TEST_F(DataFolder, PastedScreenshotIsStoredAndReferencedInAngleBrackets) {
 TEST_F(DataFolder, FileDigestReadInBlocksMatchesTheBytes) {
   std::string big(3 * (1 << 20) + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
-  for (const std::string& bytes : {std::string(), std::string("x"), std::string(1 << 20, 'a'), big}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("x"), std::string(1 << 20, 'a'), big}) {
     write(data_ / "f.bin", bytes);
     EXPECT_EQ(content_digest_of_file(data_ / "f.bin"), content_digest(bytes)) << bytes.size();
   }

@@ -168,7 +168,8 @@ TEST(RestoredAttachmentName, KeepsTheLastSegment) {
       {"C:evil:stream", uuid + "-Cevilstream"},
       {"/x/..", uuid + "-attachment"},
   };
-  for (const auto& [path, name] : cases) EXPECT_EQ(restored_attachment_name(uuid, path), name) << path;
+  for (const auto& [path, name] : cases)
+    EXPECT_EQ(restored_attachment_name(uuid, path), name) << path;
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ Value library_of(int projects) {
   std::string text = R"({"activeProjectId":"p0","projects":[)";
   for (int i = 0; i < projects; ++i) {
     if (i) text += ',';
-    text += R"({"id":"p)" + std::to_string(i) +
-            R"(","name":"Project","checklists":[{"id":"c1","title":"Sound","sections":[]}],"runs":[]})";
+    text +=
+        R"({"id":"p)" + std::to_string(i) +
+        R"(","name":"Project","checklists":[{"id":"c1","title":"Sound","sections":[]}],"runs":[]})";
   }
   text += "]}";
   return parse(text);
@@ -25,7 +26,8 @@ Value library_of(int projects) {
 TEST(Patch, NamesUnchangedProjectsAndSendsOnlyTheChange) {
   Value before = library_of(50);
   const Value& p7 = before["projects"][7];
-  Value run = parse(R"({"id":"r1","checklistId":"c1","startedAt":"2026-01-01T00:00:00.000Z","done":["s1"]})");
+  Value run = parse(
+      R"({"id":"r1","checklistId":"c1","startedAt":"2026-01-01T00:00:00.000Z","done":["s1"]})");
   Value changed = p7.with("runs", p7["runs"].pushed(run));
   Value after = before.with("projects", before["projects"].with_item(7, changed));
 
@@ -46,8 +48,8 @@ TEST(Patch, NamesUnchangedProjectsAndSendsOnlyTheChange) {
 TEST(Patch, ReorderedDeletedAndNewElements) {
   Value before = parse(R"({"items":[{"id":"a","n":1},{"id":"b","n":2},{"id":"c","n":3}]})");
   const auto& items = before["items"];
-  Value after = before.with(
-      "items", Value::array({items[2], items[0].with("n", Value(10)), parse(R"({"id":"d","n":4})")}));
+  Value after = before.with("items", Value::array({items[2], items[0].with("n", Value(10)),
+                                                   parse(R"({"id":"d","n":4})")}));
   Value patch = make_patch(before, after);
   EXPECT_EQ(write(patch["items"]),
             R"([{"$vdl":"at","i":2},{"$vdl":"in","i":0,"v":{"id":"a","n":10}},{"id":"d","n":4}])");
@@ -93,8 +95,8 @@ TEST(Patch, AnEqualCopyIsNamedLikeTheSameValue) {
     steps += R"({"id":"t)" + std::to_string(i) +
              R"(","title":"Check the thing","details":"Some **words** here","resources":[]})";
   }
-  const std::string text = R"({"id":"c","name":"Long","sections":[{"id":"s","name":"","tasks":[)" +
-                           steps + "]}]}";
+  const std::string text =
+      R"({"id":"c","name":"Long","sections":[{"id":"s","name":"","tasks":[)" + steps + "]}]}";
   Value before = parse(text);
   std::string edited = text;
   edited.replace(edited.find("Some **words** here"), 19, "Some **words** here!");
@@ -103,7 +105,8 @@ TEST(Patch, AnEqualCopyIsNamedLikeTheSameValue) {
   Value patch = make_patch(before, after);
   EXPECT_LT(write(patch).size(), 200u * 24 + 500);  // a short marker per unchanged step
   EXPECT_EQ(write(patch["sections"][0]["v"]["tasks"][1]), R"({"$vdl":"at","i":1})");
-  EXPECT_EQ(patch["sections"][0]["v"]["tasks"][0]["v"]["details"].as_string(), "Some **words** here!");
+  EXPECT_EQ(patch["sections"][0]["v"]["tasks"][0]["v"]["details"].as_string(),
+            "Some **words** here!");
   Value rebuilt = apply_patch(before, patch);
   EXPECT_EQ(rebuilt, after);
   EXPECT_TRUE(rebuilt["sections"][0]["tasks"][1].same(before["sections"][0]["tasks"][1]));

@@ -35,7 +35,8 @@ constexpr const char* kNow = "2025-03-01T10:00:00.000Z";
 // Step k of the child's work, the same in parent and child.
 Value step(const Value& library, long k) {
   const int projects = static_cast<int>(library["projects"].size());
-  const std::string id = library["projects"][static_cast<std::size_t>(k % projects)]["id"].as_string();
+  const std::string id =
+      library["projects"][static_cast<std::size_t>(k % projects)]["id"].as_string();
   return rename_project(library, id, "v" + std::to_string(k));
 }
 

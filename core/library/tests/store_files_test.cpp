@@ -90,16 +90,20 @@ TEST_F(StoreFiles, TwoProjectsWithOneIdAreBothKept) {
   EXPECT_FALSE(projects[1]["id"].as_string().empty());
 
   // In the current layout: an entry whose project claims another entry's id.
-  put(file(), R"({"meta": {"projectIds": ["A", "B"], "archived": [], "activeProjectId": "A", "active": null},
-                   "project:A": )" + project_text(R"("A")", "Alpha") + R"(,
-                   "project:B": )" + project_text(R"("A")", "Beta") + "}");
+  put(file(),
+      R"({"meta": {"projectIds": ["A", "B"], "archived": [], "activeProjectId": "A", "active": null},
+                   "project:A": )" +
+          project_text(R"("A")", "Alpha") + R"(,
+                   "project:B": )" +
+          project_text(R"("A")", "Beta") + "}");
   loaded = round_trip();
   EXPECT_THAT(names(loaded.library), ::testing::ElementsAre("Alpha", "Beta"));
 }
 
 TEST_F(StoreFiles, ANumberIdBecomesTextAndKeepsItsData) {
   put(file(), R"({"meta": {"projectIds": [7], "archived": [], "activeProjectId": 7, "active": null},
-                   "project:7": )" + project_text("7", "Seven") + "}");
+                   "project:7": )" +
+                  project_text("7", "Seven") + "}");
   LoadOutcome loaded = round_trip();
   ASSERT_EQ(loaded.library["projects"].size(), 1u);
   EXPECT_EQ(loaded.library["projects"][0]["id"], Value("7"));
@@ -115,12 +119,15 @@ TEST_F(StoreFiles, ANumberIdBecomesTextAndKeepsItsData) {
 }
 
 TEST_F(StoreFiles, ADamagedIndexRebuildsTheOrderFromTheEntries) {
-  for (const char* meta : {R"("meta": {"projectIds": "oops", "activeProjectId": "B"},)", R"("meta": 5,)", ""}) {
+  for (const char* meta :
+       {R"("meta": {"projectIds": "oops", "activeProjectId": "B"},)", R"("meta": 5,)", ""}) {
     SCOPED_TRACE(meta);
     const std::string text = std::string("{") + meta + R"(
-        "project:B": )" + project_text(R"("B")", "Beta") + R"(,
+        "project:B": )" + project_text(R"("B")", "Beta") +
+                             R"(,
         "project:X": {"project": [1, 2]},
-        "project:A": )" + project_text(R"("A")", "Alpha") + "}";
+        "project:A": )" + project_text(R"("A")", "Alpha") +
+                             "}";
     put(file(), text);
     LoadOutcome loaded = round_trip();
     EXPECT_TRUE(loaded.order_rebuilt);
@@ -134,10 +141,12 @@ TEST_F(StoreFiles, ADamagedIndexRebuildsTheOrderFromTheEntries) {
 
 TEST_F(StoreFiles, ADuplicatedKeyReadsTheSameAtEveryStart) {
   // The last of two members counts, at the entry and inside it.
-  put(file(), R"({"meta": {"projectIds": ["A"], "archived": [], "activeProjectId": "A", "active": null},
-                   "project:A": )" + project_text(R"("A")", "Old") + R"(,
+  put(file(),
+      R"({"meta": {"projectIds": ["A"], "archived": [], "activeProjectId": "A", "active": null},
+                   "project:A": )" +
+          project_text(R"("A")", "Old") + R"(,
                    "project:A": {"project": {"id": "A", "name": "Mid"}, "project": )" +
-                  project_text(R"("A")", "New").substr(12) + R"(})");
+          project_text(R"("A")", "New").substr(12) + R"(})");
   for (int start = 0; start < 3; ++start) {
     LibraryStore store(file());
     auto loaded = store.load(kNow);
@@ -149,13 +158,15 @@ TEST_F(StoreFiles, ADuplicatedKeyReadsTheSameAtEveryStart) {
 }
 
 TEST_F(StoreFiles, WhatABrowserReadsIsReadAndWrittenAsABrowserWould) {
-  put(file(), R"({"meta": {"projectIds": ["A"], "archived": [], "activeProjectId": "A", "active": null},
+  put(file(),
+      R"({"meta": {"projectIds": ["A"], "archived": [], "activeProjectId": "A", "active": null},
                    "project:A": {"project": {"id": "A", "name": "lone \ud800 half", "big": 1e400,
                    "checklists": [], "docs": [], "files": [], "diagrams": [], "runs": [], "archive": []}, "updatedAt": "x"}})");
   LibraryStore store(file());
   auto loaded = store.load(kNow);
   ASSERT_TRUE(loaded) << loaded.error();
-  Value renamed = rename_project(loaded->library, "A", loaded->library["projects"][0]["name"].as_string() + "!");
+  Value renamed = rename_project(loaded->library, "A",
+                                 loaded->library["projects"][0]["name"].as_string() + "!");
   ASSERT_TRUE(store.write(renamed, kLater));
   ASSERT_TRUE(store.fold());
   const std::string text = read(file());
@@ -184,11 +195,13 @@ TEST_F(StoreFiles, ATornJournalTailIsDroppedAndTheRestReplayed) {
   } cases[] = {
       {"whole", whole, "Two"},
       {"cut inside the last record", whole.substr(0, whole.size() - 7), "One"},
-      {"last record's bytes changed", [&] {
+      {"last record's bytes changed",
+       [&] {
          std::string t = whole;
          t[t.size() - 5] ^= 1;
          return t;
-       }(), "One"},
+       }(),
+       "One"},
       {"garbage after the records", whole + "12 00000000\ngarbage", "Two"},
       {"header of another file", "VANDREL-JOURNAL 1 1 2 3\n" + whole.substr(whole.find('\n') + 1),
        "Sunday Service"},
@@ -213,7 +226,8 @@ TEST_F(StoreFiles, AStartFoldsALeftJournalAndRemovesLeftTemporaryFiles) {
   {
     LibraryStore store(file());
     auto lib = store.load(kNow)->library;
-    ASSERT_TRUE(store.write(rename_project(lib, lib["projects"][0]["id"].as_string(), "Kept"), kLater));
+    ASSERT_TRUE(
+        store.write(rename_project(lib, lib["projects"][0]["id"].as_string(), "Kept"), kLater));
   }  // ends without fold(), as a crash would
   put(folder_ / "vandrel.json.tmp-abc123", "half a save");
   put(folder_ / "other.tmp-abc123", "not ours");
@@ -242,7 +256,7 @@ TEST_F(StoreFiles, AStartRemovesInterruptedWritesInTheDataFoldersAndNothingElse)
       {"diagrams", "d1.excalidraw.tmp-00112233aabb", true},
       {"attachments", ".0123456789abcdef-Budget.pdf.Ab3xY9.tmp", true},
       {"attachments", ".incoming-0a1b2c3d-Zx81Qa", true},
-      {"attachments", "0123456789abcdef-notes.tmp-abc", false},       // a label, not a suffix
+      {"attachments", "0123456789abcdef-notes.tmp-abc", false},          // a label, not a suffix
       {"attachments", "0123456789abcdef-plan.tmp-0A1B2C3D4E5F", false},  // not our digits
       {"images", ".tmp-0a1b2c3d4e5f", false},
       {"attachments", "0123456789abcdef-report.tmp", false},
@@ -260,7 +274,8 @@ TEST_F(StoreFiles, AStartRemovesInterruptedWritesInTheDataFoldersAndNothingElse)
   const fs::path in_progress = folder_ / "images" / "fedcba9876543210.png.tmp-0a1b2c3d4e5f";
   LibraryStore look(file());
   ASSERT_TRUE(look.load(kNow, {.write_back = false}));
-  for (const Case& c : cases) EXPECT_TRUE(fs::exists(folder_ / c.folder / c.name)) << "a look removes nothing";
+  for (const Case& c : cases)
+    EXPECT_TRUE(fs::exists(folder_ / c.folder / c.name)) << "a look removes nothing";
   LibraryStore start(file());
   put(in_progress, "being written");
   ASSERT_TRUE(start.load(kNow));

@@ -71,7 +71,8 @@ class StoreJournal : public ::testing::Test {
   }
   std::vector<std::string> names_in_folder() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder_)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder_))
+      out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -101,7 +102,8 @@ TEST_F(StoreJournal, AJournalThatCannotBeAppendedFallsBackToAWholeWrite) {
     c.block(journal());
 
     // Neither way works: the error is a short reason, and the last good library stays.
-    store.set_replace_options({.allow = [](base::ReplaceStep s) { return s != base::ReplaceStep::Rename; }});
+    store.set_replace_options(
+        {.allow = [](base::ReplaceStep s) { return s != base::ReplaceStep::Rename; }});
     Value l1 = rename_project(l0, "P1", "One");
     auto failed = store.write(l1, kLater);
     ASSERT_FALSE(failed);
@@ -135,13 +137,15 @@ TEST_F(StoreJournal, AJournalThatCannotBeAppendedFallsBackToAWholeWrite) {
 TEST_F(StoreJournal, ACopiedDataFolderKeepsItsJournal) {
   const Value lib = with_journal({"One", "Two"});
   // A faithful copy: new inodes and new modification times.
-  const fs::path copy = fs::temp_directory_path() / ("vandrel-store-copy-" + std::to_string(::getpid()));
+  const fs::path copy =
+      fs::temp_directory_path() / ("vandrel-store-copy-" + std::to_string(::getpid()));
   fs::remove_all(copy);
   fs::create_directories(copy);
   for (const char* name : {"vandrel.json", "vandrel.json.journal"}) {
     put(copy / name, read(folder_ / name));
   }
-  fs::last_write_time(copy / kStoreFileName, fs::file_time_type::clock::now() + std::chrono::hours(1));
+  fs::last_write_time(copy / kStoreFileName,
+                      fs::file_time_type::clock::now() + std::chrono::hours(1));
   EXPECT_EQ(shown(copy), lib);
   LibraryStore start(copy / kStoreFileName);
   auto loaded = start.load(kLater);
@@ -187,10 +191,11 @@ TEST_F(StoreJournal, AnEarlierVersionsJournalIsReplayedOverTheFileItNames) {
   std::string text = read(journal());
   struct stat info {};
   ASSERT_EQ(::stat(file().c_str(), &info), 0);
-  const std::string v1 = "VANDREL-JOURNAL 1 " + std::to_string(info.st_ino) + " " +
-                         std::to_string(info.st_size) + " " +
-                         std::to_string(static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
-                                        static_cast<std::uint64_t>(info.st_mtim.tv_nsec));
+  const std::string v1 =
+      "VANDREL-JOURNAL 1 " + std::to_string(info.st_ino) + " " + std::to_string(info.st_size) +
+      " " +
+      std::to_string(static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull +
+                     static_cast<std::uint64_t>(info.st_mtim.tv_nsec));
   put(journal(), v1 + text.substr(text.find('\n')));
   EXPECT_EQ(shown(folder_), lib);
 }
@@ -210,10 +215,12 @@ TEST_F(StoreJournal, ADamagedRecordKeepsTheJournalAsideAndTheGoodRecordsBeforeIt
   EXPECT_EQ(loaded->journal_records, 1u);
   EXPECT_EQ(loaded->library["projects"][0]["name"].as_string(), "One");
   ASSERT_TRUE(loaded->journal_set_aside);
-  EXPECT_EQ(loaded->journal_set_aside->filename(), "vandrel.json.journal.damaged-2025-03-01T100000");
+  EXPECT_EQ(loaded->journal_set_aside->filename(),
+            "vandrel.json.journal.damaged-2025-03-01T100000");
   EXPECT_EQ(read(*loaded->journal_set_aside), text);
   EXPECT_FALSE(fs::exists(journal()));
-  EXPECT_EQ(shown(folder_)["projects"][0]["name"].as_string(), "One") << "the good record is folded";
+  EXPECT_EQ(shown(folder_)["projects"][0]["name"].as_string(), "One")
+      << "the good record is folded";
 
   // Damaged again at the same moment: the first one kept is never written over.
   put(journal(), read(*loaded->journal_set_aside));
@@ -265,9 +272,12 @@ TEST_F(StoreJournal, AMissingStoreWithABackupIsBlockedUntilTheUserChooses) {
 }
 
 TEST_F(StoreJournal, ABackupIsTakenOnlyOfALibraryTheUserHad) {
-  const std::string good = "{\"meta\":{\"projectIds\":[\"A\"]},\"project:A\":{\"project\":{\"id\":\"A\",\"name\":\"Mine\"}}}";
+  const std::string good =
+      "{\"meta\":{\"projectIds\":[\"A\"]},\"project:A\":{\"project\":{\"id\":\"A\",\"name\":"
+      "\"Mine\"}}}";
   put(folder_ / "vandrel.json.bak", good);
-  fs::last_write_time(folder_ / "vandrel.json.bak", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  fs::last_write_time(folder_ / "vandrel.json.bak",
+                      fs::file_time_type::clock::now() - std::chrono::hours(48));
   for (const char* store : {"{}", R"({"meta":{"projectIds":[]}})", R"({"unrelated": 1})"}) {
     SCOPED_TRACE(store);
     put(file(), store);

@@ -360,8 +360,7 @@ TEST(Streaming, WritesTheSameTextAsTheWholeTree) {
       o.extra_class = variant == 1 ? "wide <x>" : "";
       const std::string where = std::string(c.name) + " / " + std::to_string(variant);
       EXPECT_EQ(render_tree_json(c.markdown, o), to_json(render(c.markdown, o))) << where;
-      EXPECT_EQ(render_html(c.markdown, o), to_html(render(c.markdown, o), o.extra_class))
-          << where;
+      EXPECT_EQ(render_html(c.markdown, o), to_html(render(c.markdown, o), o.extra_class)) << where;
     }
   }
 }
