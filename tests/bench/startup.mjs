@@ -10,7 +10,9 @@ import { join } from 'node:path';
 import { startApp } from '../e2e/harness.mjs';
 
 const [projects = 100, checklists = 100, steps = 20] = process.argv.slice(2).map(Number);
-const words = 'check the sound board and cables before doors open set chairs coffee urns lights stage'.split(' ');
+const words = 'check the sound board and cables before doors open set chairs coffee urns lights stage'.split(
+  ' ',
+);
 let seed = 42;
 const pick = (n) =>
   Array.from({ length: n }, () => {
@@ -38,7 +40,16 @@ function largeStore() {
       });
     }
     store[`project:${id}`] = {
-      project: { id, name: `Project ${p}`, checklists: lists, docs: [], files: [], diagrams: [], runs: [], archive: [] },
+      project: {
+        id,
+        name: `Project ${p}`,
+        checklists: lists,
+        docs: [],
+        files: [],
+        diagrams: [],
+        runs: [],
+        archive: [],
+      },
       updatedAt: '2026-12-01T10:00:00.000Z',
     };
   }
@@ -76,5 +87,7 @@ for (let round = 0; round < 3; round++) {
 rmSync(bigHome, { recursive: true, force: true });
 const s = median(sample);
 const l = median(large);
-console.log(`start to sidebar: sample ${s.toFixed(0)} ms; ${projects * checklists} checklists ` +
-  `(${(size / 1e6).toFixed(1)} MB store) ${l.toFixed(0)} ms; ratio ${(l / s).toFixed(2)}`);
+console.log(
+  `start to sidebar: sample ${s.toFixed(0)} ms; ${projects * checklists} checklists ` +
+    `(${(size / 1e6).toFixed(1)} MB store) ${l.toFixed(0)} ms; ratio ${(l / s).toFixed(2)}`,
+);

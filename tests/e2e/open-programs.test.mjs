@@ -69,7 +69,10 @@ test('a script opens only once the user says "Run it"; a document opens at once'
   await waitFor(() => asked().length === 1, 'the question');
   const question = asked()[0];
   assert.equal(question.title, 'Open a program?');
-  assert.equal(question.text, '\u201Csetup stage.sh\u201D is a program. Opening it runs it on this computer.');
+  assert.equal(
+    question.text,
+    '\u201Csetup stage.sh\u201D is a program. Opening it runs it on this computer.',
+  );
   assert.deepEqual(question.buttons, ['Run it', 'Cancel']);
   await page.waitForTimeout(300);
   assert.deepEqual(opened(), [notes]);

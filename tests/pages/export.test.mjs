@@ -193,7 +193,9 @@ test('doc folds and the fold switch; printing opens closed folds and closes them
   // Opening one fold by hand redraws the switch.
   await folds.first().locator('summary').click();
   // The details element reports its toggle after the click has returned.
-  await page.waitForFunction(() => document.querySelector('[data-vdl="fold-toggle"]').textContent === 'Fold all');
+  await page.waitForFunction(
+    () => document.querySelector('[data-vdl="fold-toggle"]').textContent === 'Fold all',
+  );
   assert.equal(await toggle.textContent(), 'Fold all');
   await toggle.click();
   assert.equal(await folds.evaluateAll((f) => f.every((d) => !d.open)), true);

@@ -20,7 +20,8 @@ function renderHook<T>(hook: () => T): { result: { current: T } } {
   return { result };
 }
 
-const named = (name: string): Checklist => ({ id: 'c', name, description: '', resources: [], sections: [] }) as unknown as Checklist;
+const named = (name: string): Checklist =>
+  ({ id: 'c', name, description: '', resources: [], sections: [] }) as unknown as Checklist;
 
 describe('the edit queue', () => {
   test('an answer that arrives before the page has drawn it does not let the next edit build on the older checklist', async () => {
