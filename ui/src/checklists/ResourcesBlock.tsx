@@ -1,9 +1,10 @@
 // The resources block of a checklist and of each step editor: chips to open in
 // display mode; label and address fields, "+ Link", "+ File" and "+ Doc" in edit mode.
 import { FilePicker } from '../files';
-import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { Popover, placeBelow } from '../kit/Popover';
 import { Icon } from '../kit/icons';
+import { useNotice } from '../kit/Notice';
 import { markdownText } from '../host/pictures';
 import { dialog } from '../host/dialog';
 import { fs } from '../host/fs';
@@ -54,15 +55,9 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
   const [editing, setEditing] = useState(false);
   const [picker, setPicker] = useState<{ kind: 'doc' | 'file'; anchor: HTMLElement } | null>(null);
   const [adding, setAdding] = useState(false);
-  const [already, setAlready] = useState(false);
+  const { notice: already, say } = useNotice(2500);
   const latest = useRef(resources);
   latest.current = resources;
-
-  useEffect(() => {
-    if (!already) return;
-    const t = setTimeout(() => setAlready(false), 2500);
-    return () => clearTimeout(t);
-  }, [already]);
 
   const finish = () => {
     update(dropBlankLinks);
@@ -84,7 +79,7 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
       setAdding(false);
     }
     if (holdsFile(latest.current, { target: path, hash })) {
-      setAlready(true);
+      say('That file is already here');
       return;
     }
     const file = newFileResource(path, hash);
@@ -216,7 +211,7 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
                 )}
                 {already && (
                   <span className="vdl-inline-notice" role="status">
-                    That file is already here
+                    {already}
                   </span>
                 )}
               </>

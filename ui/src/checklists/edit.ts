@@ -1,5 +1,6 @@
 // Editing a checklist in place: every function builds a new checklist (or resource
 // list) from the old one, sharing what did not change, ready for `updateChecklist`.
+import { lastComponent } from '../kit/paths';
 import { isBlank } from './logic';
 import type { Checklist, Resource, Section, Step } from './types';
 
@@ -237,10 +238,8 @@ export const newDocLink = (docId: string): Resource => ({
 });
 
 /** The last part of a path, after "/" or "\". */
-export const lastSegment = (path: string): string => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
-
 export function newFileResource(path: string, hash?: string): Resource {
-  const r: Resource = { id: newId(), label: lastSegment(path), kind: 'file', target: path };
+  const r: Resource = { id: newId(), label: lastComponent(path), kind: 'file', target: path };
   if (hash) r.hash = hash;
   return r;
 }
