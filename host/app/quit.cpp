@@ -1,3 +1,7 @@
+// Quitting: the main window's interface is asked to save and close; a fallback ends the
+// loop if it has not in time, unless a question about unsaved changes is open. Whatever
+// the host holds is saved by the before-exit hooks, which run once, whichever way the
+// process ends.
 #include "host/app/quit.hpp"
 
 #include <QCoreApplication>

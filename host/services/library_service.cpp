@@ -1,3 +1,6 @@
+// The live library: operations applied in arrival order, each answered once its change
+// is flushed to the journal (writes grouped, one at a time on the writer thread), saves
+// that fail reported to the main window and retried, and the last save and fold at quit.
 #include "host/services/library_service.hpp"
 
 #include <QDesktopServices>
