@@ -30,6 +30,7 @@ import { confirm } from '../../host/conventions';
 import { diagramsHost } from '../../host/diagrams';
 import { namesHost } from '../../host/names';
 import { Icon, Mark } from '../../kit/icons';
+import { folderTree } from './FolderTree';
 import { useSidebarDrag } from './useSidebarDrag';
 import {
   kindOfSection,
@@ -43,17 +44,7 @@ import {
 import { ListRow, RowButton } from '../../kit/ListRow';
 import { RenameInput } from '../../kit/RenameField';
 import { placeAtPointer, placeBelow, Popover } from '../../kit/Popover';
-import {
-  arrange,
-  childrenOf,
-  countInside,
-  deriveFolders,
-  isFolded,
-  lastSegment,
-  toggleFold,
-  type Folds,
-  type Listed,
-} from './sidebarModel';
+import { isFolded, toggleFold, type Folds, type Listed } from './sidebarModel';
 
 export interface SidebarProps {
   library: Library;
@@ -150,108 +141,32 @@ export function Sidebar(props: SidebarProps) {
     items: Listed[],
     row: (item: Listed) => ReactNode,
     emptyText: string,
-  ) => {
-    const how = arrangementOf(arrangementsNow, kind);
-    const stored = project?.groups?.[kind] ?? [];
-    const folders = deriveFolders(stored, items);
-    const ordered = arrange(items, how);
-    const itemsIn = (folder: string | null) => ordered.filter((it) => (it.group || null) === folder);
-    if (items.length === 0 && folders.length === 0) return <p className="vdl-empty-text">{emptyText}</p>;
-
-    const folderRow = (path: string): ReactNode => {
-      const key = `${kind}/${path}`;
-      const folded = isFolded(folds, key);
-      const kids = childrenOf(folders, path, how);
-      const own = itemsIn(path);
-      const renaming = renamingFolder?.kind === kind && renamingFolder.path === path;
-      const over = dropAt?.kind === kind && dropAt.target === path;
-      const drop = dropHandlers(kind, path);
-      return (
-        <div className="vdl-folder" key={key} data-folder={path}>
-          <div
-            className={`vdl-row vdl-folder-row${over ? ' vdl-drop-into' : ''}`}
-            title="Click to fold · double-click to rename · drag to move · drop items here"
-            {...dragSource(kind, path, true)}
-            {...drop}
-            onDragOver={(e) => {
-              drop.onDragOver(e);
-              if (accepts(kind, path) && folded) unfolds.hover(path, () => openKey(key));
-            }}
-            onDragLeave={(e) => {
-              const to = e.relatedTarget as Node | null;
-              if (to && (e.currentTarget.parentElement?.contains(to) ?? false)) return;
-              unfolds.leave(path);
-            }}
-            onClick={() => !renaming && toggle(key)}
-            onDoubleClick={(e) => {
-              e.preventDefault();
-              setRenamingFolder({ kind, path });
-            }}
-          >
-            <span className="vdl-chevron">
-              <Icon name={folded ? 'chevron-right' : 'chevron-down'} size={12} />
-            </span>
-            <Icon name="folder" />
-            {renaming ? (
-              <RenameInput
-                initial={lastSegment(path)}
-                label="Folder name"
-                onDone={(name) => {
-                  setRenamingFolder(null);
-                  if (name !== null)
-                    void ops.renameGroup(pid, kind, path, name).catch(log('Could not rename the folder'));
-                }}
-              />
-            ) : (
-              <span className="vdl-row-name">{lastSegment(path)}</span>
-            )}
-            <span className="vdl-count">{countInside(items, path)}</span>
-            <span className="vdl-row-tools">
-              <button
-                type="button"
-                className="vdl-icon-button"
-                title="New folder inside this one"
-                aria-label="New folder inside this one"
-                onClick={(e) => {
-                  e.stopPropagation();
-                  void addFolder(kind, path, section);
-                }}
-              >
-                <Icon name="folder-plus" />
-              </button>
-              <button
-                type="button"
-                className="vdl-icon-button"
-                title="Remove this folder (what's in it moves up a level, nothing is deleted)"
-                aria-label="Remove folder"
-                onClick={(e) => {
-                  e.stopPropagation();
-                  void ops.deleteGroup(pid, kind, path).catch(log('Could not remove the folder'));
-                }}
-              >
-                <Icon name="cross" size={12} />
-              </button>
-            </span>
-          </div>
-          {!folded && (own.length > 0 || kids.length > 0) && (
-            <div className="vdl-folder-body" {...drop}>
-              {own.map(row)}
-              {kids.map(folderRow)}
-            </div>
-          )}
-        </div>
-      );
-    };
-
-    const topDrop = dropHandlers(kind, null);
-    return (
-      <div className="vdl-list" data-kind={kind} {...topDrop}>
-        {itemsIn(null).map(row)}
-        {dropAt?.kind === kind && dropAt.target === null && <div className="vdl-drop-line" />}
-        {childrenOf(folders, null, how).map(folderRow)}
-      </div>
+  ) =>
+    folderTree(
+      {
+        how: arrangementOf(arrangementsNow, kind),
+        stored: project?.groups?.[kind] ?? [],
+        folds,
+        renamingFolder,
+        dropAt,
+        drag: { accepts, dropHandlers, dragSource, unfolds },
+        openKey,
+        toggle,
+        startRename: (path) => setRenamingFolder({ kind, path }),
+        endRename: (path, name) => {
+          setRenamingFolder(null);
+          if (name !== null)
+            void ops.renameGroup(pid, kind, path, name).catch(log('Could not rename the folder'));
+        },
+        addFolder: (parent) => void addFolder(kind, parent, section),
+        removeFolder: (path) =>
+          void ops.deleteGroup(pid, kind, path).catch(log('Could not remove the folder')),
+      },
+      kind,
+      items,
+      row,
+      emptyText,
     );
-  };
 
   const itemRow = (kind: ItemKind) => (l: Listed) => {
     const item = (kind === 'checklist' ? project?.checklists : project?.docs)?.find((x) => x.id === l.key);
