@@ -153,19 +153,7 @@ function FolderDropZone({
 }) {
   const fileDrag = useFileDrag();
   const dragging = fileDrag || itemDrag !== null;
-  const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const el = ref.current;
-    if (!el || !dragging) return;
-    return registerDropZone(
-      el,
-      (paths) =>
-        void copyIntoFolder(
-          folder,
-          paths.map((p) => ({ name: lastComponent(p), source: { from: p } })),
-        ),
-    );
-  }, [dragging, folder]);
+  const ref = useFolderDropZone(folder, dragging);
   if (!dragging) return <>{children}</>;
   return (
     <div
@@ -423,20 +411,8 @@ function SubfolderHeading(props: {
 }) {
   const { chain, count, into, isFolded, toggle } = props;
   const dragging = useFileDrag();
-  const ref = useRef<HTMLDivElement>(null);
+  const ref = useFolderDropZone(into, dragging);
   const unfold = useUnfoldOnDrag(isFolded, toggle);
-  useEffect(() => {
-    const el = ref.current;
-    if (!el || !dragging) return;
-    return registerDropZone(
-      el,
-      (paths) =>
-        void copyIntoFolder(
-          into,
-          paths.map((p) => ({ name: lastComponent(p), source: { from: p } })),
-        ),
-    );
-  }, [dragging, into]);
   return (
     <div
       ref={ref}
@@ -492,4 +468,23 @@ export function LinkedFolders(props: {
       ))}
     </div>
   );
+}
+
+/** While files are dragged, the element behind the returned ref takes drops from the
+ *  computer and copies them into `folder` (a linked folder's path). */
+function useFolderDropZone(folder: string, dragging: boolean) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el || !dragging) return;
+    return registerDropZone(
+      el,
+      (paths) =>
+        void copyIntoFolder(
+          folder,
+          paths.map((p) => ({ name: lastComponent(p), source: { from: p } })),
+        ),
+    );
+  }, [dragging, folder]);
+  return ref;
 }
