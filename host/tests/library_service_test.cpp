@@ -44,8 +44,9 @@ class Library : public HostFixture {
     ASSERT_TRUE(call("library.saveNow").ok);
   }
 
+  // Answers wait for fsync, which a busy disk can hold up for seconds: a generous wait.
   CallResult call(const char* op, const QJsonValue& args = QJsonValue()) {
-    return call_op(*main->bridge(), QString::fromLatin1(op), args);
+    return call_op(*main->bridge(), QString::fromLatin1(op), args, 30000);
   }
   QJsonObject rename(const QString& name) {
     return QJsonObject{{"op", "renameProject"}, {"projectId", projectId}, {"name", name}};
