@@ -146,8 +146,13 @@ test('turning "Show images" off reaches another window at once', async () => {
   });
   assert.ok(created.ok, JSON.stringify(created.value));
   const other = await app.page('popout-test');
-  await app.call('main', 'events.emitTo', { label: 'popout-test', event: 'settings', payload: null });
   const otherPanel = other.getByRole('dialog', { name: 'Settings' });
+  // The new window hears events once its interface has started listening, which may be
+  // after its page exists: ask again until it has.
+  for (let i = 0; i < 30 && !(await otherPanel.isVisible()); i++) {
+    await app.call('main', 'events.emitTo', { label: 'popout-test', event: 'settings', payload: null });
+    await otherPanel.waitFor({ timeout: 1000 }).catch(() => {});
+  }
   await otherPanel.waitFor();
   const otherSwitch = otherPanel.getByRole('switch', { name: 'Show images' });
   assert.equal(await otherSwitch.isChecked(), true);
