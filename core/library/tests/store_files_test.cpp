@@ -15,6 +15,7 @@
 #include "core/library/changes.hpp"
 #include "core/library/store.hpp"
 #include "core/library/tests/changes_fixture.hpp"
+#include "core/library/tests/store_fixture.hpp"
 
 namespace vandrel::library {
 namespace {
@@ -33,28 +34,8 @@ std::string project_text(std::string_view id_json, std::string_view name) {
              "updatedAt": "x"})";
 }
 
-class StoreFiles : public ::testing::Test {
+class StoreFiles : public testing::StoreFolder {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("vandrel-store-files-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  fs::path file() const { return folder_ / kStoreFileName; }
-  static void put(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-  }
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // Loads as a start does, saves, and loads again: both loads must agree.
   LoadOutcome round_trip() {
     LibraryStore store(file());
@@ -74,8 +55,6 @@ class StoreFiles : public ::testing::Test {
     for (const Value& p : library["projects"].items()) out.push_back(p["name"].as_string());
     return out;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(StoreFiles, TwoProjectsWithOneIdAreBothKept) {

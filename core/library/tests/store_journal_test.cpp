@@ -13,6 +13,7 @@
 #include "core/library/changes.hpp"
 #include "core/library/store.hpp"
 #include "core/library/tests/changes_fixture.hpp"
+#include "core/library/tests/store_fixture.hpp"
 
 namespace vandrel::library {
 namespace {
@@ -25,29 +26,9 @@ using ::testing::HasSubstr;
 constexpr const char* kNow = "2025-03-01T10:00:00.000Z";
 constexpr const char* kLater = "2025-03-01T10:05:00.000Z";
 
-class StoreJournal : public ::testing::Test {
+class StoreJournal : public testing::StoreFolder {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("vandrel-store-journal-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  fs::path file() const { return folder_ / kStoreFileName; }
   fs::path journal() const { return folder_ / "vandrel.json.journal"; }
-  static void put(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-  }
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // The library a start in `folder` shows, loaded without writing anything.
   static Value shown(const fs::path& folder) {
     LibraryStore reader(folder / kStoreFileName);
@@ -76,8 +57,6 @@ class StoreJournal : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(StoreJournal, AJournalThatCannotBeAppendedFallsBackToAWholeWrite) {

@@ -9,6 +9,7 @@
 
 #include "core/library/changes.hpp"
 #include "core/library/tests/changes_fixture.hpp"
+#include "core/library/tests/store_fixture.hpp"
 
 namespace vandrel::library {
 namespace {
@@ -24,18 +25,9 @@ using ::testing::UnorderedElementsAre;
 constexpr const char* kNow = "2025-03-01T10:00:00.000Z";
 constexpr const char* kLater = "2025-03-01T10:05:00.000Z";
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public testing::StoreFolder {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("vandrel-store-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  fs::path file() const { return folder_ / kStoreFileName; }
+  using StoreFolder::put;
   void put(std::string_view text) const {
     std::ofstream out(file(), std::ios::binary);
     out << text;
@@ -77,8 +69,6 @@ class StoreTest : public ::testing::Test {
     EXPECT_TRUE(store.load(kNow));
     return store;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(StoreTest, FirstStartWritesTheSampleLibraryWithItsChecklistOpen) {
