@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libgl-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev zlib1g-dev
-  libpugixml-dev libgumbo-dev libsodium-dev libicu-dev
+  libpugixml-dev libexpat1-dev libgumbo-dev libsodium-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   chromium xvfb xauth fonts-dejavu-core
   nodejs
