@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import {
   clampOffset,
   codeBlock,
+  continueMarkup,
   divider,
   indent,
   linkBoxTarget,
@@ -97,6 +98,14 @@ describe('line prefixes', () => {
     ['quote', '>quo|ted', 'quo|ted'],
     ['quote', '⟨a\n> b⟩', '> ⟨a\n> b⟩'],
     ['quote', 'a|\nb|', '> a|\n> b|'],
+    // On an empty line, or at a line's start, the cursor lands after the new marker.
+    ['bullet', '|', '- |'],
+    ['numbered', 'a\n|', 'a\n1. |'],
+    ['h1', '|', '# |'],
+    ['h2', '|', '## |'],
+    ['quote', '|', '> |'],
+    ['bullet', '|1. item', '- |item'],
+    ['h1', '  |', '  # |'],
   ];
   it.each(cases)('%s on %j gives %j', (kind, before, after) => {
     expect(run(before, (s) => linePrefix(s, kind))).toBe(after);
@@ -201,6 +210,34 @@ describe('Enter moves past closing markup', () => {
     const state = at(before);
     const spec = moveOverClosingMarkup(state);
     expect(spec ? show(state.update(spec).state) : null).toBe(after);
+  });
+});
+
+describe('Enter in lists and quotes', () => {
+  // Each case presses Enter once; an empty item ends its list with a blank line under it,
+  // so a paragraph typed next stays apart from the last item in the stored text.
+  it.each([
+    ['- cups|', '- cups\n- |'],
+    ['- cups\n- plates\n- |', '- cups\n- plates\n\n|'],
+    ['- cups\n- |', '- cups\n\n|'],
+    ['1. one\n2. |', '1. one\n\n|'],
+    ['- [ ] pack\n- [ ] |', '- [ ] pack\n\n|'],
+    ['- a\n  - b\n  - |', '- a\n  - b\n- |'],
+    ['- |', '|'],
+    ['> quoted|', '> quoted\n> |'],
+    ['plain|', null],
+  ])('%j', (before, after) => {
+    const state = at(before);
+    const spec = continueMarkup(state);
+    expect(spec ? show(state.update(spec).state) : null).toBe(after);
+  });
+
+  it('two Enters at the end of a list, then text, store a paragraph of its own', () => {
+    let state = at('- cups\n- plates|');
+    state = state.update(continueMarkup(state)!).state;
+    state = state.update(continueMarkup(state)!).state;
+    state = state.update(state.replaceSelection('Keep receipts.')).state;
+    expect(state.doc.toString()).toBe('- cups\n- plates\n\nKeep receipts.');
   });
 });
 

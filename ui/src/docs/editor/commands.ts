@@ -6,9 +6,11 @@ import {
   EditorState,
   type ChangeSpec,
   type SelectionRange,
+  type Transaction,
   type TransactionSpec,
 } from '@codemirror/state';
 import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
+import { insertNewlineContinueMarkupCommand } from '@codemirror/lang-markdown';
 import type { SyntaxNode, Tree } from '@lezer/common';
 
 /**
@@ -175,7 +177,7 @@ export function linePrefix(state: EditorState, prefix: LinePrefix): TransactionS
     const rest = line.text.slice(ws.length);
     return { line, start: line.from + ws.length, rest, has: HAS[prefix].exec(rest) };
   });
-  const changes: ChangeSpec[] = [];
+  const changes: { from: number; to: number; insert?: string }[] = [];
   if (parts.length > 0 && parts.every((p) => p.has)) {
     for (const p of parts) changes.push({ from: p.start, to: p.start + p.has![0].length });
   } else {
@@ -189,7 +191,20 @@ export function linePrefix(state: EditorState, prefix: LinePrefix): TransactionS
       });
     }
   }
-  return { changes, scrollIntoView: true, userEvent: 'input.format' };
+  // A cursor where a prefix goes in lands after it, so typing follows the marker;
+  // a selection keeps covering what it covered.
+  const set = state.changes(changes);
+  const ranges = state.selection.ranges.map((r) => {
+    if (!r.empty) return r.map(set);
+    const c = changes.find((c) => c.insert && c.from <= r.head && r.head <= c.to);
+    return EditorSelection.cursor(c ? set.mapPos(c.from, -1) + c.insert!.length : set.mapPos(r.head, 1));
+  });
+  return {
+    changes: set,
+    selection: EditorSelection.create(ranges, state.selection.mainIndex),
+    scrollIntoView: true,
+    userEvent: 'input.format',
+  };
 }
 
 export function indent(state: EditorState): TransactionSpec {
@@ -552,6 +567,45 @@ export function moveOverClosingMarkup(state: EditorState): TransactionSpec | nul
   });
   if (!any) return null;
   return { selection: EditorSelection.create(ranges, state.selection.mainIndex) };
+}
+
+/** A list item with nothing after its marker (a task box counts as marker). */
+const EMPTY_ITEM = /^[\s>]*(?:[-*+]|\d{1,9}[.)])(?: \[[ xX]\])?\s*$/;
+
+const continueLists = insertNewlineContinueMarkupCommand({ nonTightLists: false });
+
+/**
+ * Enter's Markdown part: lists and quotes continue with their marker, and an empty
+ * item ends its list. Ending a list leaves a blank line under it, so what is typed
+ * next is a paragraph of its own in the stored text too, not a lazy continuation of
+ * the last item. Null when the cursor is in no list or quote.
+ */
+export function continueMarkup(state: EditorState): TransactionSpec | null {
+  let tr: Transaction | null = null;
+  continueLists({ state, dispatch: (t) => (tr = t) });
+  if (!tr) return null;
+  const done: Transaction = tr;
+  const endsList = state.selection.ranges.some(
+    (r) => r.empty && EMPTY_ITEM.test(state.doc.lineAt(r.head).text),
+  );
+  if (!endsList) return done;
+  const after = done.state;
+  const blanks: ChangeSpec[] = [];
+  for (const r of after.selection.ranges) {
+    const line = after.doc.lineAt(r.head);
+    if (!r.empty || line.text.trim() !== '' || line.number === 1) continue;
+    const above = after.doc.line(line.number - 1).text;
+    if (above.trim() !== '' && !EMPTY_ITEM.test(above))
+      blanks.push({ from: line.from, insert: after.lineBreak });
+  }
+  if (blanks.length === 0) return done;
+  const extra = after.changes(blanks);
+  return {
+    changes: done.changes.compose(extra),
+    selection: after.selection.map(extra, 1),
+    scrollIntoView: true,
+    userEvent: 'input',
+  };
 }
 
 // ---------------------------------------------------------------- misc

@@ -12,10 +12,17 @@ import {
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, insertNewlineAndIndent } from '@codemirror/commands';
 import { HighlightStyle, indentUnit, syntaxHighlighting } from '@codemirror/language';
-import { deleteMarkupBackward, insertNewlineContinueMarkup } from '@codemirror/lang-markdown';
+import { deleteMarkupBackward } from '@codemirror/lang-markdown';
 import { tags } from '@lezer/highlight';
 import { pictureText } from '../prose/links';
-import { indent, moveOverClosingMarkup, outdent, pasteAddress, toggleInline } from './commands';
+import {
+  continueMarkup,
+  indent,
+  moveOverClosingMarkup,
+  outdent,
+  pasteAddress,
+  toggleInline,
+} from './commands';
 import { filesOf, type Incoming } from './intake';
 import { markdownSupport } from './language';
 import { listMarks, type richMode } from './rich';
@@ -37,7 +44,9 @@ const highlight = HighlightStyle.define([
 const enter = (view: EditorView) => {
   const moved = moveOverClosingMarkup(view.state);
   if (moved) view.dispatch(moved);
-  return insertNewlineContinueMarkup(view) || insertNewlineAndIndent(view);
+  const spec = continueMarkup(view.state);
+  if (spec) view.dispatch(spec);
+  return spec !== null || insertNewlineAndIndent(view);
 };
 
 // Mod-Enter inserts nothing: its keydown bubbles out to the page, which closes the editor.
