@@ -1,0 +1,853 @@
+// The search index: a dictionary of folded words with, for each, the sorted list of
+// units that hold it (one bit marking a hit in a title or name), the units themselves
+// (a record shared with the library, never a copy of its text), and per project the
+// records indexed, so an update re-indexes only records that are not the same nodes.
+// A query collects candidates from the lists, then reads the few best candidates'
+// own text again to check phrases, measure closeness and cut snippets.
+#include "core/search/index.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+#include "core/base/utf16.hpp"
+#include "core/search/fold.hpp"
+
+namespace vandrel::search {
+namespace {
+
+using json::Value;
+
+enum class Kind : uint8_t { Project, Checklist, Step, Doc, Diagram, File };
+enum class Field : uint8_t { Name, Title, Details, Description, Body, Label, Text };
+
+std::string_view kind_name(Kind k) {
+  switch (k) {
+    case Kind::Project:
+      return "project";
+    case Kind::Checklist:
+    case Kind::Step:
+      return "checklist";
+    case Kind::Doc:
+      return "doc";
+    case Kind::Diagram:
+      return "diagram";
+    case Kind::File:
+      return "file";
+  }
+  return "";
+}
+
+std::string_view field_name(Field f) {
+  switch (f) {
+    case Field::Name:
+      return "name";
+    case Field::Title:
+      return "title";
+    case Field::Details:
+      return "details";
+    case Field::Description:
+      return "description";
+    case Field::Body:
+      return "body";
+    case Field::Label:
+      return "label";
+    case Field::Text:
+      return "text";
+  }
+  return "";
+}
+
+// Hits in these fields rank a unit above hits in its longer texts.
+bool title_class(Kind k, Field f) {
+  return f == Field::Name || f == Field::Title || (k == Kind::File && f == Field::Label);
+}
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+struct Unit {
+  Value record;  // the step, checklist, doc, drawing or file; a project's name text
+  uint32_t project = kNone;
+  uint32_t parent = kNone;  // a step's checklist unit
+  Kind kind = Kind::Project;
+  bool live = false;
+};
+
+std::string_view last_component(std::string_view path) {
+  auto slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The texts of a unit, in a fixed order; `sub` names a section for section names.
+template <class Each>
+void each_field(const Unit& u, Each&& each) {
+  const Value& r = u.record;
+  auto labels = [&](const Value& list) {
+    for (const Value& res : list.items()) each(Field::Label, res["label"].as_string(), "");
+  };
+  switch (u.kind) {
+    case Kind::Project:
+      each(Field::Name, r.as_string(), "");
+      break;
+    case Kind::Checklist:
+      each(Field::Name, r["name"].as_string(), "");
+      each(Field::Description, r["description"].as_string(), "");
+      for (const Value& s : r["sections"].items())
+        each(Field::Name, s["name"].as_string(), s["id"].as_string());
+      labels(r["resources"]);
+      break;
+    case Kind::Step:
+      each(Field::Title, r["title"].as_string(), "");
+      each(Field::Details, r["details"].as_string(), "");
+      labels(r["resources"]);
+      break;
+    case Kind::Doc:
+      each(Field::Name, r["name"].as_string(), "");
+      each(Field::Body, r["body"].as_string(), "");
+      labels(r["resources"]);
+      break;
+    case Kind::Diagram:
+      each(Field::Name, r["name"].as_string(), "");
+      break;
+    case Kind::File:
+      each(Field::Label, r["label"].as_string(), "");
+      each(Field::Name, last_component(r["target"].as_string()), "");
+      break;
+  }
+}
+
+struct Term {
+  std::string text;
+  std::vector<uint32_t> postings;  // unit << 1 | hit in a title or name, sorted
+  bool live = true;
+};
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct Item {
+  Value record;
+  std::vector<uint32_t> units;
+};
+
+struct ProjectSlot {
+  Value project;
+  std::string id;
+  uint32_t name_unit = kNone;
+  std::unordered_map<std::string, Item> items;  // by list letter and id
+};
+
+// One part of a query: a word (matched as the start of a word) or a phrase.
+struct Clause {
+  std::vector<std::string> words;
+  bool last_prefix = true;  // the last word may be the start of a longer one
+};
+
+constexpr std::size_t kMaxClauses = 32;
+constexpr std::size_t kMaxPhraseWords = 32;
+// Candidates read again to rank them; beyond this, the best by title hits and recency.
+constexpr std::size_t kVerifyBudget = 2000;
+constexpr uint32_t kSnippetUnits = 160;
+constexpr uint32_t kSnippetLead = 40;
+
+std::vector<Clause> parse_query(std::string_view q) {
+  std::vector<Clause> out;
+  auto add_words = [&](std::string_view text, bool phrase, bool closed) {
+    std::vector<Word> ws = words_of(text);
+    if (ws.empty()) return;
+    if (phrase) {
+      Clause c;
+      for (auto& w : ws) {
+        if (c.words.size() == kMaxPhraseWords) break;
+        c.words.push_back(std::move(w.folded));
+      }
+      c.last_prefix = !closed;
+      out.push_back(std::move(c));
+      return;
+    }
+    // Outside quotes, words that a separator other than a space joins ("e-mail")
+    // stay together as a phrase.
+    std::size_t i = 0;
+    while (i < ws.size()) {
+      Clause c;
+      c.words.push_back(std::move(ws[i].folded));
+      std::size_t j = i + 1;
+      while (j < ws.size() && c.words.size() < kMaxPhraseWords) {
+        std::string_view between =
+            text.substr(ws[j - 1].byte_end, ws[j].byte_start - ws[j - 1].byte_end);
+        bool spaced = false;
+        for (std::size_t p = 0; p < between.size();) {
+          if (utf16::is_space(utf16::next_code_point(between, p))) spaced = true;
+        }
+        if (spaced) break;
+        c.words.push_back(std::move(ws[j].folded));
+        ++j;
+      }
+      out.push_back(std::move(c));
+      i = j;
+    }
+  };
+  std::size_t pos = 0;
+  while (pos < q.size() && out.size() < kMaxClauses) {
+    std::size_t quote = q.find('"', pos);
+    if (quote == std::string_view::npos) {
+      add_words(q.substr(pos), false, false);
+      break;
+    }
+    add_words(q.substr(pos, quote - pos), false, false);
+    std::size_t close = q.find('"', quote + 1);
+    if (close == std::string_view::npos) {
+      add_words(q.substr(quote + 1), true, false);
+      break;
+    }
+    add_words(q.substr(quote + 1, close - quote - 1), true, true);
+    pos = close + 1;
+  }
+  if (out.size() > kMaxClauses) out.resize(kMaxClauses);
+  return out;
+}
+
+bool word_matches(std::string_view word, std::string_view wanted, bool prefix) {
+  return prefix ? word.starts_with(wanted) : word == wanted;
+}
+
+// The UTF-8 text between two UTF-16 offsets, line breaks and tabs shown as spaces.
+std::string slice_units(std::string_view text, uint32_t from, uint32_t to) {
+  std::string out;
+  uint32_t unit = 0;
+  std::size_t pos = 0;
+  while (pos < text.size() && unit < to) {
+    std::size_t start = pos;
+    char32_t cp = utf16::next_code_point(text, pos);
+    uint32_t n = cp > 0xFFFF ? 2 : 1;
+    if (unit >= from) {
+      if (cp == '\n' || cp == '\r' || cp == '\t')
+        out.push_back(' ');
+      else
+        out.append(text.substr(start, pos - start));
+    }
+    unit += n;
+  }
+  return out;
+}
+
+// The heading line above a byte offset of a Markdown body, outside code fences.
+std::string heading_above(std::string_view body, std::size_t offset) {
+  std::string heading;
+  bool fenced = false;
+  std::size_t line = 0;
+  while (line < body.size() && line <= offset) {
+    std::size_t end = body.find('\n', line);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view text = body.substr(line, end - line);
+    std::size_t indent = 0;
+    while (indent < text.size() && indent < 4 && text[indent] == ' ') ++indent;
+    std::string_view t = text.substr(indent);
+    if (indent < 4 && (t.starts_with("```") || t.starts_with("~~~"))) {
+      fenced = !fenced;
+    } else if (!fenced && indent < 4 && t.starts_with('#')) {
+      std::size_t hashes = t.find_first_not_of('#');
+      if (hashes == std::string_view::npos) hashes = t.size();
+      if (hashes <= 6 && (hashes == t.size() || t[hashes] == ' ' || t[hashes] == '\t')) {
+        std::string_view h = utf16::trim(t.substr(hashes));
+        while (!h.empty() && h.back() == '#') h.remove_suffix(1);
+        heading = std::string(utf16::trim(h));
+      }
+    }
+    line = end + 1;
+  }
+  return heading;
+}
+
+}  // namespace
+
+struct Index::State {
+  std::vector<Unit> units;
+  std::vector<uint32_t> free_units;
+  std::vector<Term> terms;
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> by_text;
+  std::vector<uint32_t> sorted;   // live and dead term ids, by text
+  std::vector<uint32_t> pending;  // terms added since `sorted` was made
+  std::size_t dead_terms = 0;
+  std::vector<ProjectSlot> slots;
+  std::vector<uint32_t> free_slots;
+  std::unordered_map<std::string, uint32_t> slot_of;
+
+  // ---- Units ----
+
+  uint32_t new_unit(Unit u) {
+    u.live = true;
+    uint32_t id;
+    if (!free_units.empty()) {
+      id = free_units.back();
+      free_units.pop_back();
+      units[id] = std::move(u);
+    } else {
+      id = static_cast<uint32_t>(units.size());
+      units.push_back(std::move(u));
+    }
+    return id;
+  }
+
+  // The unit's words, each once, with whether it is in a title or name.
+  std::vector<std::pair<uint32_t, bool>> unit_terms(uint32_t id, bool create) {
+    std::vector<std::pair<uint32_t, bool>> found;
+    const Unit& u = units[id];
+    each_field(u, [&](Field f, std::string_view text, std::string_view) {
+      const bool title = title_class(u.kind, f);
+      for_each_word(text, [&](std::string_view w, const Word&) {
+        auto it = by_text.find(w);
+        uint32_t t;
+        if (it != by_text.end()) {
+          t = it->second;
+        } else if (create) {
+          t = static_cast<uint32_t>(terms.size());
+          terms.push_back(Term{std::string(w), {}, true});
+          by_text.emplace(std::string(w), t);
+          pending.push_back(t);
+        } else {
+          return;
+        }
+        found.emplace_back(t, title);
+      });
+    });
+    std::sort(found.begin(), found.end(), [](auto& a, auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](auto& a, auto& b) { return a.first == b.first; }),
+                found.end());
+    return found;
+  }
+
+  uint32_t add_unit(Unit u) {
+    uint32_t id = new_unit(std::move(u));
+    for (auto [t, title] : unit_terms(id, true)) {
+      auto& p = terms[t].postings;
+      uint32_t entry = id << 1 | (title ? 1 : 0);
+      if (p.empty() || p.back() < entry)
+        p.push_back(entry);
+      else
+        p.insert(std::lower_bound(p.begin(), p.end(), entry), entry);
+    }
+    return id;
+  }
+
+  void remove_unit(uint32_t id) {
+    if (id >= units.size() || !units[id].live) return;
+    for (auto [t, title] : unit_terms(id, false)) {
+      Term& term = terms[t];
+      auto& p = term.postings;
+      auto it = std::lower_bound(p.begin(), p.end(), id << 1);
+      if (it != p.end() && (*it >> 1) == id) p.erase(it);
+      if (p.empty()) {
+        // The word stays in the sorted list (which its text orders) until it is tidied.
+        by_text.erase(term.text);
+        std::vector<uint32_t>().swap(p);
+        term.live = false;
+        ++dead_terms;
+      }
+    }
+    units[id] = Unit{};
+    free_units.push_back(id);
+  }
+
+  // ---- Items ----
+
+  void add_item(ProjectSlot& slot, uint32_t slot_id, Kind kind, const Value& record, Item& item) {
+    item.record = record;
+    item.units.clear();
+    uint32_t head = add_unit(Unit{record, slot_id, kNone, kind, true});
+    item.units.push_back(head);
+    if (kind != Kind::Checklist) return;
+    for (const Value& section : record["sections"].items()) {
+      for (const Value& step : section["tasks"].items()) {
+        if (!step.is_object()) continue;
+        item.units.push_back(add_unit(Unit{step, slot_id, head, Kind::Step, true}));
+      }
+    }
+    (void)slot;
+  }
+
+  void remove_item(Item& item) {
+    for (uint32_t u : item.units) remove_unit(u);
+    item.units.clear();
+    item.record = Value();
+  }
+
+  std::size_t sync_project(uint32_t slot_id, const Value& project) {
+    std::size_t reindexed = 0;
+    ProjectSlot& slot = slots[slot_id];
+    // The project's name.
+    const Value& name = project["name"];
+    if (slot.name_unit == kNone || !(units[slot.name_unit].record == name)) {
+      if (slot.name_unit != kNone) remove_unit(slot.name_unit);
+      slot.name_unit = add_unit(Unit{name, slot_id, kNone, Kind::Project, true});
+      ++reindexed;
+    }
+    slot.project = project;
+    static constexpr std::pair<std::string_view, Kind> kLists[] = {{"checklists", Kind::Checklist},
+                                                                   {"docs", Kind::Doc},
+                                                                   {"diagrams", Kind::Diagram},
+                                                                   {"files", Kind::File}};
+    std::unordered_set<std::string> seen;
+    for (auto [list, kind] : kLists) {
+      const Value& records = project[list];
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        const Value& r = records[i];
+        if (!r.is_object()) continue;
+        std::string key(1, list[0]);
+        key += r["id"].is_string() ? r["id"].as_string() : r["target"].as_string();
+        if (seen.contains(key)) key += "\x1f" + std::to_string(i);
+        seen.insert(key);
+        Item& item = slot.items[key];
+        if (!item.units.empty() && item.record.same(r)) continue;
+        remove_item(item);
+        add_item(slot, slot_id, kind, r, item);
+        reindexed += item.units.size();
+      }
+    }
+    for (auto it = slot.items.begin(); it != slot.items.end();) {
+      if (seen.contains(it->first)) {
+        ++it;
+        continue;
+      }
+      reindexed += it->second.units.size();
+      remove_item(it->second);
+      it = slot.items.erase(it);
+    }
+    return reindexed;
+  }
+
+  void drop_slot(uint32_t slot_id) {
+    ProjectSlot& slot = slots[slot_id];
+    for (auto& [key, item] : slot.items) remove_item(item);
+    if (slot.name_unit != kNone) remove_unit(slot.name_unit);
+    slot_of.erase(slot.id);
+    slots[slot_id] = ProjectSlot{};
+    free_slots.push_back(slot_id);
+  }
+
+  void tidy_terms(bool force) {
+    if (!force && pending.size() < 512 && dead_terms * 4 < sorted.size() + 64) return;
+    std::vector<uint32_t> all;
+    all.reserve(sorted.size() + pending.size());
+    for (uint32_t t : sorted)
+      if (terms[t].live) all.push_back(t);
+    for (uint32_t t : pending)
+      if (terms[t].live) all.push_back(t);
+    std::sort(all.begin(), all.end(),
+              [&](uint32_t a, uint32_t b) { return terms[a].text < terms[b].text; });
+    sorted = std::move(all);
+    pending.clear();
+    // Dead terms are gone from the sorted list; their slots stay, without their text.
+    for (Term& t : terms)
+      if (!t.live) std::string().swap(t.text);
+    dead_terms = 0;
+  }
+
+  // ---- Queries ----
+
+  // The units holding a word that starts with (or is) `w`, with title bits or-ed.
+  std::vector<uint32_t> postings_for(std::string_view w, bool prefix) const {
+    if (!prefix) {
+      auto it = by_text.find(w);
+      return it == by_text.end() ? std::vector<uint32_t>{} : terms[it->second].postings;
+    }
+    std::vector<const std::vector<uint32_t>*> lists;
+    auto lo = std::lower_bound(sorted.begin(), sorted.end(), w,
+                               [&](uint32_t t, std::string_view v) { return terms[t].text < v; });
+    for (auto it = lo; it != sorted.end(); ++it) {
+      const Term& t = terms[*it];
+      if (!t.live) continue;
+      if (!std::string_view(t.text).starts_with(w)) break;
+      lists.push_back(&t.postings);
+    }
+    for (uint32_t id : pending) {
+      const Term& t = terms[id];
+      if (t.live && std::string_view(t.text).starts_with(w)) lists.push_back(&t.postings);
+    }
+    if (lists.empty()) return {};
+    if (lists.size() == 1) return *lists[0];
+    std::vector<uint32_t> all;
+    for (auto* l : lists) all.insert(all.end(), l->begin(), l->end());
+    std::sort(all.begin(), all.end());
+    // Keep one entry per unit, its title bit set when any word had it.
+    std::vector<uint32_t> out;
+    for (uint32_t e : all) {
+      if (!out.empty() && (out.back() >> 1) == (e >> 1))
+        out.back() |= e;
+      else
+        out.push_back(e);
+    }
+    return out;
+  }
+
+  static std::vector<uint32_t> intersect(const std::vector<uint32_t>& a,
+                                         const std::vector<uint32_t>& b) {
+    std::vector<uint32_t> out;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+      uint32_t ua = a[i] >> 1, ub = b[j] >> 1;
+      if (ua < ub)
+        ++i;
+      else if (ub < ua)
+        ++j;
+      else {
+        out.push_back(ua << 1 | (a[i] & b[j] & 1));
+        ++i, ++j;
+      }
+    }
+    return out;
+  }
+
+  const std::string& recency(uint32_t id) const {
+    const Unit& u = units[id];
+    const Unit& holder = u.kind == Kind::Step ? units[u.parent] : u;
+    if (holder.kind == Kind::Project || holder.kind == Kind::File)
+      return Value::null_ref().as_string();
+    return holder.record["updatedAt"].as_string();
+  }
+
+  Result describe(uint32_t id) const {
+    const Unit& u = units[id];
+    const ProjectSlot& slot = slots[u.project];
+    Result r;
+    r.project_id = slot.id;
+    r.project_name = slot.project["name"].as_string();
+    r.kind = kind_name(u.kind);
+    const Unit& holder = u.kind == Kind::Step ? units[u.parent] : u;
+    if (u.kind == Kind::Project) {
+      r.item_id = slot.id;
+      r.item_name = r.project_name;
+    } else if (u.kind == Kind::File) {
+      r.item_id =
+          u.record["id"].is_string() ? u.record["id"].as_string() : u.record["target"].as_string();
+      r.item_name = u.record["label"].as_string();
+    } else {
+      r.item_id = holder.record["id"].as_string();
+      r.item_name = holder.record["name"].as_string();
+    }
+    if (u.kind == Kind::Step) {
+      r.step_id = u.record["id"].as_string();
+      for (const Value& s : holder.record["sections"].items()) {
+        for (const Value& t : s["tasks"].items()) {
+          if (t.same(u.record)) r.section_id = s["id"].as_string();
+        }
+      }
+    }
+    r.updated_at = recency(id);
+    return r;
+  }
+
+  struct Scored {
+    Result result;
+    int tier = 1;
+    std::size_t closeness = 0;
+  };
+
+  // Reads a candidate's text: whether every clause matches, and how well.
+  std::optional<Scored> verify(uint32_t id, const std::vector<Clause>& clauses) const {
+    const Unit& u = units[id];
+    struct FieldWords {
+      Field field;
+      std::string_view text;
+      std::string_view sub;
+      std::vector<Word> words;
+      std::vector<std::pair<std::size_t, std::size_t>> hits;  // (clause, first word index)
+    };
+    std::vector<FieldWords> fields;
+    each_field(u, [&](Field f, std::string_view text, std::string_view sub) {
+      if (text.empty()) return;
+      fields.push_back(FieldWords{f, text, sub, words_of(text), {}});
+    });
+    std::vector<bool> found(clauses.size(), false), in_title(clauses.size(), false);
+    for (auto& fw : fields) {
+      for (std::size_t c = 0; c < clauses.size(); ++c) {
+        const Clause& cl = clauses[c];
+        const std::size_t n = cl.words.size();
+        for (std::size_t i = 0; i + n <= fw.words.size(); ++i) {
+          bool ok = true;
+          for (std::size_t k = 0; k < n && ok; ++k) {
+            const bool prefix = k + 1 == n && cl.last_prefix;
+            ok = word_matches(fw.words[i + k].folded, cl.words[k], prefix);
+          }
+          if (!ok) continue;
+          fw.hits.emplace_back(c, i);
+          found[c] = true;
+          if (title_class(u.kind, fw.field)) in_title[c] = true;
+        }
+      }
+    }
+    for (bool f : found)
+      if (!f) return std::nullopt;
+    Scored s;
+    s.tier = std::all_of(in_title.begin(), in_title.end(), [](bool b) { return b; }) ? 0 : 1;
+    // Closeness: the fewest words between the clauses within one field.
+    std::size_t total_words = 0;
+    for (auto& cl : clauses) total_words += cl.words.size();
+    s.closeness = std::numeric_limits<uint32_t>::max();
+    std::size_t best_field = 0, best_count = 0;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      auto& hits = fields[f].hits;
+      std::vector<bool> has(clauses.size(), false);
+      std::size_t count = 0;
+      for (auto& h : hits)
+        if (!has[h.first]) has[h.first] = true, ++count;
+      const bool better = count > best_count || (count == best_count && count > 0 &&
+                                                 title_class(u.kind, fields[f].field) &&
+                                                 !title_class(u.kind, fields[best_field].field));
+      if (better) best_field = f, best_count = count;
+      if (count < clauses.size()) continue;
+      // Smallest window holding every clause (hits are in word order per clause).
+      std::vector<std::pair<std::size_t, std::size_t>> by_pos;
+      for (auto& h : hits) by_pos.emplace_back(h.second, h.first);
+      std::sort(by_pos.begin(), by_pos.end());
+      std::vector<std::size_t> need(clauses.size(), 0);
+      std::size_t covered = 0, lo = 0;
+      for (std::size_t hi = 0; hi < by_pos.size(); ++hi) {
+        if (need[by_pos[hi].second]++ == 0) ++covered;
+        while (covered == clauses.size()) {
+          const std::size_t end = by_pos[hi].first + clauses[by_pos[hi].second].words.size();
+          const std::size_t span = end - by_pos[lo].first;
+          const std::size_t gap = span > total_words ? span - total_words : 0;
+          s.closeness = std::min(s.closeness, gap);
+          if (--need[by_pos[lo].second] == 0) --covered;
+          ++lo;
+        }
+      }
+    }
+    const FieldWords& fw = fields[best_field];
+    s.result = describe(id);
+    s.result.field = field_name(fw.field);
+    if (u.kind == Kind::Checklist && !fw.sub.empty()) s.result.section_id = std::string(fw.sub);
+    // The snippet: the field's text around its first hit.
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    std::size_t first_byte = 0;
+    for (auto& [c, i] : fw.hits) {
+      const std::size_t n = clauses[c].words.size();
+      for (std::size_t k = 0; k < n; ++k)
+        spans.emplace_back(fw.words[i + k].unit_start, fw.words[i + k].unit_end);
+    }
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    for (auto& [c, i] : fw.hits) {
+      if (fw.words[i].unit_start == spans.front().first) first_byte = fw.words[i].byte_start;
+    }
+    const uint32_t length = static_cast<uint32_t>(utf16::length(fw.text));
+    uint32_t from = 0, to = length;
+    if (length > kSnippetUnits) {
+      from = spans.front().first > kSnippetLead ? spans.front().first - kSnippetLead : 0;
+      // Start after a space when one is near, so the snippet opens on a whole word.
+      for (const Word& w : fw.words) {
+        if (w.unit_start >= from) {
+          from = w.unit_start;
+          break;
+        }
+      }
+      to = std::min(length, from + kSnippetUnits);
+      for (auto it = fw.words.rbegin(); it != fw.words.rend(); ++it) {
+        if (it->unit_end <= to) {
+          if (to < length && it->unit_end > from + kSnippetUnits / 2) to = it->unit_end;
+          break;
+        }
+      }
+    }
+    std::string snippet = from > 0 ? "\u2026" : "";
+    const uint32_t shift = from > 0 ? 1 : 0;
+    snippet += slice_units(fw.text, from, to);
+    if (to < length) snippet += "\u2026";
+    s.result.snippet = std::move(snippet);
+    for (auto [a, b] : spans) {
+      if (a >= from && b <= to) s.result.ranges.emplace_back(a - from + shift, b - from + shift);
+    }
+    if (u.kind == Kind::Doc && fw.field == Field::Body)
+      s.result.heading = heading_above(fw.text, first_byte);
+    return s;
+  }
+
+  std::vector<Result> recent(std::size_t limit) const {
+    std::vector<uint32_t> heads;
+    for (uint32_t id = 0; id < units.size(); ++id) {
+      const Unit& u = units[id];
+      if (u.live && (u.kind == Kind::Checklist || u.kind == Kind::Doc || u.kind == Kind::Diagram))
+        heads.push_back(id);
+    }
+    auto newer = [&](uint32_t a, uint32_t b) {
+      const std::string &ra = recency(a), &rb = recency(b);
+      if (ra != rb) return ra > rb;
+      return order_key(a) < order_key(b);
+    };
+    const std::size_t n = std::min(limit, heads.size());
+    std::partial_sort(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(n), heads.end(),
+                      newer);
+    std::vector<Result> out;
+    for (std::size_t i = 0; i < n; ++i) {
+      Result r = describe(heads[i]);
+      r.field = "name";
+      r.snippet = r.item_name;
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
+
+  std::tuple<std::string_view, std::string_view, std::string_view> order_key(uint32_t id) const {
+    const Unit& u = units[id];
+    const Unit& holder = u.kind == Kind::Step ? units[u.parent] : u;
+    std::string_view item = u.kind == Kind::Project ? "" : holder.record["id"].as_string();
+    if (u.kind == Kind::File && item.empty()) item = u.record["target"].as_string();
+    std::string_view step = u.kind == Kind::Step ? u.record["id"].as_string() : "";
+    return {slots[u.project].id, item, step};
+  }
+};
+
+Index::Index() : s_(std::make_unique<State>()) {}
+Index::~Index() = default;
+Index::Index(Index&&) noexcept = default;
+Index& Index::operator=(Index&&) noexcept = default;
+
+void Index::build(const json::Value& library) {
+  s_ = std::make_unique<State>();
+  update(library);
+  s_->tidy_terms(true);
+}
+
+std::size_t Index::update(const json::Value& library) {
+  State& s = *s_;
+  std::size_t reindexed = 0;
+  std::unordered_set<std::string> seen;
+  for (const Value& p : library["projects"].items()) {
+    if (!p.is_object() || !p["id"].is_string()) continue;
+    const std::string& id = p["id"].as_string();
+    if (!seen.insert(id).second) continue;
+    auto it = s.slot_of.find(id);
+    uint32_t slot_id;
+    if (it == s.slot_of.end()) {
+      if (!s.free_slots.empty()) {
+        slot_id = s.free_slots.back();
+        s.free_slots.pop_back();
+      } else {
+        slot_id = static_cast<uint32_t>(s.slots.size());
+        s.slots.emplace_back();
+      }
+      s.slots[slot_id].id = id;
+      s.slot_of.emplace(id, slot_id);
+    } else {
+      slot_id = it->second;
+      if (s.slots[slot_id].project.same(p)) continue;
+    }
+    reindexed += s.sync_project(slot_id, p);
+  }
+  std::vector<uint32_t> gone;
+  for (auto& [id, slot] : s.slot_of)
+    if (!seen.contains(id)) gone.push_back(slot);
+  for (uint32_t slot : gone) {
+    reindexed += s.slots[slot].items.size() + 1;
+    s.drop_slot(slot);
+  }
+  s.tidy_terms(!gone.empty());
+  return reindexed;
+}
+
+std::vector<Result> Index::query(std::string_view text, const QueryOptions& options) const {
+  const State& s = *s_;
+  std::vector<Clause> clauses = parse_query(text);
+  if (clauses.empty()) return s.recent(options.limit);
+  // Candidates: units that hold every word of every clause.
+  std::vector<std::vector<uint32_t>> lists;
+  for (const Clause& c : clauses) {
+    for (std::size_t k = 0; k < c.words.size(); ++k) {
+      lists.push_back(s.postings_for(c.words[k], k + 1 == c.words.size() && c.last_prefix));
+      if (lists.back().empty()) return {};
+    }
+  }
+  std::sort(lists.begin(), lists.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
+  std::vector<uint32_t> candidates = lists[0];
+  for (std::size_t i = 1; i < lists.size() && !candidates.empty(); ++i)
+    candidates = State::intersect(candidates, lists[i]);
+  // When there are many, read again those likeliest to rank first.
+  if (candidates.size() > kVerifyBudget) {
+    struct C {
+      uint32_t entry;
+      const std::string* recency;
+    };
+    std::vector<C> cs;
+    cs.reserve(candidates.size());
+    for (uint32_t e : candidates) cs.push_back(C{e, &s.recency(e >> 1)});
+    auto better = [](const C& a, const C& b) {
+      if ((a.entry & 1) != (b.entry & 1)) return (a.entry & 1) > (b.entry & 1);
+      return *a.recency > *b.recency;
+    };
+    std::nth_element(cs.begin(), cs.begin() + kVerifyBudget, cs.end(), better);
+    candidates.clear();
+    for (std::size_t i = 0; i < kVerifyBudget; ++i) candidates.push_back(cs[i].entry);
+  }
+  std::vector<State::Scored> accepted;
+  for (uint32_t e : candidates) {
+    if (auto sc = s.verify(e >> 1, clauses)) accepted.push_back(std::move(*sc));
+  }
+  auto key = [](const State::Scored& a) { return std::tuple(a.tier, a.closeness); };
+  std::sort(accepted.begin(), accepted.end(), [&](const State::Scored& a, const State::Scored& b) {
+    if (key(a) != key(b)) return key(a) < key(b);
+    if (a.result.updated_at != b.result.updated_at)
+      return a.result.updated_at > b.result.updated_at;
+    return std::tie(a.result.project_id, a.result.kind, a.result.item_id, a.result.step_id,
+                    a.result.field) < std::tie(b.result.project_id, b.result.kind, b.result.item_id,
+                                               b.result.step_id, b.result.field);
+  });
+  std::vector<Result> out;
+  for (std::size_t i = 0; i < accepted.size() && i < options.limit; ++i)
+    out.push_back(std::move(accepted[i].result));
+  return out;
+}
+
+std::size_t Index::memory_bytes() const {
+  const State& s = *s_;
+  std::size_t bytes = sizeof(State) + s.units.capacity() * sizeof(Unit) +
+                      s.terms.capacity() * sizeof(Term) +
+                      (s.sorted.capacity() + s.pending.capacity() + s.free_units.capacity()) * 4;
+  for (const Term& t : s.terms) bytes += t.postings.capacity() * 4 + t.text.capacity();
+  // The dictionary: each entry's node, its copy of the word and the bucket array.
+  for (const auto& [text, id] : s.by_text) bytes += 48 + text.capacity();
+  bytes += s.by_text.bucket_count() * sizeof(void*);
+  for (const ProjectSlot& slot : s.slots) {
+    bytes += sizeof(ProjectSlot) + slot.items.bucket_count() * sizeof(void*);
+    for (const auto& [key, item] : slot.items)
+      bytes += 64 + key.capacity() + sizeof(Item) + item.units.capacity() * 4;
+  }
+  return bytes;
+}
+
+std::vector<std::string> Index::words() const {
+  std::vector<std::string> out;
+  for (const auto& [text, id] : s_->by_text) out.push_back(text);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+json::Value to_json(const Result& r) {
+  json::ArrayBuilder ranges(r.ranges.size());
+  for (auto [a, b] : r.ranges) {
+    json::ArrayBuilder pair(2);
+    pair.add(Value(a)).add(Value(b));
+    ranges.add(std::move(pair).build());
+  }
+  json::ObjectBuilder o(7);
+  o.add("projectId", r.project_id).add("kind", r.kind).add("itemId", r.item_id);
+  if (!r.step_id.empty()) o.add("stepId", r.step_id);
+  o.add("field", r.field).add("snippet", r.snippet).add("ranges", std::move(ranges).build());
+  return std::move(o).build();
+}
+
+json::Value to_full_json(const Result& r) {
+  Value v = to_json(r);
+  v = v.with("projectName", r.project_name).with("itemName", r.item_name);
+  if (!r.section_id.empty()) v = v.with("sectionId", r.section_id);
+  if (!r.heading.empty()) v = v.with("heading", r.heading);
+  if (!r.updated_at.empty()) v = v.with("updatedAt", r.updated_at);
+  return v;
+}
+
+}  // namespace vandrel::search
