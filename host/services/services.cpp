@@ -4,7 +4,9 @@
 #include "host/services/services.hpp"
 
 #include "host/app/host.hpp"
+#include "host/services/launch_service.hpp"
 #include "host/services/library_service.hpp"
+#include "host/services/update_service.hpp"
 
 namespace vandrel::host {
 
@@ -18,7 +20,9 @@ void register_services(Host& host) {
   register_kv_store_service(host);
   register_http_service(host);
   register_os_service(host);
+  register_update_service(host);
   register_process_service(host);
+  register_launch_service(host);
   register_windows_service(host);
   register_library_service(host);
   register_markdown_service(host);
