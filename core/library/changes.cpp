@@ -162,6 +162,7 @@ std::string_view list_of_kind(std::string_view kind) {
   if (kind == "doc") return "docs";
   if (kind == "file") return "files";
   if (kind == "diagram") return "diagrams";
+  if (kind == "run") return "runs";
   return {};
 }
 
@@ -499,9 +500,17 @@ std::vector<DeletedRow> recently_deleted_rows(const Value& library, std::string_
                : kind == "checklist" ? "Checklist"
                : kind == "doc"       ? "Doc"
                : kind == "file"      ? "File"
+               : kind == "run"       ? "Run"
                                      : kind;
     const Value& item = e["item"];
     row.name = kind == "file" ? item["label"].as_string() : item["name"].as_string();
+    // A run is named by its checklist and the day it started.
+    if (kind == "run") {
+      const Value* list =
+          find_item(active_project(library), "checklists", item["checklistId"].as_string());
+      row.name = (list ? (*list)["name"].as_string() : std::string("Checklist")) + ", run of " +
+                 item["startedAt"].as_string().substr(0, 10);
+    }
     if (row.name.empty()) row.name = "Untitled";
     int d = days_left_at(e["deletedAt"].as_string(), now);
     row.time_left = d <= 1   ? "Goes today"

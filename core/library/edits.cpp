@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/library/runs.hpp"
+
 namespace vandrel::library {
 namespace {
 
@@ -225,6 +227,14 @@ const std::vector<std::pair<std::string, Operation>>& operation_table() {
        [](const Value& l, const Args& a, const ChangeContext& c) {
          return toggle_tasks(l, a.text("projectId"), a.text("checklistId"), a.texts("taskIds"),
                              a.flag("done"), c);
+       }},
+      {"startRun",
+       [](const Value& l, const Args& a, const ChangeContext& c) {
+         return start_run(l, a.text("projectId"), a.text("checklistId"), c);
+       }},
+      {"deleteRun",
+       [](const Value& l, const Args& a, const ChangeContext& c) {
+         return delete_run(l, a.text("projectId"), a.text("runId"), c);
        }},
       {"restore", [](const Value& l, const Args& a,
                      const ChangeContext&) { return restore(l, a.entry("entry")); }},
