@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -30,7 +32,11 @@
 #include <optional>
 
 #include "core/base/files.hpp"
+#include "core/json/value.hpp"
+#include "core/update/feedback.hpp"
 #include "core/update/manifest.hpp"
+#include "core/update/state.hpp"
+#include "core/update/tips.hpp"
 #include "core/update/signature.hpp"
 #include "host/app/host.hpp"
 #include "host/services/qt_text.hpp"
@@ -299,6 +305,84 @@ class Updater : public QObject {
   bool busy_ = false;
 };
 
+std::vector<std::string> strings_of(const QJsonValue& v) {
+  std::vector<std::string> out;
+  for (const QJsonValue& item : v.toArray()) out.push_back(item.toString().toStdString());
+  return out;
+}
+
+QJsonValue text_or_null(const std::optional<std::string>& s) {
+  return s ? QJsonValue(qs(*s)) : QJsonValue();
+}
+
+// The engine's rules the interface asks for: the update state and the versions it offers,
+// the tips, the version info line and what feedback sends.
+void register_update_rules(Host& host) {
+  auto& ops = host.operations();
+  const std::string running = host.config().version.toStdString();
+  ops.add(QStringLiteral("updates.versions"), Who::Main,
+          [running](const CallContext&, const QJsonValue& args, Reply reply) {
+            const update::UpdateState state =
+                update::read_update_state(args[QStringLiteral("state")].toString().toStdString());
+            reply.ok(QJsonObject{
+                {QStringLiteral("state"),
+                 QJsonObject{{QStringLiteral("latest"), text_or_null(state.latest)},
+                             {QStringLiteral("checkedAt"), state.checked_at},
+                             {QStringLiteral("skipped"), text_or_null(state.skipped)}}},
+                {QStringLiteral("offered"), text_or_null(update::offered_version(state, running))},
+                {QStringLiteral("newer"), text_or_null(update::newer_version(state, running))}});
+          });
+  ops.add(QStringLiteral("updates.tips"), Who::Main,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const bool apple =
+                update::is_apple_agent(args[QStringLiteral("userAgent")].toString().toStdString());
+            QJsonArray tips;
+            for (const std::string& id : update::shuffled_tip_ids(QRandomGenerator::system()->generate64())) {
+              for (const update::Tip& tip : update::all_tips()) {
+                if (tip.id != id) continue;
+                QJsonArray views;
+                for (auto v : tip.views) views.append(qs(v));
+                tips.append(QJsonObject{{QStringLiteral("id"), qs(tip.id)},
+                                        {QStringLiteral("views"), views},
+                                        {QStringLiteral("text"), qs(update::fill_placeholders(tip.text, apple))}});
+              }
+            }
+            reply.ok(tips);
+          });
+  ops.add(QStringLiteral("updates.nextTip"), Who::Main,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            const auto order = strings_of(args[QStringLiteral("order")]);
+            const auto dismissed = strings_of(args[QStringLiteral("dismissed")]);
+            const QJsonValue after = args[QStringLiteral("after")];
+            const std::string after_id = after.toString().toStdString();
+            reply.ok(text_or_null(update::next_tip(
+                order, args[QStringLiteral("view")].toString().toStdString(),
+                after.isString() ? std::optional<std::string_view>(after_id) : std::nullopt, dismissed)));
+          });
+  ops.add(QStringLiteral("updates.versionInfo"), Who::Main,
+          [running](const CallContext&, const QJsonValue& args, Reply reply) {
+            std::optional<update::SystemInfo> os;
+            if (args[QStringLiteral("platform")].isString())
+              os = update::SystemInfo{args[QStringLiteral("platform")].toString().toStdString(),
+                                      args[QStringLiteral("version")].toString().toStdString(),
+                                      args[QStringLiteral("arch")].toString().toStdString()};
+            reply.ok(qs(update::version_info_text(running, os)));
+          });
+  ops.add(QStringLiteral("updates.feedbackBody"), Who::Main,
+          [running](const CallContext&, const QJsonValue& args, Reply reply) {
+            const update::Feedback f{args[QStringLiteral("message")].toString().toStdString(),
+                                     args[QStringLiteral("email")].toString().toStdString(),
+                                     args[QStringLiteral("includeSystem")].toBool(true)};
+            reply.ok(qs(update::feedback_body(f, running,
+                                              args[QStringLiteral("versionInfo")].toString().toStdString())));
+          });
+  ops.add(QStringLiteral("updates.feedbackError"), Who::Main,
+          [](const CallContext&, const QJsonValue& args, Reply reply) {
+            reply.ok(qs(update::feedback_error(args[QStringLiteral("status")].toInt(),
+                                               args[QStringLiteral("body")].toString().toStdString())));
+          });
+}
+
 }  // namespace
 
 bool on_site(const QUrl& site, const QUrl& url) {
@@ -365,6 +449,7 @@ void register_update_service(Host& host) {
           [updater](const CallContext&, const QJsonValue&, Reply reply) { updater->download(std::move(reply)); });
   ops.add(QStringLiteral("updater.install"), Who::Main,
           [updater](const CallContext&, const QJsonValue&, Reply reply) { updater->install(std::move(reply)); });
+  register_update_rules(host);
 }
 
 }  // namespace vandrel::host
