@@ -62,6 +62,10 @@ class LibraryService : public QObject {
   void foldAtQuit();
   library::LibraryStore& store() { return store_; }
 
+ signals:
+  // The library value changed (loaded, or an operation changed it).
+  void libraryChanged();
+
  private:
   // Answers a caller once its write has ended; `failure` holds the reason when it failed.
   using Answer = std::function<void(const std::optional<std::string>& failure)>;
