@@ -25,6 +25,7 @@ void register_services(Host& host) {
   register_launch_service(host);
   register_windows_service(host);
   register_library_service(host);
+  register_search_service(host);
   register_markdown_service(host);
   register_export_service(host);
   register_diagrams_service(host);

@@ -21,6 +21,7 @@ void register_process_service(Host& host);
 void register_windows_service(Host& host);
 // The live library: loads the store at once and saves it by its rules.
 void register_library_service(Host& host);
+void register_search_service(Host& host);
 void register_markdown_service(Host& host);
 // Exported web pages of the live library.
 void register_export_service(Host& host);
