@@ -97,7 +97,7 @@ void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::strin
   } else {
     loadError_.reset();
     library_ = loaded->library;
-    emit libraryChanged();
+    Q_EMIT libraryChanged();
     if (loaded->write_error)
       std::fprintf(stderr, "Save failed: %s\n", loaded->write_error->c_str());
     if (loaded->order_rebuilt)
@@ -322,7 +322,7 @@ void LibraryService::registerOperations() {
             const json::Value before = *library_;
             const bool changed = !next->same(before);
             library_ = std::move(*next);
-            if (changed) emit libraryChanged();
+            if (changed) Q_EMIT libraryChanged();
             auto text = std::make_shared<std::string>(R"({"patch":)");
             // The patch is made against what the page holds; a caller that never opened the
             // library (scripts) gets it against the whole library.

@@ -62,7 +62,7 @@ class LibraryService : public QObject {
   void foldAtQuit();
   library::LibraryStore& store() { return store_; }
 
- signals:
+ Q_SIGNALS:
   // The library value changed (loaded, or an operation changed it).
   void libraryChanged();
 
