@@ -136,7 +136,7 @@ test('a drawing made with the pointer saves its scene and both previews, and is 
   await editor().waitFor({ state: 'detached' });
 });
 
-test('placed on a step it shows there, and renaming it in the bar renames the placement', async () => {
+test('placed on a step it shows there, and a name saved from the bar renames the placement', async () => {
   const lib = await library();
   const project = activeProject(lib);
   const checklist = project.checklists[0];
@@ -171,6 +171,8 @@ test('placed on a step it shows there, and renaming it in the bar renames the pl
   assert.equal(await openId(), roomId);
   assert.equal(await page.getByLabel('Diagram name').inputValue(), 'Room layout');
   await setName('Hall layout');
+  // The drawing takes a typed name when it is saved.
+  await page.locator('[data-vdl="diagram-save"]').click();
   const renamed = await waitFor(async () => {
     const c = activeProject(await library()).checklists[0];
     const details = c.sections[0].tasks[0].details;

@@ -113,6 +113,7 @@ export function useDiagramEditorHost(args: {
           id={open.id}
           initialScene={open.initialScene}
           name={open.name}
+          // Called when a save takes a new name; typing in the field renames nothing.
           onNameChange={(name) => {
             setOpen((o) => (o ? { ...o, name } : o));
             void ops.renameDiagram(pid, open.id, name).catch(log('Could not rename the diagram'));
@@ -131,15 +132,15 @@ export function useDiagramEditorHost(args: {
               navigate(u.page);
             },
           }))}
-          onSaved={(target) => {
+          onSaved={(target, saved) => {
             void ops.touchDiagram(pid, open.id).catch(log('Could not stamp the diagram'));
             if (!savedOnce.current) {
               savedOnce.current = true;
-              open.onSaved?.(target, open.name);
+              open.onSaved?.(target, saved);
             }
           }}
-          onSavedAsNew={(id) => {
-            const name = `${open.name || untitledDiagram} copy`;
+          onSavedAsNew={(id, shown) => {
+            const name = `${shown || untitledDiagram} copy`;
             void ops
               .setDiagramListed(pid, id, true, name)
               .then(() => show({ id, name, mayPopOut: true }))

@@ -20,7 +20,7 @@ import { ChooseName } from './ChooseName';
 import { onEditorKey } from './keys';
 import { MoreMenu } from './MoreMenu';
 import { TableMenu, type TableSize } from './TableMenu';
-import { useDiagramDocument } from './useDiagramDocument';
+import { useDiagramDocument, type DocumentOwner } from './useDiagramDocument';
 
 // The component's fonts are served from the interface's own root, never from the web.
 (window as unknown as { EXCALIDRAW_ASSET_PATH: string }).EXCALIDRAW_ASSET_PATH = `${location.origin}/`;
@@ -33,14 +33,18 @@ export interface DiagramUseAction {
 export interface DiagramEditorProps {
   id: string;
   initialScene?: StoredScene;
+  /** The saved name. */
   name: string;
+  /** The name the bar holds is taken: called when a save succeeds under a new name. */
   onNameChange: (name: string) => void;
   takenNames: readonly string[];
   listed: boolean;
   onListedChange: (listed: boolean) => void;
   uses: readonly DiagramUseAction[];
-  onSaved: (target: string) => void;
-  onSavedAsNew: (id: string) => void;
+  /** After each save, with the preview path and the name it was saved under. */
+  onSaved: (target: string, name: string) => void;
+  /** After "Save copy", with the copy's id and the name the bar showed. */
+  onSavedAsNew: (id: string, name: string) => void;
   onAddFile: (file: MadeFile) => Promise<boolean>;
   layout: 'modal' | 'window';
   onPopOut?: () => void;
@@ -68,8 +72,36 @@ function startsLight(): boolean {
 
 export default function DiagramEditor(props: DiagramEditorProps) {
   const { id, initialScene, layout } = props;
-  const latest = useRef(props);
-  latest.current = props;
+  // The name field edits a draft: the drawing takes it only when saved, so a name
+  // given up in the clash question or discarded at closing never reaches the list.
+  const [draft, setDraft] = useState(props.name);
+  const draftRef = useRef(draft);
+  draftRef.current = draft;
+  // A rename made elsewhere shows here while the draft is untouched.
+  const savedName = useRef(props.name);
+  useEffect(() => {
+    if (draftRef.current === savedName.current) setDraft(props.name);
+    savedName.current = props.name;
+  }, [props.name]);
+  const renamed = draft !== props.name;
+
+  const latestProps = useRef(props);
+  latestProps.current = props;
+  type Owner = Omit<DiagramEditorProps, 'onSaved' | 'onSavedAsNew'> & DocumentOwner;
+  const latest = useRef<Owner>(null as unknown as Owner);
+  latest.current = {
+    ...props,
+    name: draft,
+    renamed,
+    onSaved: (target) => {
+      const p = latestProps.current;
+      const name = draftRef.current;
+      if (name !== p.name) p.onNameChange(name);
+      p.onSaved(target, name);
+    },
+    onSavedAsNew: (copy) => latestProps.current.onSavedAsNew(copy, draftRef.current),
+    onDirtyChange: undefined,
+  };
 
   const [api, setApi] = useState<ExcalidrawImperativeAPI | null>(null);
   const apiRef = useRef<ExcalidrawImperativeAPI | null>(null);
@@ -94,7 +126,16 @@ export default function DiagramEditor(props: DiagramEditorProps) {
     say,
     onNameTaken: (closeAfter) => setChooseName({ closeAfter }),
   });
-  const { loading, dirty, saving, save } = doc;
+  const { loading, saving, save } = doc;
+  const dirty = doc.dirty || renamed;
+
+  // The owner hears of unsaved work, name included, each time that changes.
+  const reported = useRef(dirty);
+  useEffect(() => {
+    if (reported.current === dirty) return;
+    reported.current = dirty;
+    latestProps.current.onDirtyChange?.(dirty);
+  }, [dirty]);
 
   useEffect(() => {
     if (!api) return;
@@ -173,10 +214,10 @@ export default function DiagramEditor(props: DiagramEditorProps) {
         <span className="vdl-diagram-title">Diagram</span>
         <input
           className="vdl-diagram-name"
-          value={props.name}
+          value={draft}
           placeholder="Name this diagram"
           aria-label="Diagram name"
-          onChange={(e) => props.onNameChange(e.target.value)}
+          onChange={(e) => setDraft(e.target.value)}
         />
         <div className="vdl-diagram-anchor">
           <button
@@ -329,15 +370,16 @@ export default function DiagramEditor(props: DiagramEditorProps) {
       </div>
       {chooseName && (
         <ChooseName
-          name={props.name}
+          name={draft}
           taken={props.takenNames}
           onCancel={() => setChooseName(null)}
           onChoose={(name) => {
             const closeAfter = chooseName.closeAfter;
             setChooseName(null);
-            latest.current.onNameChange(name);
-            // The new name reaches the props on the next render; save after it.
-            window.setTimeout(() => void save({ closeAfter }), 0);
+            setDraft(name);
+            latest.current = { ...latest.current, name, renamed: name !== props.name };
+            draftRef.current = name;
+            void save({ closeAfter });
           }}
         />
       )}

@@ -1,7 +1,8 @@
 // The open drawing as a document: loading its scene and the shape library, whether it
 // has unsaved changes (by the fingerprint of its elements against the last save),
 // saving it (or a copy of it) and closing it, asking first when changes are unsaved.
-// A drawing opened with a scene of its own (an import) starts unsaved.
+// A drawing opened with a scene of its own (an import) starts unsaved. A name typed
+// in the bar and not yet saved counts as an unsaved change too.
 import type { ExcalidrawElement } from '@excalidraw/excalidraw/element/types';
 import type { ExcalidrawImperativeAPI, LibraryItems } from '@excalidraw/excalidraw/types';
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
@@ -12,7 +13,10 @@ import { fingerprint, isTakenName } from '../rules';
 
 /** What the document reads from its owner when it acts (the latest value, not the first). */
 export interface DocumentOwner {
+  /** The name as the bar shows it: the one a save takes. */
   name: string;
+  /** The bar's name differs from the saved one. */
+  renamed?: boolean;
   takenNames: readonly string[];
   onSaved: (target: string) => void;
   onSavedAsNew: (id: string) => void;
@@ -137,16 +141,16 @@ export function useDiagramDocument(args: {
     (copy: boolean) => {
       if (copy) {
         if (saveCopyOfferedRef.current && !savingRef.current) void save({ copy: true });
-      } else if (dirtyRef.current) {
+      } else if (dirtyRef.current || owner.current.renamed) {
         void save();
       }
     },
-    [save],
+    [save, owner],
   );
 
   const close = useCallback(async () => {
     if (savingRef.current) return;
-    if (!dirtyRef.current) return owner.current.onClose();
+    if (!dirtyRef.current && !owner.current.renamed) return owner.current.onClose();
     const answer = await askThreeWay("Your changes to this diagram haven't been saved.", {
       title: 'Save before closing?',
       yesLabel: 'Save',
