@@ -88,4 +88,28 @@ describe('AttachZone', () => {
     expect(onAttach.mock.calls[0][0]).toHaveLength(2);
     expect(host.textContent).toBe('');
   });
+
+  it('says so when a file from the computer is here already, though the drag has ended', async () => {
+    // The stored copy has a new name each time; the content hash tells it is the same file.
+    const attached: Resource[] = [
+      { id: '1', kind: 'file', label: 'plan.pdf', target: '/data/attachments/1-plan.pdf', hash: 'h1' },
+    ];
+    attachFiles.mockResolvedValue([
+      { id: 'x', kind: 'file', label: 'plan.pdf', target: '/data/attachments/2-plan.pdf', hash: 'h1' },
+    ]);
+    const onAttach = vi.fn();
+    await act(async () => root.render(<AttachZone attached={attached} onAttach={onAttach} />));
+    await act(async () => fileDragState.set(true));
+    const zone = host.querySelector('[data-vdl="attach-zone"]')!;
+    // While shown, the zone's host is a layer of its own, under the page's pinned heads.
+    expect(host.classList.contains('vdl-attach-target')).toBe(true);
+    document.elementFromPoint = () => zone;
+    const take = dropZoneAt(10, 10)!;
+    await act(async () => {
+      fileDragState.set(false);
+      take(['/home/me/plan.pdf']);
+    });
+    expect(onAttach).not.toHaveBeenCalled();
+    expect(host.textContent).toBe('That file is already here');
+  });
 });

@@ -62,6 +62,18 @@ export function AttachZone({ label = 'Drop to attach', attached = [], onAttach, 
     if (!el || !shown) return;
     return registerDropZone(el, (paths) => void takePaths(paths));
   });
+  // While shown, the zone's host is a layer of its own: the zone covers its row but
+  // never the pinned heads of the page and its sections.
+  useEffect(() => {
+    const host = ref.current?.parentElement;
+    if (!host || !shown) return;
+    host.classList.add('vdl-attach-target');
+    return () => host.classList.remove('vdl-attach-target');
+  }, [shown]);
+  // The drag that ends away from the zone leaves it plain.
+  useEffect(() => {
+    if (!dragging) setOver(false);
+  }, [dragging]);
 
   if (!shown) return null;
   return (
@@ -76,7 +88,9 @@ export function AttachZone({ label = 'Drop to attach', attached = [], onAttach, 
         e.dataTransfer.dropEffect = 'copy';
         setOver(true);
       }}
-      onDragLeave={() => setOver(false)}
+      onDragLeave={(e) => {
+        if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setOver(false);
+      }}
       onDrop={(e) => {
         setOver(false);
         const json = e.dataTransfer.getData(fileRefType);
@@ -100,7 +114,7 @@ export function AttachZone({ label = 'Drop to attach', attached = [], onAttach, 
         add([ref], 1);
       }}
     >
-      {busy ? 'Adding…' : (notice ?? label)}
+      <span>{busy ? 'Adding…' : (notice ?? label)}</span>
     </div>
   );
 }
