@@ -155,9 +155,9 @@ export function ChecklistPage(props: ChecklistPageProps) {
       })),
     attachZone: (label: string, held: Resource[], onAttach: (files: Resource[]) => void) => {
       const Zone = latest.current.AttachZone;
-      return latest.current.fileDrag && Zone ? (
-        <Zone label={label} attached={held} onAttach={onAttach} />
-      ) : null;
+      // Mounted even between drags: the zone hides itself, and its "already here"
+      // notice outlives the drag that a drop from the computer ends.
+      return Zone ? <Zone label={label} attached={held} onAttach={onAttach} /> : null;
     },
     resourcesBlock: (resources: Resource[], update: ResourcesUpdate) => (
       <div className="vdl-attach-host">
