@@ -152,8 +152,7 @@ export const StepRow = memo(function StepRow(props: StepRowProps) {
           <ResourcesList entries={act.resourceEntries(step.resources)} />
         </div>
       )}
-      {props.fileDrag &&
-        !editorOpen &&
+      {!editorOpen &&
         act.attachZone('Drop to attach to this step', step.resources ?? [], (files) =>
           act.edit((c) => {
             const now = allSteps(c).find((t) => t.id === step.id);
