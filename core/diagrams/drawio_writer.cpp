@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/base/utf16.hpp"
+
 namespace vandrel::diagrams {
 namespace {
 
@@ -438,18 +440,63 @@ class Writer {
 
 std::string drawio_number(double value) {
   if (!std::isfinite(value)) return "0";
-  double rounded = std::isfinite(value * 100) ? round_half_up(value * 100) / 100 : value;
+  // From 2^52 up every double is whole, so there is nothing to round (and scaling by 100
+  // would move the value to a neighbour: 1e21 would come back as 999999999999999868928).
+  double rounded = std::abs(value) < 0x1p52 ? round_half_up(value * 100) / 100 : value;
   if (rounded == 0) rounded = 0;  // no "-0"
-  char buf[400];
-  const auto result = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
-  return std::string(buf, result.ptr);
+  char buf[64];
+  if (std::abs(rounded) < 0x1p53) {
+    const auto result = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+    return std::string(buf, result.ptr);
+  }
+  // Large values: the shortest digits that read back as the same number, written as a
+  // script would write them (zeros after the digits below 1e21, an exponent from there).
+  const auto result = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::scientific);
+  const std::string_view text(buf, result.ptr);
+  const std::size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
+  std::string out;
+  std::string digits;
+  for (char c : text.substr(0, e)) {
+    if (c == '-') {
+      out += c;
+    } else if (c != '.') {
+      digits += c;
+    }
+  }
+  if (exponent >= 21) {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    return out + "e+" + std::to_string(exponent);
+  }
+  digits.resize(static_cast<std::size_t>(exponent) + 1, '0');
+  return out + digits;
 }
 
 std::string drawio_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      // A lone UTF-16 surrogate arrives in its generalised three-byte form: it becomes
+      // one replacement character, as a browser writes it; so does every other byte
+      // that is not UTF-8.
+      if (byte == 0xED && i + 2 < text.size() &&
+          (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0 &&
+          (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+        utf16::append(out, U'\uFFFD');
+        i += 3;
+        continue;
+      }
+      const char32_t cp = utf16::next_code_point(text, i);
+      if (cp != 0xFFFE && cp != 0xFFFF) utf16::append(out, cp);  // not characters in XML
+      continue;
+    }
+    ++i;
     switch (c) {
       case '&':
         out += "&amp;";
@@ -470,7 +517,7 @@ std::string drawio_escape(std::string_view text) {
         out += "&#9;";
         break;
       case '\r':
-        if (i + 1 < text.size() && text[i + 1] == '\n') {
+        if (i < text.size() && text[i] == '\n') {
           out += "&#10;";
           ++i;
         } else {
@@ -478,7 +525,8 @@ std::string drawio_escape(std::string_view text) {
         }
         break;
       default:
-        out += c;
+        // Control characters have no place in an XML document, not even escaped.
+        if (byte >= 0x20) out += c;
     }
   }
   return out;

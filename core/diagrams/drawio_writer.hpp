@@ -19,10 +19,15 @@ DrawioDocument write_drawio(const json::Value& elements, const json::Value& file
                             std::string_view page_name);
 
 // A coordinate as draw.io gets it: rounded to hundredths (halves up) in its shortest
-// decimal form, so 10, 10.5, -3.25. Non-finite values are written as 0.
+// decimal form, so 10, 10.5, -3.25; from 2^53 up the shortest digits that read back the
+// same, as a script writes them (1e20 as 100000000000000000000, 1e21 as 1e+21).
+// Non-finite values are written as 0.
 std::string drawio_number(double value);
 
-// An attribute value escaped the way draw.io writes it (line breaks as "&#10;").
+// An attribute value escaped the way draw.io writes it (line breaks as "&#10;"), holding
+// only what an XML document may: control characters other than tab and line breaks,
+// U+FFFE and U+FFFF are dropped, and bytes that are not UTF-8 (a lone surrogate among
+// them) become U+FFFD, so the document is always well-formed UTF-8.
 std::string drawio_escape(std::string_view text);
 
 }  // namespace vandrel::diagrams

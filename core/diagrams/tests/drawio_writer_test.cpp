@@ -3,10 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
+
+#include "core/base/utf16.hpp"
+#include "core/diagrams/strict_xml.hpp"
 
 namespace vandrel::diagrams {
 namespace {
@@ -242,8 +248,58 @@ TEST(DrawioWriter, NumbersRoundToHundredthsHalvesUp) {
       {2.999, "3"},
       {-7.005001, "-7.01"},
       {std::numeric_limits<double>::infinity(), "0"},
-      {std::nan(""), "0"}};
-  for (const auto& [value, text] : cases) EXPECT_EQ(drawio_number(value), text) << value;
+      {std::nan(""), "0"},
+      // From 2^53 up: the shortest digits that read back the same, never the double's
+      // exact binary value (1e21 once came out as 999999999999999868928).
+      {9007199254740992.0, "9007199254740992"},
+      {1e20, "100000000000000000000"},
+      {123456789012345678901.0, "123456789012345680000"},
+      {-1e21, "-1e+21"},
+      {1.5e300, "1.5e+300"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"}};
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(drawio_number(value), text) << value;
+    if (std::abs(value) >= 0x1p53 && std::isfinite(value)) {
+      double back = 0;
+      std::from_chars(text, text + std::strlen(text), back);
+      EXPECT_EQ(back, value) << text;
+    }
+  }
+}
+
+// Whatever the texts hold, the document is one well-formed XML document in UTF-8, and a
+// text reads back as written less what XML cannot carry.
+TEST(DrawioWriter, OutputIsAlwaysWellFormedUtf8Xml) {
+  struct Case {
+    std::string text;   // as the scene holds it (raw bytes, as the JSON reader gives them)
+    std::string reads;  // what an XML reader gets back
+  };
+  const std::vector<Case> cases = {
+      {"a\x01" "b\x0B" "c\x1F" "d\x7F", "abcd\x7F"},
+      {"lone \xED\xA0\x80 surrogate", "lone \uFFFD surrogate"},
+      {"pair \xF0\x9F\x98\x80 kept", "pair \xF0\x9F\x98\x80 kept"},
+      {"not utf8 \xFF\xC3(", "not utf8 \uFFFD\uFFFD("},
+      {"non-characters \xEF\xBF\xBE\xEF\xBF\xBF gone", "non-characters  gone"},
+      {"tab\tline\nquote\"amp&lt<", "tab\tline\nquote\"amp&lt<"},
+  };
+  for (const auto& c : cases) {
+    json::Value text = json::Value::object({{"id", "t" + c.text},
+                                            {"type", "text"},
+                                            {"x", 0},
+                                            {"y", 0},
+                                            {"width", 10},
+                                            {"height", 10},
+                                            {"text", c.text}});
+    const auto doc = write_drawio(json::Value::array({text}), json::Value::object({}), c.text);
+    EXPECT_TRUE(utf16::valid(doc.xml)) << c.reads;
+    ASSERT_TRUE(well_formed_xml(doc.xml)) << doc.xml;
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_buffer(doc.xml.data(), doc.xml.size()));
+    EXPECT_EQ(xml.select_node("//diagram").node().attribute("name").value(), c.reads);
+    const auto cell = xml.select_node("//mxCell[@vertex='1']").node();
+    EXPECT_EQ(cell.attribute("value").value(), c.reads);
+    EXPECT_EQ(cell.attribute("id").value(), "el-t" + c.reads);
+  }
 }
 
 TEST(DrawioWriter, EscapesOnlyWhatDrawioNeeds) {
