@@ -11,7 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/base/utf16.hpp"
 #include "core/diagrams/import.hpp"
+#include "core/diagrams/strict_xml.hpp"
 #include "core/library/links.hpp"
 #include "core/library/pictures.hpp"
 
@@ -30,6 +32,10 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
 }
+
+// A label as the page would show it: trimmed of every white space a script's trim()
+// removes (no-break spaces, the Unicode spaces, line separators), not only ASCII.
+std::string_view trim_label(std::string_view s) { return utf16::trim(s); }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -137,7 +143,7 @@ std::string collapse_line_breaks(std::string_view text) {
     if (c == '\n' && !collapsed.empty() && collapsed.back() == '\n') continue;
     collapsed += c;
   }
-  return std::string(trim(collapsed));
+  return std::string(trim_label(collapsed));
 }
 
 // Line breaks made from <br>, </div>, </p> and </li>, the rest parsed as HTML for its
@@ -316,9 +322,11 @@ class Reader {
     cell.vertex = std::string_view(n.attribute("vertex").value()) == "1";
     cell.edge = std::string_view(n.attribute("edge").value()) == "1";
     cell.style = parse_style(n.attribute("style").value());
-    cell.geometry = first_descendant(n, "mxGeometry");
+    // draw.io puts a cell's geometry among its children; looking deeper would walk the
+    // whole subtree of every cell and make nested cells cost the square of their number.
+    cell.geometry = n.child("mxGeometry");
     cell.text =
-        style_is(cell.style, "html", "1") ? html_text(raw_text) : std::string(trim(raw_text));
+        style_is(cell.style, "html", "1") ? html_text(raw_text) : std::string(trim_label(raw_text));
     auto [it, fresh] = index_.emplace(cell.id, cells_.size());
     if (fresh) {
       cells_.push_back(std::move(cell));
@@ -372,6 +380,9 @@ class Reader {
     const Style& s = cell.style;
     if (s.contains("group")) return;
     const Point at = absolute(&cell);
+    // Positions near the largest number can add up past it: such a cell has no place on
+    // the canvas and is left out.
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
     const std::string id = "drawio-" + cell.id;
     const double font_size = positive_or(s, "fontSize", 12);
     const std::string font_colour = colour(s, "fontColor", "#1e1e1e");
@@ -397,6 +408,8 @@ class Reader {
     }
     const double width = number_attr(cell.geometry, "width");
     const double height = number_attr(cell.geometry, "height");
+    // The box's far corner and centre must be numbers too, for the arrows that meet it.
+    if (!std::isfinite(at.x + width) || !std::isfinite(at.y + height)) return;
     ObjectBuilder shape;
     shape.add("type", kind)
         .add("id", id)
@@ -458,6 +471,7 @@ class Reader {
     if (from) start = start_aim ? exit_point(*from, *start_aim) : std::optional<Point>();
     if (to) end = end_aim ? exit_point(*to, *end_aim) : std::optional<Point>();
     if (!start || !end) return;
+    auto finite = [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
 
     std::vector<Point> path{*start};
     path.insert(path.end(), waypoints.begin(), waypoints.end());
@@ -466,6 +480,8 @@ class Reader {
     double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
     for (const Point& p : path) {
       const double x = p.x - start->x, y = p.y - start->y;
+      // Points whose sums run past the largest number: the arrow cannot be drawn.
+      if (!finite(p) || !finite({x, y})) return;
       min_x = std::min(min_x, x);
       min_y = std::min(min_y, y);
       max_x = std::max(max_x, x);
@@ -475,6 +491,7 @@ class Reader {
     const Style& s = cell.style;
     const std::string* start_arrow = style_value(s, "startArrow");
     const std::string* end_arrow = style_value(s, "endArrow");
+    if (!std::isfinite(max_x - min_x) || !std::isfinite(max_y - min_y)) return;
     ObjectBuilder arrow;
     arrow.add("type", "arrow")
         .add("id", "drawio-" + cell.id)
@@ -534,9 +551,12 @@ bool looks_like_drawio(std::string_view text) {
   return false;
 }
 
-DrawioPage read_drawio(std::string_view xml) {
+DrawioPage read_drawio(std::string_view bytes) {
+  const std::string decoded = utf16::valid(bytes) ? std::string() : decode_utf8(bytes);
+  const std::string_view xml = decoded.empty() ? bytes : std::string_view(decoded);
   pugi::xml_document doc;
-  if (!doc.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8)) {
+  if (!well_formed_xml(xml) ||
+      !doc.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8)) {
     throw ImportError(std::string(message::kBadXml));
   }
   const pugi::xml_node root = doc.document_element();
@@ -562,8 +582,10 @@ DrawioPage read_drawio(std::string_view xml) {
       const auto bytes = library::data_url_bytes("data:;base64," + packed);
       const auto inflated = bytes ? inflate(*bytes, true, kMaxInflated) : std::nullopt;
       if (!inflated) throw ImportError(std::string(message::kBadPage));
-      const std::string text = library::percent_decode(*inflated).value_or(*inflated);
-      if (!inner.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8) ||
+      std::string text = library::percent_decode(*inflated).value_or(*inflated);
+      if (!utf16::valid(text)) text = decode_utf8(text);
+      if (!well_formed_xml(text) ||
+          !inner.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8) ||
           std::string_view(inner.document_element().name()) != "mxGraphModel") {
         throw ImportError(std::string(message::kBadPage));
       }

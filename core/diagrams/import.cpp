@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "core/base/utf16.hpp"
+#include "core/json/utf8.hpp"
 #include "core/library/links.hpp"
 
 namespace vandrel::diagrams {
@@ -64,8 +65,39 @@ std::uint32_t big_endian(std::string_view b, std::size_t at) {
          std::uint32_t{static_cast<unsigned char>(b[at + 3])};
 }
 
+// Inflates zlib or raw deflate data; every byte produced is taken from `budget`, also
+// when the data turns out broken or too large, so a failure is paid for once.
+std::optional<std::string> inflate_within(std::string_view data, bool raw, std::size_t& budget) {
+  z_stream z{};
+  if (inflateInit2(&z, raw ? -MAX_WBITS : MAX_WBITS) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT32_MAX));
+  std::string out;
+  std::array<char, 64 * 1024> buffer;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    z.avail_out = static_cast<uInt>(buffer.size());
+    status = ::inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    const std::size_t produced = buffer.size() - z.avail_out;
+    if (produced > budget) {
+      budget = 0;
+      status = Z_MEM_ERROR;
+      break;
+    }
+    budget -= produced;
+    out.append(buffer.data(), produced);
+    // Input used up without the end of the stream: the data is cut short.
+    if (status == Z_OK && z.avail_in == 0 && produced == 0) status = Z_BUF_ERROR;
+  }
+  inflateEnd(&z);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
 std::optional<PngText> decode_chunk(std::string_view type, std::string_view data,
-                                    std::size_t limit) {
+                                    std::size_t& budget) {
   const std::size_t zero = data.find('\0');
   if (zero == std::string_view::npos) return std::nullopt;
   PngText out{latin1_to_utf8(data.substr(0, zero)), {}};
@@ -73,7 +105,7 @@ std::optional<PngText> decode_chunk(std::string_view type, std::string_view data
     out.text = latin1_to_utf8(data.substr(zero + 1));
   } else if (type == "zTXt") {
     if (zero + 2 > data.size()) return std::nullopt;
-    auto text = inflate(data.substr(zero + 2), false, limit);
+    auto text = inflate_within(data.substr(zero + 2), false, budget);
     if (!text) return std::nullopt;
     out.text = latin1_to_utf8(*text);
   } else {  // iTXt
@@ -85,11 +117,11 @@ std::optional<PngText> decode_chunk(std::string_view type, std::string_view data
     if (translated_end == std::string_view::npos) return std::nullopt;
     const std::string_view rest = data.substr(translated_end + 1);
     if (compressed) {
-      auto text = inflate(rest, false, limit);
+      auto text = inflate_within(rest, false, budget);
       if (!text) return std::nullopt;
-      out.text = std::move(*text);
+      out.text = decode_utf8(*text);
     } else {
-      out.text = std::string(rest);
+      out.text = decode_utf8(rest);
     }
   }
   return out;
@@ -158,29 +190,43 @@ std::string name_from_path(std::string_view path) {
 }
 
 std::optional<std::string> inflate(std::string_view data, bool raw, std::size_t limit) {
-  z_stream z{};
-  if (inflateInit2(&z, raw ? -MAX_WBITS : MAX_WBITS) != Z_OK) return std::nullopt;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT32_MAX));
+  return inflate_within(data, raw, limit);
+}
+
+std::string decode_utf8(std::string_view bytes) {
   std::string out;
-  std::array<char, 64 * 1024> buffer;
-  int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    z.avail_out = static_cast<uInt>(buffer.size());
-    status = ::inflate(&z, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) break;
-    const std::size_t produced = buffer.size() - z.avail_out;
-    if (out.size() + produced > limit) {
-      status = Z_MEM_ERROR;
-      break;
+  out.reserve(bytes.size());
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const std::size_t n = json::utf8_sequence_length(bytes.substr(i)); n != 0) {
+      out.append(bytes.substr(i, n));
+      i += n;
+      continue;
     }
-    out.append(buffer.data(), produced);
-    // Input used up without the end of the stream: the data is cut short.
-    if (status == Z_OK && z.avail_in == 0 && produced == 0) status = Z_BUF_ERROR;
+    // Not UTF-8 here: the lead byte and the continuation bytes that could still have
+    // belonged to it make one replacement character (the browser's "maximal part").
+    const unsigned char lead = at(i);
+    std::size_t more = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t j = i + 1;
+    if (more > 0 && j < bytes.size() && at(j) >= low && at(j) <= high) {
+      ++j;
+      while (j < bytes.size() && j - i <= more && (at(j) & 0xC0) == 0x80) ++j;
+    }
+    out += "\xEF\xBF\xBD";
+    i = j;
   }
-  inflateEnd(&z);
-  if (status != Z_STREAM_END) return std::nullopt;
   return out;
 }
 
@@ -189,18 +235,21 @@ std::vector<PngText> png_text_chunks(std::string_view bytes) {
   std::vector<PngText> out;
   if (!bytes.starts_with(kSignature)) return out;
   std::size_t at = 8;
-  std::size_t total = 0;
+  std::size_t budget = kMaxInflated;
   while (bytes.size() - at >= 8) {
     const std::uint32_t length = big_endian(bytes, at);
     const std::string_view type = bytes.substr(at + 4, 4);
     if (type == "IEND") break;
     const std::string_view data = bytes.substr(at + 8, length);  // cut at the end of the file
     if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-      // All texts together stay within one inflation limit, so a file of many small
-      // compressed chunks cannot add up to gigabytes.
-      if (auto chunk = decode_chunk(type, data, kMaxInflated - total)) {
-        total += chunk->text.size();
-        if (total > kMaxInflated) break;
+      // All texts together stay within one budget, so a file of many compressed chunks
+      // (each failing just at the limit or not) costs no more than one.
+      if (budget == 0) break;
+      if (auto chunk = decode_chunk(type, data, budget)) {
+        if (type == "tEXt") {
+          if (chunk->text.size() > budget) break;
+          budget -= chunk->text.size();
+        }
         out.push_back(std::move(*chunk));
       }
     }
@@ -213,7 +262,9 @@ std::vector<PngText> png_text_chunks(std::string_view bytes) {
 Value read_excalidraw(std::string_view text) {
   Value file;
   try {
-    file = json::parse(text);
+    // Text is UTF-8 with replacement, as the page reads a file: one stray byte in a
+    // name must not refuse the whole drawing.
+    file = utf16::valid(text) ? json::parse(text) : json::parse(decode_utf8(text));
   } catch (const json::ParseError&) {
     fail(message::kNotJson);
   }

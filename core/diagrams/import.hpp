@@ -80,8 +80,10 @@ struct PngText {
 };
 
 // The text chunks (tEXt, zTXt, iTXt) of a PNG file, up to IEND; chunks that do not
-// decode, or that would take the texts together past kMaxInflated, are left out. None
-// without the PNG signature.
+// decode are left out. The whole file shares one budget of kMaxInflated bytes, which
+// counts what was inflated even for a chunk that then fails, so many compressed chunks
+// cost no more than one; once it is spent the rest is left out. None without the PNG
+// signature.
 std::vector<PngText> png_text_chunks(std::string_view bytes);
 
 // The result of importing a file, as vandrel-cli import-diagram prints it:
@@ -93,6 +95,13 @@ json::Value import_file(std::string_view path, std::string_view bytes);
 // Inflates raw deflate (raw = true) or zlib data; none when it is broken or would grow
 // past `limit` bytes.
 std::optional<std::string> inflate(std::string_view data, bool raw, std::size_t limit);
+
+// Bytes decoded as UTF-8 the way a browser decodes text: each maximal part that is not
+// UTF-8 becomes one U+FFFD, the rest is kept as it is.
+std::string decode_utf8(std::string_view bytes);
+
+// The largest file the program reads as a diagram.
+inline constexpr std::size_t kMaxImportBytes = std::size_t{256} << 20;
 
 // The most a compressed page or text chunk may inflate to.
 inline constexpr std::size_t kMaxInflated = 64u << 20;

@@ -183,21 +183,142 @@ TEST(DrawioRead, BrokenFilesGetTheirMessages) {
       {"<mxfile><diagram>" + base64(deflate(bomb, true)) + "</diagram></mxfile>",
        message::kBadPage},
       {"<mxfile><diagram>" + model("") + "</diagram></mxfile>", message::kNothingOnPage},
-      // Unknown entities are not expanded; a document type declaring some changes nothing.
+      // Entities are never expanded: a document type declaring some is refused.
       {"<!DOCTYPE m [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><mxGraphModel><root>"
        "<mxCell id=\"t\" value=\"&e;\" style=\"text\" "
        "vertex=\"1\"><mxGeometry/></mxCell></root></mxGraphModel>",
-       "<read>"},
+       message::kBadXml},
   };
-  for (const auto& [text, msg] : cases) {
-    const std::string got = expect_failure("x.drawio", text);
-    if (msg == "<read>") {
-      EXPECT_EQ(got, "<no failure>");
-      EXPECT_EQ(import_file("x.drawio", text)["descriptions"][0]["text"].as_string(), "&e;");
-    } else {
-      EXPECT_EQ(got, msg) << text.substr(0, 60);
+  for (const auto& [text, msg] : cases)
+    EXPECT_EQ(expect_failure("x.drawio", text), msg) << text.substr(0, 60);
+}
+
+// XML that is not well-formed is refused, plain or as a compressed page, however lenient
+// the tree reader would be; the same cells written properly are read.
+TEST(DrawioRead, XmlThatIsNotWellFormedIsRefused) {
+  const std::string text_cell =
+      R"(<mxCell id="t" value="VALUE" style="text" vertex="1" parent="1"><mxGeometry as="geometry"/></mxCell>)";
+  auto with_value = [&](std::string_view value) {
+    std::string cell = text_cell;
+    cell.replace(cell.find("VALUE"), 5, value);
+    return model(cell);
+  };
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"bare ampersand", with_value("a & b")},
+      {"< in an attribute", with_value("a < b")},
+      {"undefined entity", with_value("&nbsp;")},
+      {"control character", with_value("a\x01b")},
+      {"control character reference", with_value("a&#1;b")},
+      {"duplicate attribute",
+       model(
+           R"(<mxCell id="t" id="u" value="x" style="text" vertex="1"><mxGeometry as="geometry"/></mxCell>)")},
+      {"second root element", with_value("x") + "<mxGraphModel/>"},
+      {"unclosed element", model("<mxCell id=\"t\">")},
+  };
+  for (const auto& [why, xml] : bad) {
+    EXPECT_EQ(expect_failure("x.drawio", xml), message::kBadXml) << why;
+    EXPECT_EQ(expect_failure("x.drawio", "<mxfile><diagram>" + base64(deflate(xml, true)) +
+                                             "</diagram></mxfile>"),
+              message::kBadPage)
+        << why << " (compressed)";
+  }
+  const auto good = read_drawio(with_value("a &amp; b &lt; c &#233;&#x1F600;"));
+  EXPECT_EQ(good.descriptions[0]["text"].as_string(), "a & b < c \u00E9\U0001F600");
+  // A declared encoding other than UTF-8 changes nothing: the text is read as UTF-8.
+  EXPECT_EQ(read_drawio("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + with_value("caf\u00E9"))
+                .descriptions[0]["text"]
+                .as_string(),
+            "caf\u00E9");
+}
+
+// Bytes that are not UTF-8 become U+FFFD wherever the file is text, the way the page
+// decodes text: the rest of the drawing still comes in.
+TEST(DiagramFiles, TextIsDecodedAsUtf8WithReplacement) {
+  const std::vector<std::pair<std::string, std::string>> decoding = {
+      {"plain \xC3\xA9", "plain \xC3\xA9"},
+      {"cut \xE2\x82", "cut \uFFFD"},
+      {"cut \xE2\x82"
+       "A",
+       "cut \uFFFD"
+       "A"},
+      {"four cut \xF0\x9F\x98!", "four cut \uFFFD!"},
+      {"stray \x80\xBF", "stray \uFFFD\uFFFD"},
+      {"overlong \xC0\xAF", "overlong \uFFFD\uFFFD"},
+      {"surrogate \xED\xA0\x80", "surrogate \uFFFD\uFFFD\uFFFD"},
+      {"beyond \xF4\x90\x80\x80", "beyond \uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xFF", "\uFFFD"},
+  };
+  for (const auto& [bytes, text] : decoding) EXPECT_EQ(decode_utf8(bytes), text) << text;
+
+  const Value scene =
+      import_file("a.excalidraw",
+                  "{\"type\":\"excalidraw\",\"elements\":[{\"id\":\"1\",\"text\":\"caf\xE9\"}]}");
+  EXPECT_EQ(scene["scene"]["elements"][0]["text"].as_string(), "caf\uFFFD");
+  const auto page =
+      read_drawio(model("<mxCell id=\"t\" value=\"caf\xE9 \xFF\" style=\"text\" "
+                        "vertex=\"1\"><mxGeometry as=\"geometry\"/></mxCell>"));
+  EXPECT_EQ(page.descriptions[0]["text"].as_string(), "caf\uFFFD \uFFFD");
+}
+
+// Labels are trimmed of every white space the page's trim() removes, and a label that
+// is only white space makes no text at all.
+TEST(DrawioRead, LabelsAreTrimmedAsThePageTrims) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Hello&#160;", "Hello"},
+      {"&#x3000;wide&#x2028;", "wide"},
+      {"&#xFEFF;bom\t", "bom"},
+      {"inner&#160;space", "inner\u00A0space"},
+  };
+  for (const auto& [value, text] : cases) {
+    for (const char* style : {"text", "text;html=1"}) {
+      const auto page =
+          read_drawio(model(R"(<mxCell id="t" value=")" + value + R"(" style=")" + style +
+                            R"(" vertex="1"><mxGeometry as="geometry"/></mxCell>)"));
+      EXPECT_EQ(page.descriptions[0]["text"].as_string(), text) << value << " " << style;
     }
   }
+  const auto blank = read_drawio(model(
+      R"(<mxCell id="t" value="&#160;" style="text" vertex="1"><mxGeometry as="geometry"/></mxCell>)"
+      R"(<mxCell id="h" value="&amp;nbsp;&lt;br&gt;" style="text;html=1" vertex="1"><mxGeometry as="geometry"/></mxCell>)"
+      R"(<mxCell id="s" value="&#x2003;" vertex="1"><mxGeometry width="9" height="9" as="geometry"/></mxCell>)"));
+  ASSERT_EQ(blank.descriptions.size(), 1u) << "the two blank texts are left out";
+  EXPECT_EQ(blank.descriptions[0]["id"].as_string(), "drawio-s");
+  EXPECT_FALSE(blank.descriptions[0]["label"].is_object()) << "a blank label is no label";
+}
+
+// A cell's geometry is its own child, never one found deeper inside it.
+TEST(DrawioRead, GeometryIsTheCellsOwnChild) {
+  const auto page = read_drawio(model(
+      R"(<mxCell id="outer" vertex="1" parent="1">)"
+      R"(<mxCell id="inner" vertex="1" parent="1"><mxGeometry x="5" y="6" width="7" height="8" as="geometry"/></mxCell>)"
+      R"(</mxCell>)"));
+  ASSERT_EQ(page.descriptions.size(), 1u) << "the outer cell has no geometry of its own";
+  EXPECT_EQ(page.descriptions[0]["id"].as_string(), "drawio-inner");
+  EXPECT_EQ(page.descriptions[0]["x"].as_double(), 5);
+}
+
+// Positions that add up past the largest number leave their cell out; nothing comes out
+// as a null coordinate.
+TEST(DrawioRead, CellsWhosePositionIsNotFiniteAreLeftOut) {
+  const auto page = read_drawio(model(
+      R"(<mxCell id="far" vertex="1" parent="1"><mxGeometry x="1.7e308" y="0" width="10" height="10" as="geometry"/></mxCell>)"
+      R"(<mxCell id="past" vertex="1" parent="far"><mxGeometry x="1.7e308" y="0" width="10" height="10" as="geometry"/></mxCell>)"
+      R"(<mxCell id="wide" vertex="1" parent="1"><mxGeometry x="1.7e308" y="0" width="1.7e308" height="10" as="geometry"/></mxCell>)"
+      R"(<mxCell id="t" value="x" style="text" vertex="1" parent="far"><mxGeometry x="1e308" as="geometry"/></mxCell>)"
+      R"(<mxCell id="ok" vertex="1" parent="1"><mxGeometry x="1" y="2" width="10" height="10" as="geometry"/></mxCell>)"
+      R"(<mxCell id="e1" edge="1" parent="far" source="ok"><mxGeometry relative="1" as="geometry">)"
+      R"(<mxPoint x="1.7e308" y="0" as="targetPoint"/></mxGeometry></mxCell>)"
+      R"(<mxCell id="e2" edge="1" parent="1"><mxGeometry relative="1" as="geometry">)"
+      R"(<mxPoint x="-1.7e308" y="0" as="sourcePoint"/><mxPoint x="1.7e308" y="0" as="targetPoint"/></mxGeometry></mxCell>)"
+      R"(<mxCell id="e3" edge="1" parent="1" source="ok"><mxGeometry relative="1" as="geometry">)"
+      R"(<mxPoint x="50" y="2" as="targetPoint"/></mxGeometry></mxCell>)"));
+  std::vector<std::string> ids;
+  for (const Value& d : page.descriptions) ids.push_back(d["id"].as_string());
+  EXPECT_EQ(ids, (std::vector<std::string>{"drawio-far", "drawio-ok", "drawio-e3"}));
+  const std::string written = json::write(Value::array(page.descriptions));
+  for (const char* null_number :
+       {"\"x\":null", "\"y\":null", "\"width\":null", "\"height\":null", "[null", "null]"})
+    EXPECT_EQ(written.find(null_number), std::string::npos) << written;
 }
 
 TEST(DrawioRead, ShapesTextsAndGroups) {
@@ -385,6 +506,17 @@ TEST(PngText, ReadsEveryKindOfTextChunkUpToTheEnd) {
   const auto bounded = png_text_chunks(many);
   EXPECT_EQ(bounded.size(), kMaxInflated / (1 << 20));
   EXPECT_EQ(bounded.back().keyword, "k");
+  // A chunk that fails at the limit pays from the same budget: after one such chunk
+  // nothing more is inflated, so forty of them cost what one does.
+  const std::string too_big =
+      png_chunk("zTXt", "bomb\0\0"s + deflate(std::string(kMaxInflated + 1, 'b'), false));
+  std::string bombs = kSignature;
+  for (int i = 0; i < 3; ++i) bombs += too_big;
+  bombs += png_chunk("zTXt", "mxfile\0\0"s + deflate("late", false));
+  EXPECT_TRUE(png_text_chunks(bombs).empty());
+  EXPECT_EQ(png_text_chunks(kSignature + png_chunk("zTXt", "mxfile\0\0"s + deflate("late", false)))
+                .size(),
+            1u);
   // A chunk whose length runs past the file is cut at the end of the file.
   const auto cut =
       png_text_chunks(kSignature + png_chunk("tEXt", "k\0v"s, 0xFFFFFFF0).substr(0, 11));
