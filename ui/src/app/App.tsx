@@ -16,7 +16,9 @@ import {
 } from '../library/prefs';
 import type { LibraryMirror } from '../library/service';
 import { activeProject, findItem, type ItemRef, type Library } from '../library/types';
-import { About } from './About';
+import { About } from './about/About';
+import { Cards } from './updates/Cards';
+import { useAppCorner } from './updates/useAppCorner';
 import { Guard } from './Guard';
 import { laterWork } from '../kit/later';
 import { Notice, useNotice } from '../kit/Notice';
@@ -170,6 +172,16 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   useEffect(() => {
     if (notices.length > 0) say(notices.join(' '));
   }, []);
+
+  // ---- The corner cards: updates and tips ----
+  const corner = useAppCorner(
+    diagrams.open
+      ? 'diagram'
+      : active && activeItem && !openElsewhere.has(`${active.kind}:${active.id}`)
+        ? (active.kind as 'checklist' | 'doc')
+        : 'none',
+    async () => {},
+  );
 
   // ---- Host events and saving ----
   useHostEvents(mirror, say, () => open('settings'));
@@ -358,9 +370,10 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
         ) : d === 'deleted' ? (
           <RecentlyDeleted key={d} library={library} ops={ops} onClose={() => close('deleted')} />
         ) : (
-          <About key={d} onClose={() => close('about')} />
+          <About key={d} updates={corner.updates} onClose={() => close('about')} />
         ),
       )}
+      <Cards {...corner.cards} />
       <ViewerHost />
       <SaveProblem />
     </LibraryProvider>
