@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -92,7 +93,13 @@ class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
-    auto* file = new QFile(QStringLiteral(":/ui") + path, job);
+    // The licence notices are written after the program is linked, so they live beside
+    // it (share/vandrel/) rather than among the compiled-in files.
+    auto* file = new QFile(path == QLatin1String("/third-party-notices.json")
+                               ? QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/../share/vandrel/third-party-notices.json")
+                               : QStringLiteral(":/ui") + path,
+                           job);
     if (!file->open(QIODevice::ReadOnly)) {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;
