@@ -18,6 +18,7 @@
 #include "host/app/startup.hpp"
 #include "host/app/theme.hpp"
 #include "host/services/services.hpp"
+#include "host/services/update_service.hpp"
 #include "host/web/profile.hpp"
 
 namespace {
@@ -95,8 +96,8 @@ int main(int argc, char** argv) {
   host->quit().runBeforeExit();
   host.reset();
   if (restart) {
-    // Start again in place: same program, same arguments.
-    execv("/proc/self/exe", argv);
+    // Start again with the same arguments: the new copy when an update waits.
+    exec_restart(argv);
     std::perror("vandrel: could not restart");
     return 1;
   }
