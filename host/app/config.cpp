@@ -25,6 +25,10 @@ AppConfig build_config() {
   c.description = qs(app_info::description);
   c.entry = QStringLiteral("index.html");
   c.siteUrl = QUrl(qs(app_info::site_url));
+  // Tests serve the maker's site from this computer.
+  if (const QUrl site(qEnvironmentVariable("VANDREL_SITE_URL"), QUrl::StrictMode);
+      site.isValid() && (site.scheme() == QLatin1String("https") || site.scheme() == QLatin1String("http")))
+    c.siteUrl = site;
   c.dataDir = data_dir_for(c.identifier);
   if (!QDir().mkpath(c.dataDir)) {
     throw std::runtime_error("cannot create the data folder " + c.dataDir.toStdString());
