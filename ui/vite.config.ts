@@ -1,6 +1,7 @@
 import { defineConfig, type Plugin } from 'vite';
 import { cpSync, existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { bundledPackages } from '../scripts/notices/bundled-packages.mjs';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 const outDir = fileURLToPath(new URL('./dist', import.meta.url));
@@ -34,7 +35,7 @@ export default defineConfig({
   root,
   base: './',
   esbuild: { jsx: 'automatic' },
-  plugins: [excalidrawFonts()],
+  plugins: [excalidrawFonts(), bundledPackages()],
   build: {
     target: 'chrome102',
     outDir,
