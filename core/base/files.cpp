@@ -277,6 +277,13 @@ std::expected<CopiedFile, std::string> stream_copy(
   out = -1;
   if (closed != 0) return fail(failure(shown, ReplaceStep::Sync, errno));
   ::close(*in);
+  if (options.verify) {
+    std::string refused = options.verify(copied);
+    if (!refused.empty()) {
+      ::unlink(temp.c_str());
+      return std::unexpected(std::move(refused));
+    }
+  }
 
   const std::filesystem::path target = folder / name_of(copied);
   auto fail_late = [&](ReplaceStep step, int err) {

@@ -51,16 +51,20 @@ ReadResult read_file(const std::filesystem::path& path);
 // blocking again for the reads that follow) or the message naming the path.
 std::expected<int, std::string> open_regular_file(const std::filesystem::path& path);
 
+struct CopiedFile {
+  std::string digest;  // all 64 hex digits of the content's SHA-256
+  std::uint64_t size = 0;
+};
+
 struct CopyOptions {
   // Called after each block with the bytes copied so far and the source's size.
   std::function<void(std::uint64_t done, std::uint64_t total)> progress;
   // As for replace_file: a test seam that fails a step.
   std::function<bool(ReplaceStep)> allow;
-};
-
-struct CopiedFile {
-  std::string digest;  // all 64 hex digits of the content's SHA-256
-  std::uint64_t size = 0;
+  // Called once the copy is whole and flushed, before it is renamed into place; a
+  // non-empty answer fails the copy with that message and removes what was written
+  // (e.g. the source changed while it was read).
+  std::function<std::string(const CopiedFile&)> verify;
 };
 
 // Copies a regular file into `folder` a block at a time through a fixed buffer, so

@@ -30,11 +30,16 @@ std::vector<Resource> attach_files(const std::filesystem::path& data_folder,
 // whatever its size) and naming the copy by the digest computed on the way; the copy
 // is written under a temporary name and renamed when whole. `label` is the
 // resource's label and the name's tail. `progress` hears (bytes copied, size) after
-// each block. Only regular files are attached. Throws FileError, leaving nothing
-// behind.
+// each block. Only regular files are attached. A file that changes while it is read
+// (its size, modification time or identity differ after the copy, or fewer bytes were
+// read than it held) is copied once more; a second change throws FileError with
+// changed_while_copying(label). Throws FileError, leaving nothing behind.
 Resource attach_file(const std::filesystem::path& data_folder, const std::filesystem::path& path,
                      std::string_view label,
                      const std::function<void(std::uint64_t, std::uint64_t)>& progress = {});
+
+// "{name} changed while it was being copied — try again".
+std::string changed_while_copying(std::string_view name);
 
 // The message shown when attaching fails.
 inline constexpr std::string_view kAttachFailedTitle = "Couldn't add those files";
