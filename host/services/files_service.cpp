@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/files/pdf_wrap.hpp"
+#include "core/files/picture_size.hpp"
 #include "core/files/scan.hpp"
 #include "core/json/value.hpp"
 #include "core/library/attachments.hpp"
@@ -335,6 +336,25 @@ void register_files_service(Host& host) {
                 project, args[QLatin1String("target")].toString().toStdString());
             reply.okJson(bytes(json::write(json::Value::object(
                 {{"attached", strings(usage.attached)}, {"linked", strings(usage.linked)}}))));
+          });
+
+  // A picture's size from its header, for the viewer to tell a picture too large to
+  // draw from one it cannot read: {width, height, tooLarge}, or null.
+  ops.add(QStringLiteral("files.pictureSize"), Who::Both,
+          [off](const CallContext&, const QJsonValue& args, Reply reply) {
+            const QString path = args[QLatin1String("path")].toString();
+            if (!is_absolute_path(path))
+              return reply.fail(QStringLiteral("The path must be absolute"));
+            run_off_thread(off, reply, [path] {
+              const auto size = files::picture_size_of_file(fs_path(path));
+              if (!size) return answer("null");
+              return answer(
+                  QJsonDocument(
+                      QJsonObject{{QStringLiteral("width"), double(size->width)},
+                                  {QStringLiteral("height"), double(size->height)},
+                                  {QStringLiteral("tooLarge"), files::too_large_to_show(*size)}})
+                      .toJson(QJsonDocument::Compact));
+            });
           });
 
   // The one-page PDF of a JPEG picture: written to `path` when given, else answered
