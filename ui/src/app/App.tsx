@@ -27,6 +27,8 @@ import { LoadScreen } from './LoadScreen';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
 import { backShortcut } from '../kit/platform';
 import { RecentlyDeleted } from './RecentlyDeleted';
+import { QuickSwitcher } from '../search/QuickSwitcher';
+import { openResult } from '../search/openResult';
 import { SaveProblem } from './SaveProblem';
 import { SettingsPanel } from './Settings';
 import { Sidebar } from './sidebar/Sidebar';
@@ -363,6 +365,16 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
         </main>
       </div>
       {diagrams.view}
+      <QuickSwitcher
+        onOpen={(r) =>
+          void openResult(r, {
+            current: () => mirror.current,
+            ops,
+            navigate,
+            openDiagram: (id) => context.openDiagram(id),
+          }).catch(log('Could not open that result'))
+        }
+      />
       <Notice text={notice} />
       {dialogs.map((d) =>
         d === 'settings' ? (
