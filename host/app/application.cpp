@@ -86,6 +86,10 @@ void build_menu_bar(Host& host, AppWindow* window) {
                 QWebEnginePage::SelectAll);
 
   QMenu* view = bar->addMenu(QStringLiteral("View"));
+  addEventItem(host, view, QStringLiteral("Find Anything…"), "quick-switcher",
+               QKeySequence(QStringLiteral("Ctrl+K")), QStringLiteral("quick-switcher"),
+               QByteArrayLiteral("null"));
+  view->addSeparator();
   const QString zoom = QStringLiteral("zoom");
   addEventItem(host, view, QStringLiteral("Zoom In"), "zoom-in",
                QKeySequence(QStringLiteral("Ctrl+=")), zoom, QByteArrayLiteral("\"in\""));
