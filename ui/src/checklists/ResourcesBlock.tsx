@@ -53,6 +53,8 @@ const GROUPS: [ResourceGroup, string][] = [
 export function ResourcesBlock(props: ResourcesBlockProps) {
   const { resources, update, items } = props;
   const [editing, setEditing] = useState(false);
+  // The link "+ Link" just added: its row takes the focus when it appears.
+  const [fresh, setFresh] = useState<string | null>(null);
   const [picker, setPicker] = useState<{ kind: 'doc' | 'file'; anchor: HTMLElement } | null>(null);
   const [adding, setAdding] = useState(false);
   const { notice: already, say } = useNotice(2500);
@@ -181,14 +183,18 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
           {resources
             .filter((r) => groupOf(r) === group)
             .map((r) => (
-              <EditRow key={r.id} resource={r} update={update} items={items} />
+              <EditRow key={r.id} resource={r} update={update} items={items} autoFocus={r.id === fresh} />
             ))}
           <div className="vdl-resource-add">
             {group === 'links' && (
               <button
                 type="button"
                 className="vdl-add-button"
-                onClick={() => update((l) => [...l, newWebResource()])}
+                onClick={() => {
+                  const link = newWebResource();
+                  setFresh(link.id);
+                  update((l) => [...l, link]);
+                }}
               >
                 + Link
               </button>
@@ -270,10 +276,12 @@ function EditRow({
   resource: r,
   update,
   items,
+  autoFocus,
 }: {
   resource: Resource;
   update: ResourcesUpdate;
   items: ResourcesBlockProps['items'];
+  autoFocus?: boolean;
 }) {
   const internal = r.kind === 'doc' || r.kind === 'checklist';
   const linked = internal
@@ -287,6 +295,7 @@ function EditRow({
         value={r.label}
         placeholder={placeholder}
         aria-label="Label"
+        autoFocus={autoFocus}
         onChange={(label) => update((l) => updateResource(l, r.id, { label }))}
       />
       {r.kind === 'web' ? (
