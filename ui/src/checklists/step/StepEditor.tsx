@@ -1,5 +1,7 @@
 // The editor that opens in a step row: its explanation, its resources, Done and Delete.
-// Ctrl+Enter (⌘Enter on a Mac) anywhere inside closes it.
+// Ctrl+Enter (⌘Enter on a Mac) or Escape anywhere inside closes it, and the focus goes
+// back to the step.
+import { useEffect, useRef } from 'react';
 import { Icon } from '../../kit/icons';
 import { setStepDetails, setStepResources } from '../edit';
 import { allSteps } from '../logic';
@@ -16,11 +18,26 @@ export function StepEditor({
   initialCursor?: number;
   act: PageActions;
 }) {
+  // Closing hands the focus back to the step's edit button, not to the top of the window.
+  const frame = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const row = frame.current?.closest('[data-vdl="step"]');
+    return () => {
+      window.requestAnimationFrame(() => {
+        const lost = !document.activeElement || document.activeElement === document.body;
+        if (lost && row?.isConnected)
+          row.querySelector<HTMLElement>('button[aria-label="Edit step"]')?.focus();
+      });
+    };
+  }, []);
   return (
     <div
       className="vdl-step-editor"
+      ref={frame}
       onKeyDown={(e) => {
-        if (isDoneChord(e)) {
+        // Escape closes the editor unless something inside (a box, a menu, the text's
+        // own selections) has used it.
+        if (isDoneChord(e) || (e.key === 'Escape' && !e.defaultPrevented)) {
           e.preventDefault();
           act.closeEditor();
         }
