@@ -434,6 +434,34 @@ TEST(ExportedPage, TheDataElementIsFoundAsABrowserWouldFindIt) {
   }
 }
 
+TEST(ExportedPage, APageMadeToExhaustTheParserIsGivenUpOn) {
+  std::string soup;
+  while (soup.size() < 2'000'000) soup += "<p>tag soup</p>";
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "<div>";
+  const std::string fine = "<script id=\"vdl-data\">{\"name\": \"" + std::string(500000, 'a') + "\"}</script>";
+  struct Case {
+    const std::string* html;
+    PageLimits limits;
+    bool refused;
+  };
+  const Case cases[] = {
+      {&soup, {.memory_bytes = 4 << 20}, true},
+      {&deep, {.seconds = 0}, true},
+      // A large data element costs little memory: the text is one node.
+      {&fine, {.memory_bytes = 4 << 20}, false},
+  };
+  for (const Case& c : cases) {
+    try {
+      read_exported_page(*c.html, c.limits);
+      EXPECT_FALSE(c.refused) << c.html->substr(0, 20);
+    } catch (const ImportError& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      EXPECT_EQ(e.what(), kPageTooHard);
+    }
+  }
+}
+
 // ---- Pasted answers -------------------------------------------------------------------
 
 TEST_F(ImportTest, PastedAnswersFencedInProseOrBare) {
