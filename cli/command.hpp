@@ -65,6 +65,11 @@ int usage_error(Io io, std::string_view command, std::string_view usage, std::st
 // message naming the path when it cannot (a folder among them).
 std::string read_input(std::string_view path, std::istream& in);
 
+// The same, for commands that read what the program reads from outside: only a regular
+// file (after links), of at most `max_bytes`; standard input is read up to that size.
+// Anything else (a device such as /dev/zero, a pipe, a larger file) throws with a message.
+std::string read_input(std::string_view path, std::istream& in, std::size_t max_bytes);
+
 // The value of "--now": a full time text (date, "T", hours, minutes and seconds, an
 // optional fraction and a zone, "Z" or "+hh:mm"), as the engine writes times
 // ("2026-01-31T12:00:00.000Z"); the current time when the option is absent. Anything

@@ -33,6 +33,37 @@ std::string read_input(std::string_view path, std::istream& in) {
   return text.str();
 }
 
+std::string read_input(std::string_view path, std::istream& in, std::size_t max_bytes) {
+  const std::string shown = path == "-" ? std::string("standard input") : std::string(path);
+  auto too_large = [&] {
+    return std::runtime_error("cannot read " + shown + ": it is larger than " +
+                              std::to_string(max_bytes >> 20) + " MiB");
+  };
+  std::istream* source = &in;
+  std::ifstream file;
+  if (path != "-") {
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::path(path), ec);
+    if (!ec && status.type() != std::filesystem::file_type::regular)
+      throw std::runtime_error("cannot read " + shown + ": it is not a regular file");
+    const auto size = std::filesystem::file_size(std::filesystem::path(path), ec);
+    if (!ec && size > max_bytes) throw too_large();
+    file.open(std::string(path), std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + shown);
+    source = &file;
+  }
+  // Read in blocks up to one byte past the limit: a file that grows while it is read, or
+  // standard input, stops there too.
+  std::string out;
+  char block[1 << 16];
+  while (*source && out.size() <= max_bytes) {
+    source->read(block, sizeof block);
+    out.append(block, static_cast<std::size_t>(source->gcount()));
+  }
+  if (out.size() > max_bytes) throw too_large();
+  return out;
+}
+
 std::expected<std::string, std::string> now_option(const Args& args) {
   const std::optional<std::string> text = args.value("--now");
   if (!text) return library::now_text();
