@@ -5,6 +5,7 @@
 
 #include "cli/command.hpp"
 #include "core/diagrams/drawio_writer.hpp"
+#include "core/diagrams/import.hpp"
 #include "core/json/value.hpp"
 
 namespace vandrel::cli {
@@ -24,7 +25,7 @@ int run(std::span<const std::string> args, Io io) {
                        parsed->rest.empty() ? "SCENE_FILE is missing (use - for standard input)"
                                             : "only one SCENE_FILE may be given");
   }
-  const std::string text = read_input(parsed->rest[0], io.in);
+  const std::string text = read_input(parsed->rest[0], io.in, diagrams::kMaxImportBytes);
   json::Value scene;
   try {
     scene = json::parse(text);

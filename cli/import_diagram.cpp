@@ -27,7 +27,7 @@ int run(std::span<const std::string> args, Io io) {
                        parsed->rest.empty() ? "FILE is missing" : "only one FILE may be given");
   }
   const std::string& path = parsed->rest[0];
-  const std::string bytes = read_input(path, io.in);
+  const std::string bytes = read_input(path, io.in, diagrams::kMaxImportBytes);
   try {
     io.out << json::write(diagrams::import_file(path, bytes)) << "\n";
   } catch (const diagrams::ImportError& e) {

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +92,28 @@ TEST_F(DiagramsCli, ImportDiagramPrintsJsonOrTheMessage) {
   EXPECT_EQ(shot.status, 1);
   EXPECT_THAT(shot.err, StartsWith("That picture has no drawing saved inside it."));
   EXPECT_EQ(run("import-diagram " + (dir_ / "missing.drawio").string()).status, 1);
+}
+
+// The readers take only regular files within the program's size limit: a link to a
+// device that never ends, a pipe or a larger file fail at once with a message.
+TEST_F(DiagramsCli, ReadersTakeOnlyRegularFilesWithinTheLimit) {
+  std::filesystem::create_symlink("/dev/zero", dir_ / "zero.drawio");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.excalidraw").c_str(), 0600), 0);
+  const std::string big = file("big.drawio", "");
+  std::filesystem::resize_file(big, (std::size_t{256} << 20) + 1);  // sparse: costs nothing
+  struct Case {
+    std::string args;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{"import-diagram " + (dir_ / "zero.drawio").string(), "not a regular file"},
+        Case{"import-diagram " + (dir_ / "pipe.excalidraw").string(), "not a regular file"},
+        Case{"import-diagram " + big, "larger than 256 MiB"},
+        Case{"drawio-export " + (dir_ / "zero.drawio").string(), "not a regular file"}}) {
+    const Output r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_THAT(r.err, HasSubstr(c.says)) << c.args;
+  }
 }
 
 }  // namespace
