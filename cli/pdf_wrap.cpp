@@ -16,7 +16,8 @@ constexpr std::string_view kUsageText =
     "picture (read from JPEG_FILE, or standard input for \"-\") filling its page.\n"
     "--image: the picture's width and height in pixels (whole numbers).\n"
     "--page: the page's width and height in CSS pixels (96 per inch), written\n"
-    "as points (× 0.75) rounded to two decimals.";
+    "as points (× 0.75) rounded to two decimals; each must come to at least one point.\n"
+    "The picture must be a JPEG of 1 (grey), 3 (RGB) or 4 (CMYK) colour components.";
 
 int usage_error(Io io, std::string_view problem) {
   return cli::usage_error(io, "pdf-wrap", kUsageText, problem);
@@ -70,15 +71,19 @@ int run(std::span<const std::string> args, Io io) {
   if (!have_image) return usage_error(io, "--image W H is required");
   if (!have_page) return usage_error(io, "--page W H is required");
   if (!have_input) return usage_error(io, "JPEG_FILE (or - for standard input) is required");
-  const std::string jpeg = read_input(input, io.in);
-  // The bytes go in unchanged (the caller vouches for them); only nothing at all is
-  // refused, since it can never be a picture.
+  const std::string jpeg = read_input(input, io.in, files::kMaxJpegBytes);
   if (jpeg.empty()) {
     io.err << "vandrel-cli pdf-wrap: " << (input == "-" ? std::string("standard input") : input)
            << " is empty, not a JPEG picture\n";
     return kFailed;
   }
-  const std::string pdf = files::pdf_wrap(jpeg, size);
+  std::string pdf;
+  try {
+    pdf = files::pdf_wrap(jpeg, size);
+  } catch (const files::PdfWrapError& e) {
+    io.err << "vandrel-cli pdf-wrap: " << e.what() << "\n";
+    return kFailed;
+  }
   io.out.write(pdf.data(), static_cast<std::streamsize>(pdf.size()));
   io.out.flush();
   return io.out ? kOk : kFailed;

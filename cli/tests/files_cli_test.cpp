@@ -15,8 +15,14 @@ using cli_test::run_cli;
 
 class FilesCommands : public cli_test::FolderTest {};
 
+// A JPEG's start, frame header (three components) and end, without picture data.
+const std::string kJpeg(
+    "\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x01\x00\x01\x03"
+    "\x01\x11\x00\x02\x11\x00\x03\x11\x00\xFF\xD9",
+    23);
+
 TEST_F(FilesCommands, PdfWrapWritesThePdfFromAFileOrStandardInput) {
-  const std::string jpeg = file("p.jpg", "\xFF\xD8\xFF\xE0 picture \xFF\xD9");
+  const std::string jpeg = file("p.jpg", kJpeg);
   const Result from_file = run_cli("pdf-wrap --image 1000 500 --page 400.5 200 " + jpeg);
   ASSERT_EQ(from_file.status, 0) << from_file.output;
   EXPECT_TRUE(from_file.output.starts_with("%PDF-1.4\n"));
@@ -29,8 +35,9 @@ TEST_F(FilesCommands, PdfWrapWritesThePdfFromAFileOrStandardInput) {
 }
 
 TEST_F(FilesCommands, PdfWrapRefusesBadCommandLinesAndInput) {
-  const std::string jpeg = file("p.jpg", "\xFF\xD8\xFF");
+  const std::string jpeg = file("p.jpg", kJpeg);
   const std::string empty = file("empty.jpg", "");
+  const std::string gif = file("p.gif", "GIF89a");
   struct Case {
     std::string args;
     int status;
@@ -44,6 +51,10 @@ TEST_F(FilesCommands, PdfWrapRefusesBadCommandLinesAndInput) {
         Case{"--image 10 10 --page 10 -1 " + jpeg, 2, "--page needs two positive"},
         Case{"--image 10 10 --page 10 10", 2, "JPEG_FILE"},
         Case{"--image 10 10 --page 10 10 " + empty, 1, "is empty"},
+        Case{"--image 10 10 --page 1e308 10 " + jpeg, 1, "width must be a finite size"},
+        Case{"--image 10 10 --page 10 0.001 " + jpeg, 1, "height must be a finite size"},
+        Case{"--image 10 10 --page 10 10 " + gif, 1, "isn't a JPEG"},
+        Case{"--image 10 10 --page 10 10 /dev/zero", 1, "not a regular file"},
         Case{"--image 10 10 --page 10 10 " + dir_.string() + "/none.jpg", 1, "cannot read"}}) {
     const Result r = run_cli("pdf-wrap " + c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
