@@ -119,15 +119,29 @@ TEST_F(FilesService, ScanAttachAndPdfWrap) {
   EXPECT_EQ(attached.value[0][QStringLiteral("label")].toString(), QStringLiteral("2.txt"));
   EXPECT_FALSE(call(QStringLiteral("files.attach"), {{"paths", QJsonArray{at("nope.txt")}}}).ok);
 
-  const CallResult pdf = call(QStringLiteral("files.pdfWrap"),
-                              {{"jpeg", QString::fromLatin1(QByteArray("\xFF\xD8\xFF").toBase64())},
-                               {"imageWidth", 1000},
-                               {"imageHeight", 500},
-                               {"pageWidth", 400.5},
-                               {"pageHeight", 200},
-                               {"path", at("out.pdf")}});
+  // A JPEG's start, frame header (three components) and end.
+  const QByteArray jpeg(
+      "\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x01\x00\x01\x03"
+      "\x01\x11\x00\x02\x11\x00\x03\x11\x00\xFF\xD9",
+      23);
+  const CallResult pdf =
+      call(QStringLiteral("files.pdfWrap"), {{"jpeg", QString::fromLatin1(jpeg.toBase64())},
+                                             {"imageWidth", 1000},
+                                             {"imageHeight", 500},
+                                             {"pageWidth", 400.5},
+                                             {"pageHeight", 200},
+                                             {"path", at("out.pdf")}});
   ASSERT_TRUE(pdf.ok) << pdf.message.toStdString();
   EXPECT_TRUE(contents(at("out.pdf")).contains("/MediaBox [0 0 300.38 150]"));
+  const CallResult not_jpeg = call(QStringLiteral("files.pdfWrap"),
+                                   {{"jpeg", QString::fromLatin1(QByteArray("GIF89a").toBase64())},
+                                    {"imageWidth", 1},
+                                    {"imageHeight", 1},
+                                    {"pageWidth", 10},
+                                    {"pageHeight", 10}});
+  EXPECT_FALSE(not_jpeg.ok);
+  EXPECT_TRUE(not_jpeg.message.contains(QStringLiteral("isn't a JPEG")))
+      << not_jpeg.message.toStdString();
 }
 
 TEST_F(FilesService, CopyIntoAndAttachRefuseAFifoAtOnce) {
