@@ -1,11 +1,19 @@
 #include "core/files/scan.hpp"
 
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <system_error>
+#include <utility>
 
+#include "core/base/utf16.hpp"
 #include "core/library/ids.hpp"
 
 #if defined(__linux__)
@@ -31,7 +39,38 @@ bool ends_with_folded(std::string_view name, std::string_view suffix) {
          equals_folded(name.substr(name.size() - suffix.size()), suffix);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The collation of the name order: the root locale's, digit runs by value. Made once;
+// comparing with it is safe from several threads (it is never changed after).
+const icu::Collator* name_collator() {
+  static const std::unique_ptr<icu::Collator> collator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
+    c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    c->setStrength(icu::Collator::TERTIARY);
+    return c;
+  }();
+  return collator.get();
+}
+
+// The name's sort key: comparing two keys as bytes gives the collation's order (letters
+// first, then accents, then case). Empty when the collation is unavailable.
+std::string sort_key(std::string_view name) {
+  const icu::Collator* c = name_collator();
+  if (!c) return {};
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  std::string key(64, '\0');
+  for (;;) {
+    const int32_t n = c->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
+                                    static_cast<int32_t>(key.size()));
+    if (n <= static_cast<int32_t>(key.size())) {
+      key.resize(static_cast<std::size_t>(std::max(n, 1) - 1));  // without the final zero
+      return key;
+    }
+    key.resize(static_cast<std::size_t>(n));
+  }
+}
 
 struct Listed {
   std::string name;
@@ -39,9 +78,47 @@ struct Listed {
 };
 
 void sort_natural(std::vector<Listed>& items) {
-  std::sort(items.begin(), items.end(),
-            [](const Listed& a, const Listed& b) { return natural_compare(a.name, b.name) < 0; });
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(sort_key(items[i].name), i);
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return items[a.second].name < items[b.second].name;
+  });
+  std::vector<Listed> sorted;
+  sorted.reserve(items.size());
+  for (const auto& k : keys) sorted.push_back(std::move(items[k.second]));
+  items = std::move(sorted);
 }
+
+#if defined(__linux__)
+using Identity = std::pair<dev_t, ino_t>;
+
+// The folder's device and inode, none when it cannot be read.
+std::optional<Identity> identity_of(const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+// The real path (links and dots resolved), empty when there is none.
+std::string real_path(const fs::path& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+#else
+using Identity = std::pair<int, int>;  // only whether the folder is there
+std::optional<Identity> identity_of(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return std::nullopt;
+  return Identity{0, 0};
+}
+std::string real_path(const fs::path& path) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  return ec ? std::string() : real.string();
+}
+#endif
 
 std::string time_text(int64_t seconds, int64_t nanoseconds) {
   return library::format_time(library::from_millis(seconds * 1000 + nanoseconds / 1'000'000));
@@ -82,14 +159,32 @@ void read_times(FolderEntry& entry, const Listing& listing, const Listed& file) 
 
 class Scanner {
  public:
-  Scanner(const ScanLimits& limits, ScanResult& result) : limits_(limits), result_(result) {}
+  Scanner(const ScanLimits& limits, ScanResult& result, std::string root_real)
+      : limits_(limits), result_(result), root_real_(std::move(root_real)) {}
 
-  // Lists one folder. False when it cannot be listed; a failure part way keeps what was read.
+  // True when the path, with its links resolved, lies inside the linked folder.
+  bool inside(const fs::path& path) const {
+    const std::string real = real_path(path);
+    if (real.empty()) return false;
+    if (root_real_ == "/") return true;
+    return real == root_real_ || (real.starts_with(root_real_) && real[root_real_.size()] == '/');
+  }
+
+  // Lists one folder. False when it cannot be listed, or was listed before in this scan
+  // (through a link); a failure part way keeps what was read.
   bool list(const fs::path& folder, Listing& out) {
 #if defined(__linux__)
     out.dir = ::opendir(folder.c_str());
     if (!out.dir) return false;
     const int fd = ::dirfd(out.dir);
+    struct stat self {};
+    if (::fstat(fd, &self) != 0 || !visited_.insert({self.st_dev, self.st_ino}).second)
+      return false;
+    if (++folders_listed_ > limits_.max_folders) {
+      result_.truncated = true;
+      stopped_ = true;
+      return false;
+    }
     while (const dirent* d = ::readdir(out.dir)) {
       const std::string_view raw(d->d_name);
       if (raw == "." || raw == "..") continue;
@@ -97,15 +192,22 @@ class Scanner {
       if (is_hidden_name(raw)) continue;
       bool file = d->d_type == DT_REG, dir = d->d_type == DT_DIR;
       if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-        // Links are followed; loops they could make end at the depth limit.
         struct stat st {};
-        if (::fstatat(fd, d->d_name, &st, 0) == 0) {
-          file = S_ISREG(st.st_mode);
-          dir = S_ISDIR(st.st_mode);
-        }
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // A link is followed only to what lies inside the linked folder.
+        if (S_ISLNK(st.st_mode) && (!inside(folder / raw) || ::fstatat(fd, d->d_name, &st, 0) != 0))
+          continue;
+        file = S_ISREG(st.st_mode);
+        dir = S_ISDIR(st.st_mode);
       }
-      if (file || dir) (file ? out.files : out.folders).push_back({std::string(raw), folder / raw});
+      if (!file && !dir) continue;
+      if (!utf16::valid(raw)) {
+        ++result_.unreadable_names;
+        continue;
+      }
+      (file ? out.files : out.folders).push_back({std::string(raw), folder / raw});
     }
+    if (limits_.listed) limits_.listed(folder);
     return true;
 #else
     std::error_code ec;
@@ -132,7 +234,7 @@ class Scanner {
   // once the file limit has stopped the scan.
   bool scan(const fs::path& folder, std::vector<std::string>& chain, int depth) {
     auto listing = std::make_unique<Listing>();
-    if (!list(folder, *listing)) return true;  // an unreadable subfolder: skipped
+    if (!list(folder, *listing)) return !stopped_;  // unreadable or seen before: skipped
     return scan_listed(std::move(listing), chain, depth);
   }
 
@@ -168,6 +270,10 @@ class Scanner {
  private:
   const ScanLimits& limits_;
   ScanResult& result_;
+  std::string root_real_;
+  std::set<Identity> visited_;
+  std::size_t folders_listed_ = 0;
+  bool stopped_ = false;  // the folder bound was reached
 };
 
 }  // namespace
@@ -185,49 +291,38 @@ bool is_hidden_name(std::string_view name) {
 }
 
 int natural_compare(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (is_digit(a[i]) && is_digit(b[j])) {
-      // Compare the runs by value: skip leading zeros, then longer is larger, then digits.
-      std::size_t si = i, sj = j;
-      while (si < a.size() && a[si] == '0') ++si;
-      while (sj < b.size() && b[sj] == '0') ++sj;
-      std::size_t ei = si, ej = sj;
-      while (ei < a.size() && is_digit(a[ei])) ++ei;
-      while (ej < b.size() && is_digit(b[ej])) ++ej;
-      if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
-      const int c = a.substr(si, ei - si).compare(b.substr(sj, ej - sj));
-      if (c != 0) return c < 0 ? -1 : 1;
-      i = ei;
-      j = ej;
-      continue;
-    }
-    const char x = fold(a[i]), y = fold(b[j]);
-    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
-    ++i;
-    ++j;
+  if (const icu::Collator* c = name_collator()) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = c->compareUTF8(
+        icu::StringPiece(a.data(),
+                         static_cast<int32_t>(std::min<std::size_t>(a.size(), INT32_MAX))),
+        icu::StringPiece(b.data(),
+                         static_cast<int32_t>(std::min<std::size_t>(b.size(), INT32_MAX))),
+        status);
+    if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
   }
-  if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
-  // Equal but for case or leading zeros: lower case first, then the plain bytes.
-  for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
-    if (a[k] != b[k]) {
-      const bool a_lower = fold(a[k]) == a[k], b_lower = fold(b[k]) == b[k];
-      if (a_lower != b_lower) return a_lower ? -1 : 1;
-      return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]) ? -1 : 1;
-    }
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  const int bytes = a.compare(b);
+  return (bytes > 0) - (bytes < 0);
 }
 
 ScanResult scan_folder(const fs::path& folder, const ScanLimits& limits) {
-  ScanResult result;
-  Scanner scanner(limits, result);
-  auto listing = std::make_unique<Listing>();
-  if (!scanner.list(folder, *listing)) return result;  // Missing
-  result.status = ScanStatus::Ok;
-  std::vector<std::string> chain;
-  scanner.scan_listed(std::move(listing), chain, 0);
-  return result;
+  // A folder replaced while it was read (deleted and made again) is read once more; one
+  // that is gone when the scan ends is Missing, however much of it was read.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ScanResult result;
+    const std::optional<Identity> before = identity_of(folder);
+    if (!before) return result;  // Missing
+    Scanner scanner(limits, result, real_path(folder));
+    auto listing = std::make_unique<Listing>();
+    if (!scanner.list(folder, *listing)) return ScanResult{};  // Missing
+    result.status = ScanStatus::Ok;
+    std::vector<std::string> chain;
+    scanner.scan_listed(std::move(listing), chain, 0);
+    const std::optional<Identity> after = identity_of(folder);
+    if (!after) return ScanResult{};
+    if (*after == *before) return result;
+  }
+  return ScanResult{};
 }
 
 json::Value scan_to_json(const ScanResult& result) {
@@ -242,9 +337,12 @@ json::Value scan_to_json(const ScanResult& result) {
     if (e.created_at) members.push_back({"createdAt", *e.created_at});
     files.push_back(json::Value::object(std::move(members)));
   }
-  return json::Value::object({{"status", "ok"},
-                              {"truncated", result.truncated},
-                              {"files", json::Value::array(std::move(files))}});
+  std::vector<json::Member> members = {{"status", "ok"},
+                                       {"truncated", result.truncated},
+                                       {"files", json::Value::array(std::move(files))}};
+  if (result.unreadable_names > 0)
+    members.push_back({"unreadableNames", static_cast<int64_t>(result.unreadable_names)});
+  return json::Value::object(std::move(members));
 }
 
 }  // namespace vandrel::files

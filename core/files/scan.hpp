@@ -3,6 +3,7 @@
 // limits that keep a huge or deeply nested folder cheap.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,17 +31,30 @@ struct ScanResult {
   bool truncated = false;  // the file limit was hit: more files exist than are listed
   std::vector<FolderEntry> files;
   std::size_t entries_read = 0;  // directory entries seen, hidden ones included
+  // Names left out because they are not UTF-8: a path made of them could not name the
+  // file again once it had become text.
+  std::size_t unreadable_names = 0;
 };
 
 struct ScanLimits {
   std::size_t max_files = 2000;
   int max_depth = 4;  // subfolder levels below the linked folder whose files are listed
+  // Folders listed per scan, the linked folder included; reaching it ends the scan as
+  // truncated, so a tree of empty folders costs no more than this many listings.
+  std::size_t max_folders = 10000;
+  // Called after each folder has been listed, with its path (progress; tests use it to
+  // change the folder while it is read).
+  std::function<void(const std::filesystem::path&)> listed;
 };
 
 // Lists the folder: files first, in natural order, then each subfolder in turn (same
 // order), up to the limits. Hidden and temporary names are left out, unreadable
 // subfolders are skipped silently, and only a linked folder that cannot be listed itself
 // is Missing. Reads the metadata of the listed files only.
+// Links are followed only to what lies inside the linked folder's real path, and a
+// folder already listed in this scan (the same device and inode) is not listed again, so
+// links to the folder itself or to ".." cost nothing. A linked folder that is gone (or
+// was replaced twice) when the scan ends is Missing: what was read of it is no longer there.
 ScanResult scan_folder(const std::filesystem::path& folder, const ScanLimits& limits = {});
 
 // Names a folder listing leaves out: dot names, "~$" office lock files, desktop.ini,
@@ -48,13 +62,15 @@ ScanResult scan_folder(const std::filesystem::path& folder, const ScanLimits& li
 // .download, .icloud); all without regard to letter case.
 bool is_hidden_name(std::string_view name);
 
-// Natural order of names: digit runs compare by value ("2" before "10"), letters without
-// regard to case; ties fall back to case and then to the bytes, so the order is total.
-// Negative, zero or positive like strcmp.
+// The name order of lists: digit runs compare by value ("2" before "10"), letters without
+// regard to accents or case ("école" among the e's); ties fall back to accents, then to
+// case (lower first), then to the bytes, so the order is total. Negative, zero or
+// positive like strcmp.
 int natural_compare(std::string_view a, std::string_view b);
 
 // The result as the interface's linked-folder state: {"status": "ok", "truncated", "files":
-// [{path, name, folders, modifiedAt, createdAt}]} or {"status": "missing"}.
+// [{path, name, folders, modifiedAt, createdAt}]} (with "unreadableNames": N when names
+// were left out) or {"status": "missing"}.
 json::Value scan_to_json(const ScanResult& result);
 
 }  // namespace vandrel::files

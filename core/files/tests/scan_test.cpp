@@ -84,7 +84,13 @@ TEST(NaturalCompare, ComparesNumbersByValue) {
                          {"a", "A", -1},
                          {"abc", "abc", 0},
                          {"ab", "abc", -1},
-                         {"99999999999999999999999", "100000000000000000000000", -1}}) {
+                         {"99999999999999999999999", "100000000000000000000000", -1},
+                         {"école", "zeta", -1},
+                         {"Zeta", "école", 1},
+                         {"Écrire", "ecrit", -1},
+                         {"ecole", "école", -1},    // equal but for the accent: plain first
+                         {"école", "École", -1},    // then lower case first
+                         {"e\xFF", "e\xFE", 1}}) {  // not UTF-8: the bytes decide
     const int got = natural_compare(c.a, c.b);
     EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
   }
@@ -139,13 +145,69 @@ TEST_F(ScanTest, SkipsAnUnreadableSubfolderAndSurvivesLinkLoops) {
   EXPECT_LE(r.files.size(), 10u);
 }
 
-TEST_F(ScanTest, LinkLoopsEndAtTheDepthLimit) {
+// Links to the folder itself, to its parent or to a folder already listed cost nothing:
+// each folder is listed once per scan, and nothing outside the linked folder shows.
+TEST_F(ScanTest, LinksAreFollowedOnlyInsideAndOnlyOnce) {
   touch("a.txt");
-  fs::create_directory_symlink(root_, root_ / "loop");
+  touch("real/in.txt");
+  touch("../outside-" + root_.filename().string() + "/secret.txt");
+  std::ofstream(root_.parent_path() / ("lone-" + root_.filename().string())) << "x";
+  for (int i = 0; i < 30; ++i)
+    fs::create_directory_symlink(root_, root_ / ("self" + std::to_string(i)));
+  fs::create_directory_symlink("..", root_ / "up");
+  fs::create_directory_symlink(root_.parent_path() / ("outside-" + root_.filename().string()),
+                               root_ / "out");
+  fs::create_symlink(root_.parent_path() / ("lone-" + root_.filename().string()),
+                     root_ / "lone.txt");
+  fs::create_symlink(root_ / "a.txt", root_ / "b-link.txt");
+  fs::create_directory_symlink(root_ / "real", root_ / "alias");
   const ScanResult r = scan_folder(root_);
+  fs::remove_all(root_.parent_path() / ("outside-" + root_.filename().string()));
+  fs::remove(root_.parent_path() / ("lone-" + root_.filename().string()));
   ASSERT_EQ(r.status, ScanStatus::Ok);
-  EXPECT_EQ(r.files.size(), 5u);  // a.txt at the top and through four levels of the loop
-  EXPECT_EQ(r.files.back().folders, (std::vector<std::string>{"loop", "loop", "loop", "loop"}));
+  std::vector<std::string> listed;
+  for (const auto& f : r.files) {
+    std::string where;
+    for (const auto& folder : f.folders) where += folder + "/";
+    listed.push_back(where + f.name);
+  }
+  // "real" is the folder "alias" already listed.
+  EXPECT_EQ(listed, (std::vector<std::string>{"a.txt", "b-link.txt", "alias/in.txt"}));
+}
+
+TEST_F(ScanTest, FoldersPerScanAreBounded) {
+  for (int i = 0; i < 6; ++i) fs::create_directories(root_ / ("d" + std::to_string(i)) / "x");
+  touch("d5/late.txt");
+  touch("top.txt");
+  const ScanResult r = scan_folder(root_, {.max_folders = 5});
+  ASSERT_EQ(r.status, ScanStatus::Ok);
+  EXPECT_TRUE(r.truncated);
+  EXPECT_EQ(names(r), (std::vector<std::string>{"top.txt"}));
+  EXPECT_FALSE(scan_folder(root_, {.max_folders = 13}).truncated) << "the folder and 12 below";
+}
+
+// A linked folder deleted while it is read ends Missing, not with what was read of it;
+// one deleted and made again is read again.
+TEST_F(ScanTest, AFolderThatVanishesDuringTheScanIsMissing) {
+  touch("a.txt");
+  touch("sub/b.txt");
+  const ScanResult gone = scan_folder(root_, {.listed = [&](const fs::path& folder) {
+                                        if (folder != root_) fs::remove_all(root_);
+                                      }});
+  EXPECT_EQ(gone.status, ScanStatus::Missing);
+  EXPECT_TRUE(gone.files.empty());
+
+  touch("a.txt");
+  touch("sub/b.txt");
+  bool replaced = false;
+  const ScanResult again = scan_folder(root_, {.listed = [&](const fs::path& folder) {
+                                         if (folder == root_ || replaced) return;
+                                         replaced = true;
+                                         fs::remove_all(root_);
+                                         touch("new.txt");
+                                       }});
+  ASSERT_EQ(again.status, ScanStatus::Ok);
+  EXPECT_EQ(names(again), (std::vector<std::string>{"new.txt"}));
 }
 
 TEST_F(ScanTest, MissingWhenTheFolderItselfCannotBeListed) {
@@ -180,12 +242,28 @@ TEST_F(ScanTest, TimesAndJsonShape) {
   EXPECT_EQ(epoch.files[0].modified_at.value_or("none"), "1970-01-01T00:00:00.000Z");
 }
 
-TEST_F(ScanTest, NameThatIsNotUtf8IsListedAndJsonStaysValid) {
+// A name that is not UTF-8 could not name its file again once it is text: it is left
+// out and counted, and the listing stays valid JSON.
+TEST_F(ScanTest, NamesThatAreNotUtf8AreLeftOutAndCounted) {
   touch(std::string("bad\xFF name.txt"));
+  touch(std::string("bad\xC3 folder/inside.txt"));
   touch("good.txt");
   const ScanResult r = scan_folder(root_);
-  ASSERT_EQ(r.files.size(), 2u);
-  EXPECT_NO_THROW(json::parse(json::write(scan_to_json(r))));
+  EXPECT_EQ(names(r), (std::vector<std::string>{"good.txt"}));
+  EXPECT_EQ(r.unreadable_names, 2u);
+  const std::string text = json::write(scan_to_json(r));
+  EXPECT_NE(text.find(R"("unreadableNames":2)"), std::string::npos) << text;
+  EXPECT_NO_THROW(json::parse(text));
+}
+
+// Accents and case do not move a name: école sits among the e's, and the order decides
+// which files make the first ones listed.
+TEST_F(ScanTest, NameOrderIgnoresAccentsThenCase) {
+  for (const char* name : {"zeta.txt", "école.txt", "Alpha.txt", "eclair.txt"}) touch(name);
+  EXPECT_EQ(names(scan_folder(root_)),
+            (std::vector<std::string>{"Alpha.txt", "eclair.txt", "école.txt", "zeta.txt"}));
+  const ScanResult first = scan_folder(root_, {.max_files = 3});
+  EXPECT_EQ(names(first), (std::vector<std::string>{"Alpha.txt", "eclair.txt", "école.txt"}));
 }
 
 }  // namespace
