@@ -335,23 +335,51 @@ struct Index::State {
     return id;
   }
 
+  void unlist(uint32_t t, uint32_t id) {
+    Term& term = terms[t];
+    auto& p = term.postings;
+    auto it = std::lower_bound(p.begin(), p.end(), id << 1);
+    if (it != p.end() && (*it >> 1) == id) p.erase(it);
+    if (p.empty()) {
+      // The word stays in the sorted list (which its text orders) until it is tidied.
+      by_text.erase(term.text);
+      std::vector<uint32_t>().swap(p);
+      term.live = false;
+      ++dead_terms;
+    }
+  }
+
   void remove_unit(uint32_t id) {
     if (id >= units.size() || !units[id].live) return;
-    for (auto [t, title] : unit_terms(id, false)) {
-      Term& term = terms[t];
-      auto& p = term.postings;
-      auto it = std::lower_bound(p.begin(), p.end(), id << 1);
-      if (it != p.end() && (*it >> 1) == id) p.erase(it);
-      if (p.empty()) {
-        // The word stays in the sorted list (which its text orders) until it is tidied.
-        by_text.erase(term.text);
-        std::vector<uint32_t>().swap(p);
-        term.live = false;
-        ++dead_terms;
-      }
-    }
+    for (auto [t, title] : unit_terms(id, false)) unlist(t, id);
     units[id] = Unit{};
     free_units.push_back(id);
+  }
+
+  // Gives a unit a new record, touching only the lists of words that came or went (the
+  // lists of common words are long, and most of an edited text's words stay).
+  void reindex_unit(uint32_t id, const Value& record) {
+    auto before = unit_terms(id, false);
+    units[id].record = record;
+    auto after = unit_terms(id, true);
+    std::size_t i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+      if (j == after.size() || (i < before.size() && before[i].first < after[j].first)) {
+        unlist(before[i++].first, id);
+      } else if (i == before.size() || after[j].first < before[i].first) {
+        auto& p = terms[after[j].first].postings;
+        const uint32_t entry = id << 1 | (after[j].second ? 1 : 0);
+        p.insert(std::lower_bound(p.begin(), p.end(), entry), entry);
+        ++j;
+      } else {
+        if (before[i].second != after[j].second) {
+          auto& p = terms[after[j].first].postings;
+          auto it = std::lower_bound(p.begin(), p.end(), id << 1);
+          if (it != p.end() && (*it >> 1) == id) *it = id << 1 | (after[j].second ? 1 : 0);
+        }
+        ++i, ++j;
+      }
+    }
   }
 
   // ---- Items ----
@@ -369,6 +397,55 @@ struct Index::State {
       }
     }
     (void)slot;
+  }
+
+  // A changed checklist keeps its units: steps that are the same records are left as
+  // they are, a step edited keeps its unit and changes only the words that changed.
+  std::size_t reindex_checklist(uint32_t slot_id, const Value& record, Item& item) {
+    const uint32_t head = item.units.front();
+    std::size_t reindexed = 1;
+    reindex_unit(head, record);
+    std::unordered_map<const void*, uint32_t> by_node;
+    std::unordered_map<std::string, uint32_t> by_id;
+    for (std::size_t k = 1; k < item.units.size(); ++k) {
+      const Value& step = units[item.units[k]].record;
+      by_node.emplace(step.node(), item.units[k]);
+      by_id.emplace(step["id"].as_string(), item.units[k]);
+    }
+    std::vector<uint32_t> kept{head};
+    std::unordered_set<uint32_t> used;
+    std::vector<const Value*> fresh;
+    for (const Value& section : record["sections"].items()) {
+      for (const Value& step : section["tasks"].items()) {
+        if (!step.is_object()) continue;
+        auto same = by_node.find(step.node());
+        if (same != by_node.end() && used.insert(same->second).second) {
+          kept.push_back(same->second);
+          continue;
+        }
+        fresh.push_back(&step);
+      }
+    }
+    for (const Value* step : fresh) {
+      auto edited = by_id.find((*step)["id"].as_string());
+      ++reindexed;
+      if (edited != by_id.end() && used.insert(edited->second).second) {
+        reindex_unit(edited->second, *step);
+        kept.push_back(edited->second);
+      } else {
+        kept.push_back(add_unit(Unit{*step, slot_id, head, Kind::Step, true}));
+        used.insert(kept.back());
+      }
+    }
+    for (std::size_t k = 1; k < item.units.size(); ++k) {
+      if (!used.contains(item.units[k])) {
+        remove_unit(item.units[k]);
+        ++reindexed;
+      }
+    }
+    item.units = std::move(kept);
+    item.record = record;
+    return reindexed;
   }
 
   void remove_item(Item& item) {
@@ -404,9 +481,13 @@ struct Index::State {
         seen.insert(key);
         Item& item = slot.items[key];
         if (!item.units.empty() && item.record.same(r)) continue;
-        remove_item(item);
-        add_item(slot, slot_id, kind, r, item);
-        reindexed += item.units.size();
+        if (kind == Kind::Checklist && !item.units.empty()) {
+          reindexed += reindex_checklist(slot_id, r, item);
+        } else {
+          remove_item(item);
+          add_item(slot, slot_id, kind, r, item);
+          reindexed += item.units.size();
+        }
       }
     }
     for (auto it = slot.items.begin(); it != slot.items.end();) {

@@ -308,7 +308,7 @@ TEST(SearchIndex, AnUpdateReindexesOnlyWhatChanged) {
           ticked["projects"][0].with(
               "checklists", ticked["projects"][0]["checklists"].with_item(
                                 3, ticked["projects"][0]["checklists"][3].with("name", "Other")))));
-  EXPECT_EQ(index.update(renamed), 2u);  // the checklist and its one step
+  EXPECT_EQ(index.update(renamed), 1u);  // the checklist; its step is the same record
   EXPECT_EQ(index.query("other").size(), 1u);
 }
 

@@ -1,0 +1,157 @@
+// The search index's goals as ratios measured in one run, on the library of 10,000
+// checklists that tests/bench generates (100 projects × 100 checklists × 20 steps, the
+// same words), with one step that mentions a "breaker panel":
+//   query:   the index answering "breaker panel" vs a plain scan of the store's text for
+//            the same words (goal: at least 50× faster); also a query of common words
+//   build:   building the index vs loading the store's text into a library value (≤ 1×)
+//   memory:  the index's own bytes vs the store's size (≤ 0.5×)
+//   update:  re-indexing after one tick, and after one step rename, vs a full build
+//            (≤ 1/1,000)
+// Run: build/core/bench_search_bench [projects checklists steps]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/json/value.hpp"
+#include "core/library/changes.hpp"
+#include "core/search/index.hpp"
+
+namespace {
+
+using vandrel::json::Value;
+using Clock = std::chrono::steady_clock;
+
+const char* const kWords[] = {"check",  "the",    "sound", "board",  "and",
+                              "cables", "before", "doors", "open",   "set",
+                              "chairs", "coffee", "urns",  "lights", "stage"};
+uint64_t seed = 42;
+std::string pick(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    if (i) out += ' ';
+    out += kWords[seed % std::size(kWords)];
+  }
+  return out;
+}
+std::string pad(std::string s) {
+  s += '-';
+  s.resize(36, '0');
+  return s;
+}
+
+std::string store_text(int projects, int checklists, int steps) {
+  std::string out = R"({"activeProjectId":")" + pad("p0") + R"(","archive":[],"projects":[)";
+  for (int p = 0; p < projects; ++p) {
+    if (p) out += ',';
+    out += R"({"id":")" + pad("p" + std::to_string(p)) + R"(","name":"Project )" +
+           std::to_string(p) +
+           R"(","docs":[],"files":[],"diagrams":[],"runs":[],"archive":[],"checklists":[)";
+    for (int c = 0; c < checklists; ++c) {
+      if (c) out += ',';
+      std::string k = std::to_string(p) + "-" + std::to_string(c);
+      out += R"({"id":")" + pad("c" + k) + R"(","name":")" + pick(3) + R"(","description":")" +
+             pick(12) +
+             R"(","updatedAt":"2026-12-01T10:00:00.000Z","resources":[],"sections":[{"id":")" +
+             pad("x" + k) + R"(","name":"Section","collapsed":false,"tasks":[)";
+      for (int s = 0; s < steps; ++s) {
+        if (s) out += ',';
+        std::string title = pick(6);
+        if (p == projects / 2 && c == checklists / 2 && s == steps / 2)
+          title = "Check the breaker panel";
+        out += R"({"id":")" + pad("s" + k + "-" + std::to_string(s)) + R"(","title":")" + title +
+               R"(","details":")" + pick(28) + R"(","resources":[]})";
+      }
+      out += "]}]}";
+    }
+    out += "]}";
+  }
+  return out + "]}";
+}
+
+template <class F>
+double best_ms(int runs, F&& f) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+// A plain scan: the store's text lowered, then every word looked for.
+std::size_t scan(const std::string& text, const std::vector<std::string>& words) {
+  std::string lowered(text.size(), ' ');
+  std::transform(text.begin(), text.end(), lowered.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
+  std::size_t hits = 0;
+  for (const auto& w : words)
+    for (std::size_t at = lowered.find(w); at != std::string::npos; at = lowered.find(w, at + 1))
+      ++hits;
+  return hits;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int projects = argc > 1 ? std::atoi(argv[1]) : 100;
+  const int checklists = argc > 2 ? std::atoi(argv[2]) : 100;
+  const int steps = argc > 3 ? std::atoi(argv[3]) : 20;
+  const std::string text = store_text(projects, checklists, steps);
+  std::printf("store: %.1f MB, %d checklists\n", text.size() / 1e6, projects * checklists);
+
+  Value lib;
+  const double load = best_ms(3, [&] { lib = vandrel::json::parse(text); });
+  vandrel::search::Index index;
+  const double build = best_ms(3, [&] { index.build(lib); });
+  std::printf("build: %.1f ms, load: %.1f ms, ratio %.2f× (goal ≤ 1×)\n", build, load,
+              build / load);
+  const double memory = static_cast<double>(index.memory_bytes());
+  std::printf("memory: %.1f MB, ratio to the store %.2f× (goal ≤ 0.5×)\n", memory / 1e6,
+              memory / text.size());
+
+  std::size_t found = 0, hits = 0;
+  const double query = best_ms(20, [&] { found = index.query("breaker panel").size(); });
+  const double plain = best_ms(5, [&] { hits = scan(text, {"breaker", "panel"}); });
+  std::printf(
+      "query \"breaker panel\": %.3f ms (%zu found), plain scan %.1f ms (%zu hits): %.0f× faster "
+      "(goal ≥ 50×)\n",
+      query, found, plain, hits, plain / query);
+  const double common =
+      best_ms(5, [&] { found = index.query("coffee urns", {.limit = 50}).size(); });
+  const double common_plain = best_ms(3, [&] { hits = scan(text, {"coffee", "urns"}); });
+  std::printf("query \"coffee urns\": %.2f ms, plain scan %.1f ms: %.1f× faster\n", common,
+              common_plain, common_plain / common);
+
+  // One tick, then one step renamed, each against the library just indexed.
+  using namespace vandrel::library;
+  ChangeContext ctx{"2026-12-02T10:00:00.000Z", [] { return std::string("run-1"); }};
+  const Value& project = lib["projects"][projects / 3];
+  const Value& checklist = project["checklists"][checklists / 3];
+  std::string step_id = checklist["sections"][0]["tasks"][0]["id"].as_string();
+  Value ticked = toggle_tasks(lib, project["id"].as_string(), checklist["id"].as_string(),
+                              std::vector<std::string>{step_id}, true, ctx);
+  Value steps_v = checklist["sections"][0]["tasks"];
+  Value renamed_list = checklist.with(
+      "sections",
+      checklist["sections"].with_item(
+          0, checklist["sections"][0].with(
+                 "tasks", steps_v.with_item(0, steps_v[0].with("title", "Mop the floor")))));
+  Value renamed = update_checklist(ticked, project["id"].as_string(), renamed_list, ctx);
+  double tick = 1e300, rename = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    index.build(lib);
+    tick = std::min(tick, best_ms(1, [&] { index.update(ticked); }));
+    rename = std::min(rename, best_ms(1, [&] { index.update(renamed); }));
+  }
+  std::printf(
+      "update after a tick: %.3f ms, 1/%.0f of a build; after a step rename: %.3f ms, 1/%.0f (goal "
+      "≤ 1/1,000)\n",
+      tick, build / tick, rename, build / rename);
+  return 0;
+}
