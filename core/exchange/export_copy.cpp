@@ -1,15 +1,16 @@
 #include "core/exchange/export_copy.hpp"
 
-#include <atomic>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <iostream>
-#include <mutex>
 #include <set>
 #include <unordered_map>
 
+#include "core/base/files.hpp"
 #include "core/base/utf16.hpp"
+#include "core/exchange/embedded.hpp"
 #include "core/library/data_folder.hpp"
 #include "core/library/links.hpp"
 #include "core/library/names.hpp"
@@ -34,12 +35,13 @@ void default_log(std::string_view what, std::string_view path, std::string_view 
   std::cerr << what << " " << path << ": " << error << "\n";
 }
 
-// Reads files once per export copy: the same picture or file used in several places is
-// embedded from one reading. A copy runs twice: the first pass only collects what it
-// will need, which is then read concurrently; the second pass finds it all read.
+// Names the files an export carries inside it, once per file: the same picture or file
+// used in several places gets one placeholder (see embedded.hpp), and one that cannot be
+// opened is logged once and left out. Nothing is read here; the bytes go straight from
+// each file into the output when the export is written.
 class Embedder {
  public:
-  explicit Embedder(const CopyOptions& options) : options_(options) {}
+  Embedder(const CopyOptions& options, Embeds& embeds) : options_(options), embeds_(embeds) {}
 
   // The data address of a picture target, or none (logged).
   std::optional<std::string> picture(const std::string& target) {
@@ -49,63 +51,41 @@ class Embedder {
     if (library::is_stored_picture(target)) {
       auto file = library::picture_file(options_.data_folder, target);
       if (!file) {
-        if (!collecting_) log("Could not embed image", target, "not a file of the pictures folder");
-        return std::nullopt;
+        log("Could not embed image", target, "not a file of the pictures folder");
+        return cache_[key] = std::nullopt;
       }
       path = *file;
     } else {
       path = local_file(target);
     }
-    return fetch(key, path, target, "Could not embed image");
+    return cache_[key] = name(path, target, "Could not embed image");
   }
 
   // The address of a linked or attached file in the copy's mode, or none.
-  std::optional<std::string> file(const std::string& target, std::string_view name) {
+  std::optional<std::string> file(const std::string& target, std::string_view name_) {
     if (options_.mode == AttachmentMode::kLeaveOut) return std::nullopt;
     if (options_.mode == AttachmentMode::kPlace) {
-      if (!options_.place || collecting_) return std::nullopt;
-      return options_.place(target, name);
+      if (!options_.place) return std::nullopt;
+      return options_.place(target, name_);
     }
     const std::string key = "f:" + target;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-    return fetch(key, local_file(target), target, "Could not embed file");
+    return cache_[key] = name(local_file(target), target, "Could not embed file");
   }
 
   const CopyOptions& options() const { return options_; }
 
-  // Runs `copy` once to learn what it reads, reads all of it concurrently, then runs
-  // it for real.
-  template <class Copy>
-  auto twice(Copy copy) {
-    collecting_ = true;
-    copy();
-    collecting_ = false;
-    read_pending();
-    return copy();
-  }
-
  private:
-  struct Pending {
-    std::string key;
-    fs::path path;
-    std::string target;
-    std::string_view what;
-  };
-  struct Read {
-    std::optional<std::string> address;
-    std::string error;
-  };
-
-  std::optional<std::string> fetch(const std::string& key, const fs::path& path,
-                                   const std::string& target, std::string_view what) {
-    if (collecting_) {
-      if (seen_.insert(key).second) pending_.push_back({key, path, target, what});
+  // The placeholder address of a file that opens, or none (logged).
+  std::optional<std::string> name(const fs::path& path, const std::string& target,
+                                  std::string_view what) {
+    auto opened = base::open_regular_file(path);
+    if (!opened) {
+      log(what, target, opened.error());
       return std::nullopt;
     }
-    Read r = read(path);
-    if (!r.address) log(what, target, r.error);
-    cache_[key] = r.address;
-    return r.address;
+    ::close(*opened);
+    return embeds_.address(path, library::utf8_of(path.filename()));
   }
 
   // The path as written, or percent-decoded when only that names a file.
@@ -119,53 +99,28 @@ class Embedder {
     return path;
   }
 
-  // Safe from several threads: progress is counted atomically and reported one call at
-  // a time.
-  Read read(const fs::path& path) {
-    Read r;
-    std::uint64_t reported = 0;
-    auto progress = [this, &reported](std::uint64_t n) {
-      const std::uint64_t total = done_.fetch_add(n - reported) + (n - reported);
-      reported = n;
-      if (!options_.progress) return;
-      std::lock_guard lock(progress_mutex_);
-      options_.progress(total);
-    };
-    r.address = file_data_address(path, library::utf8_of(path.filename()), progress, &r.error);
-    return r;
-  }
-
-  void read_pending() {
-    // A few files at a time: enough to overlap waiting on the disk with encoding.
-    constexpr std::size_t kAtOnce = 4;
-    for (std::size_t start = 0; start < pending_.size(); start += kAtOnce) {
-      const std::size_t end = std::min(pending_.size(), start + kAtOnce);
-      std::vector<std::future<Read>> reads;
-      for (std::size_t i = start; i < end; ++i) {
-        reads.push_back(
-            std::async(std::launch::async, [this, i] { return read(pending_[i].path); }));
-      }
-      for (std::size_t i = start; i < end; ++i) {
-        Read r = reads[i - start].get();
-        if (!r.address) log(pending_[i].what, pending_[i].target, r.error);
-        cache_[pending_[i].key] = std::move(r.address);
-      }
-    }
-    pending_.clear();
-  }
-
   void log(std::string_view what, std::string_view path, std::string_view error) const {
     (options_.log ? options_.log : default_log)(what, path, error);
   }
 
   const CopyOptions& options_;
+  Embeds& embeds_;
   std::unordered_map<std::string, std::optional<std::string>> cache_;
-  bool collecting_ = false;
-  std::vector<Pending> pending_;
-  std::set<std::string> seen_;
-  std::atomic<std::uint64_t> done_ = 0;
-  std::mutex progress_mutex_;
 };
+
+// Runs a copy with the caller's placeholders, or with placeholders of its own that are
+// then filled in, so that the copy holds the whole data addresses.
+template <class Copy>
+Value with_embedder(const CopyOptions& options, Copy copy) {
+  if (options.embeds) {
+    Embedder embedder(options, *options.embeds);
+    return copy(embedder);
+  }
+  Embeds embeds;
+  Embedder embedder(options, embeds);
+  Value out = copy(embedder);
+  return embeds.expand_strings(out, options.progress);
+}
 
 // Pictures of the texts on this computer become data addresses (every mode).
 std::map<std::string, std::string> picture_addresses(const std::vector<const std::string*>& texts,
@@ -367,13 +322,11 @@ std::optional<std::string> file_data_address(const fs::path& path, std::string_v
 }
 
 Value export_copy_checklist(const Value& checklist, const CopyOptions& options) {
-  Embedder embedder(options);
-  return embedder.twice([&] { return copy_checklist(checklist, embedder); });
+  return with_embedder(options, [&](Embedder& e) { return copy_checklist(checklist, e); });
 }
 
 Value export_copy_doc(const Value& doc, const CopyOptions& options) {
-  Embedder embedder(options);
-  return embedder.twice([&] { return copy_doc(doc, embedder); });
+  return with_embedder(options, [&](Embedder& e) { return copy_doc(doc, e); });
 }
 
 std::map<std::string, std::string> item_names(const Value& project) {
@@ -436,8 +389,8 @@ Value fill_project_labels(Value out) {
 }  // namespace
 
 Value export_copy_project(const Value& project, const CopyOptions& options) {
-  Embedder embedder(options);
-  return fill_project_labels(embedder.twice([&] { return copy_project(project, embedder); }));
+  return fill_project_labels(
+      with_embedder(options, [&](Embedder& e) { return copy_project(project, e); }));
 }
 
 std::vector<FileInUse> files_in_use_checklist(const Value& checklist) {

@@ -17,6 +17,8 @@
 
 namespace vandrel::exchange {
 
+class Embeds;
+
 enum class AttachmentMode { kLeaveOut, kEmbed, kPlace };
 
 // How an export copy is made.
@@ -31,6 +33,10 @@ struct CopyOptions {
   std::function<void(std::string_view what, std::string_view path, std::string_view error)> log;
   // Called with the number of bytes read so far, after every piece of a file.
   std::function<void(std::uint64_t bytes)> progress;
+  // When set, embedded files are only named in the copy (their data addresses hold
+  // placeholders) and travel when the copy's text is written through `embeds` (see
+  // embedded.hpp); otherwise the copy holds the whole data addresses.
+  Embeds* embeds = nullptr;
 };
 
 inline constexpr std::string_view kFileLeftOut = " (file not included in this export)";

@@ -37,7 +37,10 @@ std::string doc_page(const Value& copy, std::string_view kicker) {
   return document(title, PageKind::kSingle, body, with_kind(copy, "doc"));
 }
 
-std::expected<BuiltPage, std::string> build_page(const Value& project, const PageRequest& request) {
+namespace {
+
+// The page with placeholders for the files `request.copy.embeds` names.
+std::expected<BuiltPage, std::string> build(const Value& project, const PageRequest& request) {
   using Kind = PageRequest::Kind;
   const std::string export_id = request.export_id.empty() ? library::new_id() : request.export_id;
   const std::string kicker = request.kicker.value_or(project["name"].as_string());
@@ -97,11 +100,51 @@ std::expected<BuiltPage, std::string> build_page(const Value& project, const Pag
   return std::unexpected("unknown page kind");
 }
 
+PageRequest naming_into(const PageRequest& request, Embeds& embeds) {
+  PageRequest r = request;
+  r.copy.embeds = &embeds;
+  return r;
+}
+
+}  // namespace
+
+std::expected<BuiltPage, std::string> build_page(const Value& project, const PageRequest& request) {
+  Embeds embeds;
+  auto page = build(project, naming_into(request, embeds));
+  if (!page) return page;
+  try {
+    page->html = embeds.expand(page->html);
+  } catch (const std::exception& e) {
+    return std::unexpected(e.what());
+  }
+  return page;
+}
+
 std::expected<void, std::string> write_page(const Value& project, const PageRequest& request,
-                                            const std::filesystem::path& path) {
-  auto page = build_page(project, request);
+                                            const std::filesystem::path& path,
+                                            const WriteProgress& progress) {
+  Embeds embeds;
+  auto page = build(project, naming_into(request, embeds));
   if (!page) return std::unexpected(page.error());
-  return base::replace_file(path, page->html);
+  const std::uint64_t total = progress ? embeds.bytes_in(page->html) : 0;
+  return write_atomically(path, [&](Sink& sink) {
+    embeds.write(page->html, sink, [&](std::uint64_t done) {
+      if (progress) progress(done, total);
+    });
+  });
+}
+
+std::expected<void, std::string> write_page(const Value& project, const PageRequest& request,
+                                            Sink& sink) {
+  Embeds embeds;
+  auto page = build(project, naming_into(request, embeds));
+  if (!page) return std::unexpected(page.error());
+  try {
+    embeds.write(page->html, sink);
+  } catch (const std::exception& e) {
+    return std::unexpected(e.what());
+  }
+  return {};
 }
 
 }  // namespace vandrel::exchange

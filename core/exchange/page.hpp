@@ -6,10 +6,12 @@
 // built in files of their own; this file picks the record, names the file and writes it.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/exchange/embedded.hpp"
 #include "core/exchange/export_copy.hpp"
 #include "core/json/value.hpp"
 
@@ -39,10 +41,18 @@ struct BuiltPage {
 std::expected<BuiltPage, std::string> build_page(const json::Value& project,
                                                  const PageRequest& request);
 
+// Bytes of embedded files written so far, and the bytes the whole output will read.
+using WriteProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // Builds the page and writes it to `path`, replacing a file there atomically: a failed
-// export leaves no partial file. Used by the application's export and by exports into a
-// linked folder.
+// export leaves no partial file. Embedded files go straight from their files into the
+// page (see embedded.hpp), so memory stays flat whatever their size.
 std::expected<void, std::string> write_page(const json::Value& project, const PageRequest& request,
-                                            const std::filesystem::path& path);
+                                            const std::filesystem::path& path,
+                                            const WriteProgress& progress = {});
+
+// The same into a sink (the command line's standard output).
+std::expected<void, std::string> write_page(const json::Value& project, const PageRequest& request,
+                                            Sink& sink);
 
 }  // namespace vandrel::exchange

@@ -309,6 +309,12 @@ void collect_headings(const md::Node& node, std::vector<Heading>& out) {
 
 }  // namespace
 
+std::string resource_list(const Value& resources, const ItemAddress& address) {
+  std::string out;
+  resource_entries(out, resources, address);
+  return out;
+}
+
 std::string static_checklist_block(const Value& checklist, std::string_view kicker,
                                    std::string_view export_id, const ItemAddress& address) {
   std::string out;

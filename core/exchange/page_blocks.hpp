@@ -24,4 +24,8 @@ std::string static_checklist_block(const json::Value& checklist, std::string_vie
 std::string static_doc_block(const json::Value& doc, std::string_view kicker,
                              const ItemAddress& address, std::string_view heading_prefix);
 
+// A list of resources as the pages show them (files carried by the export open or
+// download; files left out are struck through and say so).
+std::string resource_list(const json::Value& resources, const ItemAddress& address);
+
 }  // namespace vandrel::exchange

@@ -74,6 +74,14 @@ std::string project_page(const Value& copy, const std::optional<std::string>& st
   };
   group("Checklists", "checklists", "No checklists.", true);
   group("Docs", "docs", "No docs.", false);
+  // The project's own files (its Files list), carried or named as not included.
+  if (!copy["files"].empty()) {
+    body +=
+        "<div class=\"nav-group nav-files\" data-vdl=\"project-files\"><div "
+        "class=\"nav-label\">Files</div>";
+    body += resource_list(copy["files"], address);
+    body += "</div>";
+  }
   const auto folders = copy["folders"].items();
   if (!folders.empty()) {
     std::string names;
