@@ -146,12 +146,13 @@ int run(std::span<const std::string> args, Io io) {
            << "\"\n";
     return kFailed;
   }
-  auto page = exchange::build_page(project->v, request);
+  // Attachments go straight from their files to the output.
+  exchange::StreamSink sink(io.out);
+  auto page = exchange::write_page(project->v, request, sink);
   if (!page) {
     io.err << kName << page.error() << "\n";
     return kFailed;
   }
-  io.out << page->html;
   io.out.flush();
   if (!io.out) {
     io.err << kName << "could not write the page\n";
