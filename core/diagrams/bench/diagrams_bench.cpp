@@ -1,6 +1,7 @@
 // Writing a 10,000-element drawing as draw.io and reading it back; reading draw.io files
-// of growing size to show the reader stays linear. Parsing the XML alone (pugixml, no
-// cells made) is the reference: the gap to it is what the reader itself costs.
+// of growing size (plain and nested cells) to show the reader stays linear, and PNG text
+// chunks that each hit the inflate limit to show they share one budget. Parsing the XML alone
+// (pugixml, no cells made) is the reference: the gap to it is what the reader itself costs.
 //
 // Peak memory is measured in a child process (its maximum resident size less that of a
 // child that does nothing), reported as the counter peak_MiB.
@@ -8,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <functional>
 #include <pugixml.hpp>
@@ -158,6 +160,58 @@ BENCHMARK(BM_ParseXmlOnly)
     ->Range(1000, 100000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// Cells nested inside cells, each with its geometry as its first child: the cost must grow
+// with the number of cells, not its square (20,000 cells once took 17 s, 80,000 took 204 s).
+std::string nested_drawio(int cells) {
+  std::string xml = "<mxGraphModel><root><mxCell id=\"0\"/><mxCell id=\"1\" parent=\"0\"/>";
+  for (int i = 0; i < cells; ++i)
+    xml += "<mxCell id=\"c" + std::to_string(i) +
+           "\" vertex=\"1\" parent=\"1\"><mxGeometry x=\"1\" width=\"2\" height=\"2\" "
+           "as=\"geometry\"/>";
+  for (int i = 0; i < cells; ++i) xml += "</mxCell>";
+  return xml + "</root></mxGraphModel>";
+}
+
+void BM_ReadNestedCells(benchmark::State& state) {
+  const std::string xml = nested_drawio(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vandrel::diagrams::read_drawio(xml));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadNestedCells)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// A PNG of N compressed text chunks, each inflating to just past the limit: one budget for
+// the whole file makes 40 chunks cost what 10 do (once 5.6 s and 24 s).
+std::string zlib(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+std::string png_of_bombs(int chunks) {
+  const std::string bomb = zlib(std::string(vandrel::diagrams::kMaxInflated + 1, 'b'));
+  const std::string data = std::string("bomb\0\0", 6) + bomb;
+  const auto n = static_cast<uint32_t>(data.size());
+  const std::string chunk =
+      std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + "zTXt" + data + "CRC!";
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  for (int i = 0; i < chunks; ++i) png += chunk;
+  return png;
+}
+
+void BM_PngTextChunksAtTheLimit(benchmark::State& state) {
+  const std::string png = png_of_bombs(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vandrel::diagrams::png_text_chunks(png));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(png.size()));
+}
+BENCHMARK(BM_PngTextChunksAtTheLimit)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Linked-folder scan over a generated tree of 50,000 files, against `find` over the same
-// tree in the same run. Prints times, directory entries read and the ratios.
+// tree in the same run, and a folder holding 20 and then 30 links to itself. Prints times,
+// directory entries read and the ratios.
 //   bench_scan_folder [TREE_DIR]   (default: a fresh folder under the temporary folder)
 #include <algorithm>
 #include <chrono>
@@ -73,5 +74,25 @@ int main(int argc, char** argv) {
   std::printf("find -type f | wc -l:               %8.2f ms, %6ld files\n", t_find, found);
   std::printf("ratio limited/find: %.3f   full/find: %.3f\n", t_limited / t_find, t_full / t_find);
   if (own_tree) fs::remove_all(root);
+
+  // Links to the folder itself: each folder is listed once, so 30 links cost what 20 do
+  // (with no memory of visited folders 20 took 24 s and 30 minutes).
+  double self_links[2] = {0, 0};
+  const int counts[2] = {20, 30};
+  for (int k = 0; k < 2; ++k) {
+    const fs::path loops = fs::temp_directory_path() / "vandrel-bench-scan-links";
+    fs::remove_all(loops);
+    fs::create_directories(loops);
+    for (int f = 0; f < 100; ++f) std::ofstream(loops / ("file " + std::to_string(f) + ".txt"));
+    for (int l = 0; l < counts[k]; ++l)
+      fs::create_directory_symlink(loops, loops / ("self " + std::to_string(l)));
+    fs::create_directory_symlink("..", loops / "up");
+    vandrel::files::ScanResult r;
+    self_links[k] = best_of(5, [&] { r = vandrel::files::scan_folder(loops); });
+    std::printf("scan of 100 files and %d links to itself: %8.3f ms, %zu files listed\n", counts[k],
+                self_links[k], r.files.size());
+    fs::remove_all(loops);
+  }
+  std::printf("ratio 30 links/20 links: %.2f\n", self_links[1] / self_links[0]);
   return 0;
 }
