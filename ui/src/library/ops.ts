@@ -1,5 +1,6 @@
 // One typed function per library operation; callers never spell operation names.
 import type { LibraryMirror } from './service';
+import { expectNewItem } from './fresh';
 import type { ArchiveEntry, Checklist, Doc, FolderKind, ItemKind, ItemRef, Library, Resource } from './types';
 
 export type Mirror = LibraryMirror<Library>;
@@ -12,8 +13,9 @@ export function libraryOps(mirror: Mirror) {
     addProject: () => op('addProject'),
     renameProject: (projectId: string, name: string) => op('renameProject', { projectId, name }),
     deleteProject: (projectId: string) => op('deleteProject', { projectId }),
-    addChecklist: () => op('addChecklist'),
-    addDoc: () => op('addDoc'),
+    // The page of the new item opens with its name ready to rename.
+    addChecklist: () => (expectNewItem('checklist'), op('addChecklist')),
+    addDoc: () => (expectNewItem('doc'), op('addDoc')),
     rename: (kind: ItemKind, id: string, name: string) => op('rename', { kind, id, name }),
     remove: (kind: ItemKind, id: string) => op('remove', { kind, id }),
     updateChecklist: (projectId: string, checklist: Checklist) =>
@@ -21,6 +23,8 @@ export function libraryOps(mirror: Mirror) {
     updateDoc: (projectId: string, doc: Doc) => op('updateDoc', { projectId, doc }),
     toggleTasks: (projectId: string, checklistId: string, taskIds: string[], done: boolean) =>
       op('toggleTasks', { projectId, checklistId, taskIds, done }),
+    startRun: (projectId: string, checklistId: string) => op('startRun', { projectId, checklistId }),
+    deleteRun: (projectId: string, runId: string) => op('deleteRun', { projectId, runId }),
     restore: (entry: ArchiveEntry) => op('restore', { entry }),
     purge: (entry: ArchiveEntry) => op('purge', { entry }),
     setDiagramListed: (projectId: string, id: string, listed: boolean, name?: string) =>
