@@ -4,7 +4,7 @@
 // cancels, and `onDone` hears exactly once (the text, or null when cancelled). Keys typed
 // in it stay in it, so the row's and the page's shortcuts do not fire while typing.
 // `RenameField` is a button showing the name that turns into that field when clicked.
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
 export interface RenameInputProps {
   initial: string;
@@ -79,6 +79,10 @@ export interface RenameFieldProps {
   onCommit: (text: string) => void;
   /** Told when the field opens and closes (a row holds itself open meanwhile). */
   onOpenChange?: (open: boolean) => void;
+  /** The field's accessible name: what it renames ("Checklist name"); the title by default. */
+  fieldLabel?: string;
+  /** Opens the field when this turns true (a new item's name, ready to rename). */
+  startOpen?: boolean;
 }
 
 /** A button showing a name; clicking it turns it into a `RenameInput`. */
@@ -90,13 +94,22 @@ export function RenameField({
   icon,
   onCommit,
   onOpenChange,
+  fieldLabel,
+  startOpen = false,
 }: RenameFieldProps) {
   const [open, setOpen] = useState(false);
+  const opened = useRef(onOpenChange);
+  opened.current = onOpenChange;
+  useEffect(() => {
+    if (!startOpen) return;
+    setOpen(true);
+    opened.current?.(true);
+  }, [startOpen]);
   if (open) {
     return (
       <RenameInput
         initial={text}
-        label={title}
+        label={fieldLabel ?? title}
         className={`vdl-name-field ${className ?? ''}`}
         onDone={(value) => {
           if (value !== null) onCommit(value);
