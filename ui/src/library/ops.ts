@@ -1,5 +1,6 @@
 // One typed function per library operation; callers never spell operation names.
 import type { LibraryMirror } from './service';
+import { expectNewItem } from './fresh';
 import type { ArchiveEntry, Checklist, Doc, FolderKind, ItemKind, ItemRef, Library, Resource } from './types';
 
 export type Mirror = LibraryMirror<Library>;
@@ -12,8 +13,9 @@ export function libraryOps(mirror: Mirror) {
     addProject: () => op('addProject'),
     renameProject: (projectId: string, name: string) => op('renameProject', { projectId, name }),
     deleteProject: (projectId: string) => op('deleteProject', { projectId }),
-    addChecklist: () => op('addChecklist'),
-    addDoc: () => op('addDoc'),
+    // The page of the new item opens with its name ready to rename.
+    addChecklist: () => (expectNewItem('checklist'), op('addChecklist')),
+    addDoc: () => (expectNewItem('doc'), op('addDoc')),
     rename: (kind: ItemKind, id: string, name: string) => op('rename', { kind, id, name }),
     remove: (kind: ItemKind, id: string) => op('remove', { kind, id }),
     updateChecklist: (projectId: string, checklist: Checklist) =>
