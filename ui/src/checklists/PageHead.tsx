@@ -9,6 +9,8 @@ import { RenameField } from '../kit/RenameField';
 export interface PageHeadProps {
   name: string;
   onRename: (text: string) => void;
+  /** The checklist was just made: its name opens ready to rename. */
+  fresh?: boolean;
   ticks: boolean[];
   detailsShown: boolean;
   onUncheckAll: () => void;
@@ -32,6 +34,8 @@ export function PageHead(props: PageHeadProps) {
             className="vdl-title-rename"
             icon={<Icon name="pencil" size={14} />}
             onCommit={props.onRename}
+            fieldLabel="Checklist name"
+            startOpen={props.fresh}
           />
         </h1>
         <PageHeadActions
