@@ -45,6 +45,7 @@ import { StepRow } from './step/StepRow';
 import type { Checklist, ItemRef, Project, Resource, ResourceKind, Run } from './types';
 import { useChecklistEdits } from './useChecklistEdits';
 import { usePageLinks } from './usePageLinks';
+import { useFreshItem } from '../library/fresh';
 import { useReorder } from './useReorder';
 
 export interface ChecklistPageSettings {
@@ -107,6 +108,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
   const [editing, setEditing] = useState<{ id: string; cursor?: number } | null>(null);
   const [description, setDescriptionOpen] = useState<{ cursor?: number } | null>(null);
   const hovered = useRef<string | null>(null);
+  const fresh = useFreshItem('checklist', props.checklist.id);
 
   const { edit, current, offer, removeStep, removeSection, undo, dismiss } = useChecklistEdits(latest);
   const reorder = useReorder(checklist, current, edit);
@@ -199,6 +201,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
       onDragStart={reorder.onPageDragStart}
     >
       <PageHead
+        fresh={fresh}
         headRef={head}
         name={checklist.name}
         onRename={(text) => edit((c) => renameChecklist(c, text))}
