@@ -149,6 +149,7 @@ export function SectionBlock({
               className={name ? 'vdl-section-name' : 'vdl-section-name vdl-placeholder'}
               onCommit={(text) => act.edit((c) => renameSection(c, section.id, text))}
               onOpenChange={setRenaming}
+              fieldLabel="Section name"
             />
             {!renaming && <Chevron className="vdl-section-chevron" />}
             <span className="vdl-tools">

@@ -98,6 +98,7 @@ export const StepRow = memo(function StepRow(props: StepRowProps) {
             <RenameField
               text={title}
               title="Click to rename this step"
+              fieldLabel="Step title"
               onCommit={(text) => act.edit((c) => renameStep(c, step.id, text))}
               onOpenChange={setRenaming}
             />
