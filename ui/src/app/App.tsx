@@ -2,6 +2,7 @@
 // area, keeps the back trail and opens the dialogs. The load and its screens, and the
 // answers to the host's events, are in files of their own beside it.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { SkipLink } from '../kit/SkipLink';
 import '../../../assets/css/app.css';
 import { windowLabel } from '../host/bridge';
 import { events } from '../host/ops';
@@ -259,6 +260,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   return (
     <LibraryProvider value={context}>
       <div className="vdl-main" style={{ gridTemplateColumns: `${width}px 1fr` }}>
+        <SkipLink />
         <Guard
           part="the sidebar"
           resetKey={library}
