@@ -332,6 +332,10 @@ void register_update_rules(Host& host) {
                 {QStringLiteral("offered"), text_or_null(update::offered_version(state, running))},
                 {QStringLiteral("newer"), text_or_null(update::newer_version(state, running))}});
           });
+  // The maker's site (overridden for tests), for the feed, release notes and feedback.
+  ops.add(QStringLiteral("updates.site"), Who::Main, [](const CallContext& c, const QJsonValue&, Reply reply) {
+    reply.ok(c.host.config().siteUrl.toString(QUrl::StripTrailingSlash));
+  });
   ops.add(QStringLiteral("updates.tips"), Who::Main,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             const bool apple =
