@@ -72,6 +72,9 @@ Imported import_text(std::string_view text, std::string_view path, std::string_v
 
 Imported import_file(const fs::path& path, std::string_view as, const ImportOptions& options) {
   std::error_code ec;
+  // Only a regular file (after links): a device or a pipe would be read without end.
+  if (!fs::is_regular_file(path, ec))
+    throw ImportError("Could not read " + library::utf8_of(path) + ": it is not a file.");
   const std::uintmax_t size = fs::file_size(path, ec);
   if (!ec && size > kMaxImportFileBytes)
     throw ImportError("That file is " + size_text(size) + ", more than the " +
