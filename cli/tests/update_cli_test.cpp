@@ -32,8 +32,8 @@ TEST_F(VerifyUpdateCli, RefusesWhatTheBuiltInKeyDidNotSign) {
   // A well-formed minisign signature, made with a key of this test's own.
   std::uint8_t pk[32], sk[64], id[8] = {1, 2, 3, 4, 5, 6, 7, 8}, hash[64], sig[64], global[64];
   crypto_sign_keypair(pk, sk);
-  crypto_generichash(hash, 64, reinterpret_cast<const std::uint8_t*>("package bytes"), 13,
-                     nullptr, 0);
+  crypto_generichash(hash, 64, reinterpret_cast<const std::uint8_t*>("package bytes"), 13, nullptr,
+                     0);
   crypto_sign_detached(sig, nullptr, hash, 64, sk);
   std::string line = "ED";
   line.append(reinterpret_cast<const char*>(id), 8).append(reinterpret_cast<const char*>(sig), 64);
@@ -48,9 +48,9 @@ TEST_F(VerifyUpdateCli, RefusesWhatTheBuiltInKeyDidNotSign) {
     out.pop_back();
     return out;
   };
-  const std::string foreign = file("foreign.sig", "untrusted comment: x\n" +
-                                                      b64(line.data(), line.size()) +
-                                                      "\ntrusted comment: t\n" + b64(global, 64));
+  const std::string foreign =
+      file("foreign.sig", "untrusted comment: x\n" + b64(line.data(), line.size()) +
+                              "\ntrusted comment: t\n" + b64(global, 64));
   struct Case {
     std::string args;
     int status;

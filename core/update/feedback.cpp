@@ -78,8 +78,8 @@ std::string feedback_body(const Feedback& feedback, std::string_view app_version
 std::string feedback_error(int status, std::string_view body) {
   try {
     const json::Value answer = json::parse(body);
-    if (const json::Value* error = answer.find("error"); error != nullptr && error->is_string() &&
-        !error->as_string().empty())
+    if (const json::Value* error = answer.find("error");
+        error != nullptr && error->is_string() && !error->as_string().empty())
       return error->as_string();
   } catch (const json::ParseError&) {
   }

@@ -19,7 +19,8 @@ bool sodium_ready() {
 }
 
 std::string_view trim_line(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
 }
@@ -119,8 +120,7 @@ std::expected<void, std::string> check(const std::uint8_t* message, std::size_t 
                                        const Signature& signature, const PublicKey& key) {
   if (signature.key_id != key.key_id)
     return std::unexpected("The update was signed with another key");
-  if (crypto_sign_verify_detached(signature.signature.data(), message, length, key.key.data()) !=
-      0)
+  if (crypto_sign_verify_detached(signature.signature.data(), message, length, key.key.data()) != 0)
     return std::unexpected("The update's signature does not match its contents");
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());

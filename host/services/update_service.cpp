@@ -17,12 +17,12 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
@@ -35,9 +35,9 @@
 #include "core/json/value.hpp"
 #include "core/update/feedback.hpp"
 #include "core/update/manifest.hpp"
+#include "core/update/signature.hpp"
 #include "core/update/state.hpp"
 #include "core/update/tips.hpp"
-#include "core/update/signature.hpp"
 #include "host/app/host.hpp"
 #include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
@@ -81,21 +81,21 @@ Fetch start_fetch(QNetworkAccessManager* network, const QUrl& site, const QUrl& 
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                       QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   Fetch f;
   f.reply = network->get(request);
   QNetworkReply* reply = f.reply;
   auto stopped = f.stopped;
-  QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, site, stopped](const QUrl& to) {
-    if (on_site(site, to)) {
-      Q_EMIT reply->redirectAllowed();
-      return;
-    }
-    *stopped = QStringLiteral("The site redirected to %1, which is not the maker's site")
-                   .arg(to.toString());
-    reply->abort();
-  });
+  QObject::connect(
+      reply, &QNetworkReply::redirected, reply, [reply, site, stopped](const QUrl& to) {
+        if (on_site(site, to)) {
+          Q_EMIT reply->redirectAllowed();
+          return;
+        }
+        *stopped = QStringLiteral("The site redirected to %1, which is not the maker's site")
+                       .arg(to.toString());
+        reply->abort();
+      });
   // No answer within the time-out, or no bytes for a while once it flows, ends it.
   auto* timer = new QTimer(reply);
   timer->setSingleShot(true);
@@ -115,7 +115,8 @@ QString platform_key() {
 
 class Updater : public QObject {
  public:
-  explicit Updater(Host& host) : QObject(&host), host_(host), network_(new QNetworkAccessManager(this)) {}
+  explicit Updater(Host& host)
+      : QObject(&host), host_(host), network_(new QNetworkAccessManager(this)) {}
 
   QUrl site() const { return host_.config().siteUrl; }
 
@@ -136,19 +137,21 @@ class Updater : public QObject {
       if (!f.stopped->isEmpty()) return reply.fail(*f.stopped);
       const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       if (r->error() != QNetworkReply::NoError && status == 0)
-        return reply.fail(QStringLiteral("Could not reach the update feed: %1").arg(r->errorString()));
+        return reply.fail(
+            QStringLiteral("Could not reach the update feed: %1").arg(r->errorString()));
       if (status < 200 || status > 299)
         return reply.fail(QStringLiteral("The update feed answered %1").arg(status));
       const QByteArray body = r->readAll();
       if (body.size() > kMaxFeed) return reply.fail(QStringLiteral("The update feed is too large"));
-      auto release = update::read_manifest(std::string_view(body.constData(), size_t(body.size())),
-                                           platform_key().toStdString(),
-                                           host_.config().version.toStdString());
+      auto release =
+          update::read_manifest(std::string_view(body.constData(), size_t(body.size())),
+                                platform_key().toStdString(), host_.config().version.toStdString());
       if (!release) return reply.fail(qs(release.error()));
       if (!release->has_value()) return reply.ok();
       const QUrl url(qs((*release)->url), QUrl::StrictMode);
       if (!on_site(site(), url))
-        return reply.fail(QStringLiteral("The update feed names a package outside the maker's site"));
+        return reply.fail(
+            QStringLiteral("The update feed names a package outside the maker's site"));
       release_ = **release;
       root_ = root;
       reply.ok(QJsonObject{{QStringLiteral("version"), qs(release_->version)},
@@ -208,30 +211,31 @@ class Updater : public QObject {
       emit_event(QJsonObject{{QStringLiteral("event"), QStringLiteral("Progress")},
                              {QStringLiteral("chunkLength"), double(chunk.size())}});
     });
-    QObject::connect(r, &QNetworkReply::finished, this,
-                     [this, r, f, file, written, reply, emit_event]() mutable {
-                       r->deleteLater();
-                       busy_ = false;
-                       const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                       QString error = *f.stopped;
-                       if (error.isEmpty() && r->error() != QNetworkReply::NoError)
-                         error = QStringLiteral("The download failed: %1").arg(r->errorString());
-                       if (error.isEmpty() && (status < 200 || status > 299))
-                         error = QStringLiteral("The site answered %1").arg(status);
-                       const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-                       if (error.isEmpty() && length.isValid() && length.toLongLong() != *written)
-                         error = QStringLiteral("The download ended early");
-                       if (error.isEmpty() && !file->flush())
-                         error = QStringLiteral("Could not write the update: %1").arg(file->errorString());
-                       file->close();
-                       if (!error.isEmpty()) {
-                         file->remove();
-                         return reply.fail(error);
-                       }
-                       downloaded_ = file->fileName();
-                       emit_event(QJsonObject{{QStringLiteral("event"), QStringLiteral("Finished")}});
-                       reply.ok();
-                     });
+    QObject::connect(
+        r, &QNetworkReply::finished, this,
+        [this, r, f, file, written, reply, emit_event]() mutable {
+          r->deleteLater();
+          busy_ = false;
+          const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+          QString error = *f.stopped;
+          if (error.isEmpty() && r->error() != QNetworkReply::NoError)
+            error = QStringLiteral("The download failed: %1").arg(r->errorString());
+          if (error.isEmpty() && (status < 200 || status > 299))
+            error = QStringLiteral("The site answered %1").arg(status);
+          const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+          if (error.isEmpty() && length.isValid() && length.toLongLong() != *written)
+            error = QStringLiteral("The download ended early");
+          if (error.isEmpty() && !file->flush())
+            error = QStringLiteral("Could not write the update: %1").arg(file->errorString());
+          file->close();
+          if (!error.isEmpty()) {
+            file->remove();
+            return reply.fail(error);
+          }
+          downloaded_ = file->fileName();
+          emit_event(QJsonObject{{QStringLiteral("event"), QStringLiteral("Finished")}});
+          reply.ok();
+        });
   }
 
   void install(Reply reply) {
@@ -243,7 +247,8 @@ class Updater : public QObject {
       QFile::remove(package);
       reply.fail(why);
     };
-    const auto key = update::read_public_key(update_public_key(site(), siteOverridden()).toStdString());
+    const auto key =
+        update::read_public_key(update_public_key(site(), siteOverridden()).toStdString());
     if (!key) return fail(QStringLiteral("The update key is unreadable: %1").arg(qs(key.error())));
     const auto signature = update::read_signature(release_->signature);
     if (!signature) return fail(qs(signature.error()));
@@ -252,7 +257,8 @@ class Updater : public QObject {
 
     // Verified: unpack beside the portable folder, so the swap is a rename.
     const QString parent = QFileInfo(root_).absolutePath();
-    const QString staged = QDir(parent).absoluteFilePath(qs(".vandrel-update-" + base::random_hex(6)));
+    const QString staged =
+        QDir(parent).absoluteFilePath(qs(".vandrel-update-" + base::random_hex(6)));
     if (!QDir().mkpath(staged)) return fail(QStringLiteral("Could not write beside %1").arg(root_));
     QProcess tar;
     tar.start(QStringLiteral("tar"), {QStringLiteral("-xzf"), package, QStringLiteral("-C"), staged,
@@ -261,13 +267,16 @@ class Updater : public QObject {
                           tar.exitCode() == 0;
     QFile::remove(package);
     // The package holds one folder: the new portable copy.
-    const QStringList top = QDir(staged).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList top =
+        QDir(staged).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
     const QString copy = top.size() == 1 ? QDir(staged).absoluteFilePath(top.front()) : QString();
-    if (!unpacked || copy.isEmpty() || portable_root(copy + QStringLiteral("/bin/vandrel")) != copy ||
+    if (!unpacked || copy.isEmpty() ||
+        portable_root(copy + QStringLiteral("/bin/vandrel")) != copy ||
         !QFileInfo(copy + QStringLiteral("/bin/vandrel")).isExecutable()) {
       QDir(staged).removeRecursively();
-      return reply.fail(unpacked ? QStringLiteral("The update does not hold a portable copy of the program")
-                                 : QStringLiteral("The update could not be unpacked"));
+      return reply.fail(
+          unpacked ? QStringLiteral("The update does not hold a portable copy of the program")
+                   : QStringLiteral("The update could not be unpacked"));
     }
     if (pending()) QDir(QFileInfo(pending()->staged).absolutePath()).removeRecursively();
     pending() = PendingSwap{root_, copy};
@@ -333,22 +342,25 @@ void register_update_rules(Host& host) {
                 {QStringLiteral("newer"), text_or_null(update::newer_version(state, running))}});
           });
   // The maker's site (overridden for tests), for the feed, release notes and feedback.
-  ops.add(QStringLiteral("updates.site"), Who::Main, [](const CallContext& c, const QJsonValue&, Reply reply) {
-    reply.ok(c.host.config().siteUrl.toString(QUrl::StripTrailingSlash));
-  });
+  ops.add(QStringLiteral("updates.site"), Who::Main,
+          [](const CallContext& c, const QJsonValue&, Reply reply) {
+            reply.ok(c.host.config().siteUrl.toString(QUrl::StripTrailingSlash));
+          });
   ops.add(QStringLiteral("updates.tips"), Who::Main,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             const bool apple =
                 update::is_apple_agent(args[QStringLiteral("userAgent")].toString().toStdString());
             QJsonArray tips;
-            for (const std::string& id : update::shuffled_tip_ids(QRandomGenerator::system()->generate64())) {
+            for (const std::string& id :
+                 update::shuffled_tip_ids(QRandomGenerator::system()->generate64())) {
               for (const update::Tip& tip : update::all_tips()) {
                 if (tip.id != id) continue;
                 QJsonArray views;
                 for (auto v : tip.views) views.append(qs(v));
-                tips.append(QJsonObject{{QStringLiteral("id"), qs(tip.id)},
-                                        {QStringLiteral("views"), views},
-                                        {QStringLiteral("text"), qs(update::fill_placeholders(tip.text, apple))}});
+                tips.append(QJsonObject{
+                    {QStringLiteral("id"), qs(tip.id)},
+                    {QStringLiteral("views"), views},
+                    {QStringLiteral("text"), qs(update::fill_placeholders(tip.text, apple))}});
               }
             }
             reply.ok(tips);
@@ -361,7 +373,8 @@ void register_update_rules(Host& host) {
             const std::string after_id = after.toString().toStdString();
             reply.ok(text_or_null(update::next_tip(
                 order, args[QStringLiteral("view")].toString().toStdString(),
-                after.isString() ? std::optional<std::string_view>(after_id) : std::nullopt, dismissed)));
+                after.isString() ? std::optional<std::string_view>(after_id) : std::nullopt,
+                dismissed)));
           });
   ops.add(QStringLiteral("updates.versionInfo"), Who::Main,
           [running](const CallContext&, const QJsonValue& args, Reply reply) {
@@ -377,14 +390,15 @@ void register_update_rules(Host& host) {
             const update::Feedback f{args[QStringLiteral("message")].toString().toStdString(),
                                      args[QStringLiteral("email")].toString().toStdString(),
                                      args[QStringLiteral("includeSystem")].toBool(true)};
-            reply.ok(qs(update::feedback_body(f, running,
-                                              args[QStringLiteral("versionInfo")].toString().toStdString())));
+            reply.ok(qs(update::feedback_body(
+                f, running, args[QStringLiteral("versionInfo")].toString().toStdString())));
           });
-  ops.add(QStringLiteral("updates.feedbackError"), Who::Main,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            reply.ok(qs(update::feedback_error(args[QStringLiteral("status")].toInt(),
-                                               args[QStringLiteral("body")].toString().toStdString())));
-          });
+  ops.add(
+      QStringLiteral("updates.feedbackError"), Who::Main,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        reply.ok(qs(update::feedback_error(args[QStringLiteral("status")].toInt(),
+                                           args[QStringLiteral("body")].toString().toStdString())));
+      });
 }
 
 }  // namespace
@@ -392,10 +406,12 @@ void register_update_rules(Host& host) {
 bool on_site(const QUrl& site, const QUrl& url) {
   if (!url.isValid() || url.isRelative()) return false;
   const QString scheme = url.scheme().toLower();
-  if (scheme != site.scheme().toLower() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+  if (scheme != site.scheme().toLower() ||
+      (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
     return false;
   const int port = scheme == QLatin1String("https") ? 443 : 80;
-  return url.host().compare(site.host(), Qt::CaseInsensitive) == 0 && url.port(port) == site.port(port) &&
+  return url.host().compare(site.host(), Qt::CaseInsensitive) == 0 &&
+         url.port(port) == site.port(port) &&
          !url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@'));
 }
 
@@ -404,7 +420,8 @@ QString portable_root(const QString& program) {
   const QDir bin = exe.absoluteDir();
   if (bin.dirName() != QLatin1String("bin")) return {};
   const QString root = QFileInfo(bin.absolutePath()).absolutePath();
-  return QFileInfo(QDir(root).absoluteFilePath(QStringLiteral("portable"))).isFile() ? root : QString();
+  return QFileInfo(QDir(root).absoluteFilePath(QStringLiteral("portable"))).isFile() ? root
+                                                                                     : QString();
 }
 
 QString update_public_key(const QUrl& site, bool site_overridden) {
@@ -419,7 +436,8 @@ void exec_restart(char** argv) {
     const QByteArray staged = QFile::encodeName(pending()->staged);
     const QByteArray previous = QFile::encodeName(previous_of(pending()->root));
     QDir(QString::fromUtf8(previous)).removeRecursively();
-    if (::renameat2(AT_FDCWD, staged.constData(), AT_FDCWD, root.constData(), RENAME_EXCHANGE) == 0) {
+    if (::renameat2(AT_FDCWD, staged.constData(), AT_FDCWD, root.constData(), RENAME_EXCHANGE) ==
+        0) {
       // root now holds the new copy, staged the old one.
       if (::rename(staged.constData(), previous.constData()) == 0) {
         ::setenv("VANDREL_UPDATED_FROM", previous.constData(), 1);
@@ -450,9 +468,13 @@ void register_update_service(Host& host) {
             updater->check(int(std::clamp(ms, 1.0, 600000.0)), std::move(reply));
           });
   ops.add(QStringLiteral("updater.download"), Who::Main,
-          [updater](const CallContext&, const QJsonValue&, Reply reply) { updater->download(std::move(reply)); });
+          [updater](const CallContext&, const QJsonValue&, Reply reply) {
+            updater->download(std::move(reply));
+          });
   ops.add(QStringLiteral("updater.install"), Who::Main,
-          [updater](const CallContext&, const QJsonValue&, Reply reply) { updater->install(std::move(reply)); });
+          [updater](const CallContext&, const QJsonValue&, Reply reply) {
+            updater->install(std::move(reply));
+          });
   register_update_rules(host);
 }
 

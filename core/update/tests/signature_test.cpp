@@ -127,7 +127,8 @@ TEST(Signature, GoodAndBadSignatures) {
       EXPECT_TRUE(result.has_value()) << c.name << ": " << result.error();
     } else {
       ASSERT_FALSE(result.has_value()) << c.name;
-      EXPECT_NE(result.error().find(c.error), std::string::npos) << c.name << ": " << result.error();
+      EXPECT_NE(result.error().find(c.error), std::string::npos)
+          << c.name << ": " << result.error();
     }
   }
   EXPECT_EQ(b64(key.public_file()).size(), 152u);
@@ -135,8 +136,8 @@ TEST(Signature, GoodAndBadSignatures) {
 
 TEST(Signature, FileIsCheckedInPiecesAndLegacyHasACap) {
   const TestKey key;
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("vandrel-sig-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("vandrel-sig-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / "package.tar.gz";
   std::string bytes(300000, '\0');

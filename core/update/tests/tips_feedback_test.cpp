@@ -63,9 +63,9 @@ TEST(Tips, ShuffleIsAPermutationThatVaries) {
 
 TEST(Tips, NextTipGoesRoundTheViewOnce) {
   // A fixed order mixing views: doc-only, diagram-only, all-view and checklist-only tips.
-  const std::vector<std::string> order = {"fold-all",     "diagram-copy", "settings-key",
-                                          "hover-e-edit", "doc-contents", "not-a-tip",
-                                          "rename-diagram-name-box"};
+  const std::vector<std::string> order = {
+      "fold-all",     "diagram-copy", "settings-key",           "hover-e-edit",
+      "doc-contents", "not-a-tip",    "rename-diagram-name-box"};
   const std::vector<std::string> none;
   struct Case {
     const char* view;

@@ -23,7 +23,7 @@ TEST(Versions, CompareByDecimalParts) {
       {"0.16.2-beta", "0.16.2", 0},  // only the leading digits count
       {"x.1", "0.1", 0},             // no digits counts as 0
       {"", "0", 0},
-      {"007.1", "7.1", 0},                                 // leading zeros
+      {"007.1", "7.1", 0},                                  // leading zeros
       {"99999999999999999999", "99999999999999999998", 1},  // beyond 64 bits, exactly
       {"99999999999999999999", "1", 1},
       {"1..2", "1.0.2", 0},
@@ -36,9 +36,10 @@ TEST(Versions, CompareByDecimalParts) {
 }
 
 TEST(Versions, ReleaseFormIsThreePlainNumbers) {
-  for (const char* good : {"0.17.0", "1.0.0", "123456789.0.1"}) EXPECT_TRUE(is_release_version(good)) << good;
-  for (const char* bad : {"v0.17.0", "1.0", "0.17.0.1", "99999999999999999999", "1.0.0-rc1",
-                          "1..0", "1.0.", "", " 1.0.0", "1234567890.0.0", "1.+2.3"})
+  for (const char* good : {"0.17.0", "1.0.0", "123456789.0.1"})
+    EXPECT_TRUE(is_release_version(good)) << good;
+  for (const char* bad : {"v0.17.0", "1.0", "0.17.0.1", "99999999999999999999", "1.0.0-rc1", "1..0",
+                          "1.0.", "", " 1.0.0", "1234567890.0.0", "1.+2.3"})
     EXPECT_FALSE(is_release_version(bad)) << bad;
 }
 
