@@ -9,6 +9,7 @@ import { PageHeadActions, usePageExport } from '../kit/PageHeadActions';
 import { RenameField } from '../kit/RenameField';
 import { usePinnedHead } from '../kit/pinnedHead';
 import { useLibrary } from '../library/context';
+import { useFreshItem } from '../library/fresh';
 import type { Doc } from '../library/types';
 import { MarkdownEditor } from './editor';
 import { contentsEntries, foldHeading, foldSwitch, loadFolds, saveFolds, type ContentsEntry } from './folds';
@@ -31,6 +32,7 @@ const isBlank = (text: string) => text.trim() === '';
 
 export function DocPage(props: DocPageProps) {
   const { doc } = props;
+  const fresh = useFreshItem('doc', doc.id);
   const context = useLibrary();
   const latest = useRef(props);
   latest.current = props;
@@ -176,6 +178,8 @@ export function DocPage(props: DocPageProps) {
               className="vdl-title-rename"
               icon={<Icon name="pencil" size={16} />}
               onCommit={rename}
+              fieldLabel="Doc name"
+              startOpen={fresh}
             />
           </h1>
           <PageHeadActions
