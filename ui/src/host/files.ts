@@ -31,6 +31,9 @@ export const filesHost = {
     source: { from: string } | { text: string } | { data: string },
     replace: boolean,
   ) => host.call<string>('files.copyInto', { folder, name, replace, ...source }),
+  /** A picture's size read from its header, and whether it is too large to draw here. */
+  pictureSize: (path: string) =>
+    host.call<{ width: number; height: number; tooLarge: boolean } | null>('files.pictureSize', { path }),
   /**
    * The one-page PDF showing a JPEG (base64) filling the page; page size in CSS pixels.
    * Written to `path` when given (answers null), else answered as base64.
