@@ -3,8 +3,8 @@ import { useEffect, useState } from 'react';
 import { reportError } from '../host/conventions';
 import { localFileUrl } from '../host/fs';
 import { opener } from '../host/opener';
-import { PdfView } from './PdfView';
-import { PictureView } from './PictureView';
+import { PdfView } from './pdf/PdfView';
+import { PictureView, type PictureFailure } from './PictureView';
 import { closeViewer, useViewerSlot, type ViewerFile } from './viewerSlot';
 
 async function openWithSystem(path: string) {
@@ -27,7 +27,7 @@ export function ViewerHost() {
 }
 
 function ViewerFrame({ file }: { file: ViewerFile }) {
-  const [failed, setFailed] = useState(false);
+  const [failed, setFailed] = useState<false | true | PictureFailure>(false);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
@@ -80,7 +80,9 @@ function ViewerFrame({ file }: { file: ViewerFile }) {
               <p>
                 {file.kind === 'video'
                   ? "This video's format can't be played here."
-                  : "This file's format can't be shown here."}
+                  : failed !== true && failed.tooLarge
+                    ? `This picture (${failed.width.toLocaleString('en-US')} × ${failed.height.toLocaleString('en-US')} pixels) is too large to show here.`
+                    : "This file's format can't be shown here."}
               </p>
               {openButton}
             </div>
@@ -95,7 +97,7 @@ function ViewerFrame({ file }: { file: ViewerFile }) {
               onError={() => setFailed(true)}
             />
           ) : file.kind === 'image' ? (
-            <PictureView url={url} onFail={() => setFailed(true)} />
+            <PictureView path={file.path} url={url} onFail={(why) => setFailed(why ?? true)} />
           ) : (
             <PdfView path={file.path} url={url} onFail={() => setFailed(true)} />
           )}
