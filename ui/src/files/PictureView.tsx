@@ -1,10 +1,27 @@
 // The zoomable picture: fitted until the user zooms, one picture pixel per screen pixel
-// at scale 1.
+// at scale 1. A picture that does not load is asked about: one too large for the web
+// engine to draw is told apart from one whose format cannot be shown.
 import { useRef, useState } from 'react';
+import { filesHost } from '../host/files';
 import { pictureFit } from './model';
 import { useAreaSize, useZoom } from './useZoom';
 
-export function PictureView({ url, onFail }: { url: string; onFail: () => void }) {
+/** Why a picture was not shown, when its header says it is too large. */
+export interface PictureFailure {
+  width: number;
+  height: number;
+  tooLarge: boolean;
+}
+
+export function PictureView({
+  path,
+  url,
+  onFail,
+}: {
+  path: string;
+  url: string;
+  onFail: (why?: PictureFailure) => void;
+}) {
   const area = useRef<HTMLDivElement>(null);
   const img = useRef<HTMLImageElement>(null);
   const [natural, setNatural] = useState({ width: 0, height: 0 });
@@ -29,7 +46,12 @@ export function PictureView({ url, onFail }: { url: string; onFail: () => void }
           const el = e.currentTarget;
           setNatural({ width: el.naturalWidth / ratio, height: el.naturalHeight / ratio });
         }}
-        onError={onFail}
+        onError={() =>
+          void filesHost.pictureSize(path).then(
+            (size) => onFail(size?.tooLarge ? size : undefined),
+            () => onFail(),
+          )
+        }
         onClick={(e) => {
           if (fitted) zoomTo(fit < 1 ? 1 : 2, e.clientX, e.clientY);
           else fitAgain();
