@@ -1,6 +1,9 @@
 // The doc page: a pinned head with the name, actions and contents row, then the
-// rendered body with its folds, or the Markdown editor in its place.
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+// rendered body with its folds, or the Markdown editor in its place. A long body is
+// drawn a slice at a time; the folds of each slice take their remembered state as it
+// arrives, and the contents row follows the headings drawn so far. The row and the body
+// are drawn again only when they change, so a tick elsewhere does not walk them.
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
 import { Icon } from '../kit/icons';
@@ -12,7 +15,16 @@ import { useLibrary } from '../library/context';
 import { useFreshItem } from '../library/fresh';
 import type { Doc } from '../library/types';
 import { MarkdownEditor } from './editor';
-import { contentsEntries, foldHeading, foldSwitch, loadFolds, saveFolds, type ContentsEntry } from './folds';
+import {
+  contentsEntries,
+  foldHeading,
+  foldsToRemember,
+  foldSwitch,
+  loadFolds,
+  sameEntries,
+  saveFolds,
+  type ContentsEntry,
+} from './folds';
 import { openMarkdownLink, pictureText, type LinkOpeners } from './prose/links';
 import { PictureIcon } from './prose/Picture';
 import { ProseView } from './prose/ProseView';
@@ -66,23 +78,32 @@ export function DocPage(props: DocPageProps) {
   const folds = () =>
     Array.from(body.current?.querySelectorAll<HTMLDetailsElement>('details[data-fold]') ?? []);
   const applying = useRef(false);
+  // Whether the body is wholly drawn (a long one arrives in slices).
+  const complete = () => !body.current?.querySelector('.prose[data-pending]');
   const remember = useCallback(() => {
     if (applying.current) return;
     const all = folds();
     setAllClosed(foldSwitch(all).allClosed);
-    saveFolds(localStorage, latest.current.doc.id, all.filter((d) => !d.open).map(foldHeading));
+    const id = latest.current.doc.id;
+    const drawn = all.map((d) => ({ heading: foldHeading(d), open: d.open }));
+    saveFolds(localStorage, id, foldsToRemember(loadFolds(localStorage, id), drawn, complete()));
   }, []);
 
-  // After each render of the body: close the remembered folds, list the headings.
+  // The folds already given their remembered state: a slice drawn later leaves them be.
+  const settled = useRef(new WeakSet<HTMLDetailsElement>());
+  const listing = useRef<number | null>(null);
+  // After each render of the body: close the remembered folds among those new, and list
+  // the headings (at most every 100 ms while slices arrive).
   const afterRender = useCallback(() => {
     const root = body.current;
     if (!root) return;
-    const all = folds();
+    const fresh = folds().filter((d) => !settled.current.has(d));
     // Until the body has been drawn there are no folds, and nothing to remember yet.
-    if (all.length > 0) {
+    if (fresh.length > 0) {
       const memory = new Set(loadFolds(localStorage, latest.current.doc.id));
       applying.current = true;
-      for (const d of all) {
+      for (const d of fresh) {
+        settled.current.add(d);
         if (memory.has(foldHeading(d))) d.open = false;
       }
       // "toggle" events of these changes arrive later; they must not rewrite the memory.
@@ -91,10 +112,18 @@ export function DocPage(props: DocPageProps) {
         remember();
       }, 0);
     }
-    const headings = Array.from(
-      root.querySelectorAll<HTMLElement>('h1[id],h2[id],h3[id],h4[id],h5[id],h6[id]'),
-    ).map((h) => ({ id: h.id, level: Number(h.tagName.slice(1)), text: h.textContent ?? '' }));
-    setEntries(contentsEntries(headings));
+    const list = () => {
+      listing.current = null;
+      const headings = Array.from(
+        body.current?.querySelectorAll<HTMLElement>('h1[id],h2[id],h3[id],h4[id],h5[id],h6[id]') ?? [],
+      ).map((h) => ({ id: h.id, level: Number(h.tagName.slice(1)), text: h.textContent ?? '' }));
+      const next = contentsEntries(headings);
+      setEntries((old) => (sameEntries(old, next) ? old : next));
+    };
+    if (complete()) {
+      if (listing.current !== null) window.clearTimeout(listing.current);
+      list();
+    } else if (listing.current === null) listing.current = window.setTimeout(list, 100);
   }, [remember]);
 
   useEffect(() => {
@@ -110,22 +139,24 @@ export function DocPage(props: DocPageProps) {
     return () => {
       observer.disconnect();
       root.removeEventListener('toggle', onToggle, true);
+      if (listing.current !== null) window.clearTimeout(listing.current);
+      listing.current = null;
     };
   }, [editing, doc.id, afterRender, remember]);
 
-  const foldAll = () => {
+  const foldAll = useCallback(() => {
     const all = folds();
     const open = foldSwitch(all).allClosed;
     for (const d of all) d.open = open;
     remember();
-  };
+  }, [remember]);
 
-  const jump = (id: string) => {
+  const jump = useCallback((id: string) => {
     const target = body.current?.querySelector<HTMLElement>(`[id="${CSS.escape(id)}"]`);
     if (!target) return;
     for (let d = target.closest('details'); d; d = d.parentElement?.closest('details') ?? null) d.open = true;
     requestAnimationFrame(() => target.scrollIntoView({ behavior: 'smooth', block: 'start' }));
-  };
+  }, []);
 
   // ------------------------------------------------------------ links and pictures
   const openers: LinkOpeners = useMemo(
@@ -191,30 +222,7 @@ export function DocPage(props: DocPageProps) {
           />
         </div>
         {!editing && entries.length >= 2 && (
-          <nav className="vdl-contents" data-vdl="contents" aria-label="Contents">
-            {entries.map((e) => (
-              <a
-                key={e.id}
-                href={`#${e.id}`}
-                onClick={(ev) => {
-                  ev.preventDefault();
-                  jump(e.id);
-                }}
-              >
-                {e.text}
-              </a>
-            ))}
-            <button
-              type="button"
-              className="vdl-small-button"
-              data-vdl="fold-toggle"
-              title={sw.title}
-              aria-pressed={sw.allClosed ? 'true' : 'false'}
-              onClick={foldAll}
-            >
-              {sw.label}
-            </button>
-          </nav>
+          <Contents entries={entries} jump={jump} allClosed={sw.allClosed} foldAll={foldAll} />
         )}
       </header>
 
@@ -262,6 +270,7 @@ export function DocPage(props: DocPageProps) {
               <ProseView
                 content={doc.body}
                 foldable
+                progressive
                 resolveImage="host"
                 pictures={pictures}
                 onLinkClick={onLinkClick}
@@ -280,3 +289,44 @@ export function DocPage(props: DocPageProps) {
     </div>
   );
 }
+
+/** The contents row: a link per heading and the fold switch. */
+const Contents = memo(function Contents({
+  entries,
+  jump,
+  allClosed,
+  foldAll,
+}: {
+  entries: ContentsEntry[];
+  jump: (id: string) => void;
+  allClosed: boolean;
+  foldAll: () => void;
+}) {
+  const sw = foldSwitch(allClosed ? [{ open: false }] : []);
+  return (
+    <nav className="vdl-contents" data-vdl="contents" aria-label="Contents">
+      {entries.map((e) => (
+        <a
+          key={e.id}
+          href={`#${e.id}`}
+          onClick={(ev) => {
+            ev.preventDefault();
+            jump(e.id);
+          }}
+        >
+          {e.text}
+        </a>
+      ))}
+      <button
+        type="button"
+        className="vdl-small-button"
+        data-vdl="fold-toggle"
+        title={sw.title}
+        aria-pressed={sw.allClosed ? 'true' : 'false'}
+        onClick={foldAll}
+      >
+        {sw.label}
+      </button>
+    </nav>
+  );
+});

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { contentsEntries, foldSwitch, loadFolds, readFolds, saveFolds } from './folds';
+import { contentsEntries, foldsToRemember, foldSwitch, loadFolds, readFolds, saveFolds } from './folds';
 
 describe('fold memory', () => {
   it.each([
@@ -20,6 +20,21 @@ describe('fold memory', () => {
     expect(loadFolds(localStorage, 'd1')).toEqual(['A', 'B']);
     saveFolds(localStorage, 'd1', []);
     expect(localStorage.getItem('vandrel:folds:d1')).toBeNull();
+  });
+});
+
+describe('fold memory while a long doc is drawn', () => {
+  const drawn = [
+    { heading: 'Setup', open: true }, // remembered closed, opened since
+    { heading: 'Stage', open: false },
+  ];
+  it.each([
+    // Folds further down that are not drawn yet keep their memory ...
+    { complete: false, expected: ['Stage', 'Teardown'] },
+    // ... and once the whole doc is drawn, a remembered heading no longer there is dropped.
+    { complete: true, expected: ['Stage'] },
+  ])('complete: $complete', ({ complete, expected }) => {
+    expect(foldsToRemember(['Setup', 'Teardown'], drawn, complete)).toEqual(expected);
   });
 });
 

@@ -60,3 +60,27 @@ export function foldSwitch(folds: { open: boolean }[]): { allClosed: boolean; la
 export function foldHeading(details: HTMLDetailsElement): string {
   return details.querySelector(':scope > summary')?.textContent?.trim() ?? '';
 }
+
+/**
+ * The fold memory to keep after a change: the closed folds on the page, and, while a
+ * long doc is still being drawn, the remembered folds that are not on the page yet (a
+ * fold further down is not forgotten just because it has not been drawn).
+ */
+export function foldsToRemember(
+  remembered: readonly string[],
+  drawn: readonly { heading: string; open: boolean }[],
+  complete: boolean,
+): string[] {
+  const closed = drawn.filter((d) => !d.open).map((d) => d.heading);
+  if (complete) return closed;
+  const onPage = new Set(drawn.map((d) => d.heading));
+  return [...closed, ...remembered.filter((h) => !onPage.has(h))];
+}
+
+/** Whether two contents rows list the same entries. */
+export function sameEntries(a: readonly ContentsEntry[], b: readonly ContentsEntry[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every((e, i) => e.id === b[i].id && e.text === b[i].text && e.level === b[i].level)
+  );
+}

@@ -1,6 +1,7 @@
 // The prose view: one Markdown text rendered by the engine and drawn as page elements,
 // with pictures, links and Alt-click to source given their behaviour here.
 import {
+  memo,
   useEffect,
   useMemo,
   useRef,
@@ -14,7 +15,8 @@ import { sourceOffsetAtPoint } from './altclick';
 import { useImageVersion } from './imageVersion';
 import { Picture, type ResolvedImage } from './Picture';
 import { renderQueue, type TreeRequest } from './queue';
-import { treeToReact, type Attrs } from './tree';
+import { sliceRanges } from './slices';
+import { treeToReact, type Attrs, type TreeHooks } from './tree';
 
 /**
  * How a picture's written target becomes an address: a function, or "host" for the
@@ -33,6 +35,11 @@ export interface ProseViewProps {
   pictures?: boolean;
   onSourceClick?: (offset: number) => void;
   foldable?: boolean;
+  /**
+   * Draw a long text a slice of blocks at a time, the top first, each later slice in a
+   * task of its own; the view carries data-pending while slices are still to come.
+   */
+  progressive?: boolean;
   headingIdPrefix?: string;
   className?: string;
 }
@@ -105,9 +112,8 @@ export function ProseView(props: ProseViewProps) {
   const handlers = useRef(props);
   handlers.current = props;
 
-  const elements: ReactNode[] = useMemo(() => {
-    if (!tree) return [];
-    return treeToReact(tree, {
+  const hooks: TreeHooks = useMemo(
+    () => ({
       offsets: !!onSourceClick,
       image: (attrs, key) => {
         const p = imageOf(attrs, resolveImage);
@@ -190,18 +196,37 @@ export function ProseView(props: ProseViewProps) {
           </a>
         );
       },
-    });
+    }),
     // Handlers are read through the ref; only what changes the drawing counts here.
-  }, [
-    tree,
-    pictures,
-    resolveImage,
-    !!onSourceClick,
-    !!onLinkClick,
-    !!props.onImageResize,
-    !!props.onImageRemove,
-    !!props.onDiagramEdit,
-  ]);
+    [
+      pictures,
+      resolveImage,
+      !!onSourceClick,
+      !!onLinkClick,
+      !!props.onImageResize,
+      !!props.onImageRemove,
+      !!props.onDiagramEdit,
+    ],
+  );
+  const progressive = !!props.progressive;
+  const elements: ReactNode[] = useMemo(
+    () => (tree && !progressive ? treeToReact(tree, hooks) : []),
+    [tree, hooks, progressive],
+  );
+
+  // Slices of a long text: how many are drawn, counted afresh for each new tree.
+  const ranges = useMemo(() => (tree && progressive ? sliceRanges(tree) : []), [tree, progressive]);
+  const [drawn, setDrawn] = useState<{ tree: MarkdownNode[] | null; count: number }>({
+    tree: null,
+    count: 1,
+  });
+  const count = drawn.tree === tree ? drawn.count : 1;
+  const pending = progressive && count < ranges.length;
+  useEffect(() => {
+    if (!pending) return;
+    const t = window.setTimeout(() => setDrawn({ tree, count: count + 1 }), 0);
+    return () => window.clearTimeout(t);
+  }, [pending, tree, count]);
 
   const altClick = (e: ReactMouseEvent<HTMLDivElement>) => {
     if (!e.altKey || !onSourceClick || !view.current) return;
@@ -215,8 +240,32 @@ export function ProseView(props: ProseViewProps) {
       ref={view}
       className={className ? `prose ${className}` : 'prose'}
       onClickCapture={onSourceClick ? altClick : undefined}
+      data-pending={pending ? 'true' : undefined}
     >
-      {failed && !tree ? <p>{content}</p> : elements}
+      {failed && !tree ? (
+        <p>{content}</p>
+      ) : progressive && tree ? (
+        ranges
+          .slice(0, count)
+          .map(([start, end]) => <Slice key={start} tree={tree} start={start} end={end} hooks={hooks} />)
+      ) : (
+        elements
+      )}
     </div>
   );
 }
+
+/** One slice of the top-level blocks; drawn once, skipped when its parent draws again. */
+const Slice = memo(function Slice({
+  tree,
+  start,
+  end,
+  hooks,
+}: {
+  tree: MarkdownNode[];
+  start: number;
+  end: number;
+  hooks: TreeHooks;
+}) {
+  return <>{treeToReact(tree.slice(start, end), hooks, `s${start}`)}</>;
+});
