@@ -15,8 +15,11 @@ constexpr std::string_view kUsageText =
     "\"files\": [{\"path\", \"name\", \"folders\", \"modifiedAt\", \"createdAt\"}, …]},\n"
     "or {\"status\": \"missing\"} when PATH cannot be listed. Files come first in\n"
     "natural order, then each subfolder's, at most 2,000 files (\"truncated\" says\n"
-    "more exist) from at most 4 levels of subfolders; hidden and temporary names are\n"
-    "left out. \"folders\" is the chain of subfolder names down to the file.";
+    "more exist) from at most 4 levels of subfolders and 10,000 folders; hidden and\n"
+    "temporary names are left out, and names that are not UTF-8 are left out and\n"
+    "counted (\"unreadableNames\"). Links are followed only inside PATH's real path, and\n"
+    "each folder is listed once. \"folders\" is the chain of subfolder names down to\n"
+    "the file. A folder gone by the end of the scan is \"missing\".";
 
 int run(std::span<const std::string> args, Io io) {
   auto parsed = parse_args(args, {"--indent"}, {});
