@@ -1,5 +1,11 @@
 #include "core/exchange/folder_export.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <iostream>
 #include <map>
 #include <optional>
@@ -50,6 +56,63 @@ fs::path source_file(std::string_view target) {
     if (decoded != target) path = library::path_from_utf8(decoded);
   }
   return path;
+}
+
+// Copies a regular file to a new file, in the kernel where it can (no digest, no user
+// space buffer), reporting the bytes copied. Answers the size or the failure.
+std::expected<std::uint64_t, std::string> copy_into(
+    const fs::path& from, const fs::path& to, const std::function<void(std::uint64_t)>& progress) {
+  auto opened = base::open_regular_file(from);
+  if (!opened) return std::unexpected(opened.error());
+  const int in = *opened;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    ::close(in);
+    return std::unexpected("Could not create " + library::utf8_of(to) + ": " +
+                           std::strerror(errno));
+  }
+  std::uint64_t done = 0;
+  std::string failure;
+  std::vector<char> buffer;
+  for (;;) {
+    ssize_t n = buffer.empty() ? ::copy_file_range(in, nullptr, out, nullptr, 8 << 20, 0) : -1;
+    if (n < 0 && buffer.empty() &&
+        (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      buffer.resize(1 << 20);  // no copying in the kernel here: through a buffer
+    }
+    if (!buffer.empty()) {
+      n = ::read(in, buffer.data(), buffer.size());
+      for (ssize_t put = 0; n > 0 && put < n;) {
+        const ssize_t w = ::write(out, buffer.data() + put, static_cast<std::size_t>(n - put));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          n = -1;
+          break;
+        }
+        put += w;
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failure = "Could not copy " + library::utf8_of(from) + ": " + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::uint64_t>(n);
+    if (progress) progress(done);
+  }
+  ::close(in);
+  // On the disk before the folder takes its name.
+  if (failure.empty() && ::fsync(out) != 0)
+    failure = "Could not write " + library::utf8_of(to) + ": " + std::strerror(errno);
+  if (::close(out) != 0 && failure.empty())
+    failure = "Could not write " + library::utf8_of(to) + ": " + std::strerror(errno);
+  if (!failure.empty()) {
+    std::error_code ec;
+    fs::remove(to, ec);
+    return std::unexpected(failure);
+  }
+  return done;
 }
 
 }  // namespace
@@ -134,18 +197,15 @@ std::expected<fs::path, std::string> export_folder(const Value& project, const f
   copy.place = [&](std::string_view path, std::string_view label) -> std::optional<std::string> {
     if (auto it = addresses.find(path); it != addresses.end()) return it->second;
     const std::string file = export_file_name(label, path, taken);
-    base::CopyOptions progress;
-    if (options.progress) {
-      progress.progress = [&](std::uint64_t done, std::uint64_t) {
-        options.progress(std::min(total, copied + done), total);
-      };
-    }
-    auto result = base::stream_copy(source_file(path),
-                                    building / "files" / library::path_from_utf8(file), progress);
+    auto result = copy_into(source_file(path), building / "files" / library::path_from_utf8(file),
+                            [&](std::uint64_t done) {
+                              if (options.progress)
+                                options.progress(std::min(total, copied + done), total);
+                            });
     std::optional<std::string> address;
     if (result) {
       taken.push_back(file);
-      copied += result->size;
+      copied += *result;
       address = "files/" + encode_uri_component(file);
     } else {
       log("Could not copy into the export", path, result.error());
