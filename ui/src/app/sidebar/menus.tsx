@@ -89,7 +89,8 @@ export function ProjectMenu(props: {
           label="Export this project…"
           run={() => {
             close();
-            void exportItem('project', project.id).then((path) => path && onNotice(`Exported to ${path}`));
+            // The export dialog reports a project's export in its own "Project exported" dialog.
+            void exportItem('project', project.id);
           }}
         />
       )}
