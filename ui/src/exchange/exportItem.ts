@@ -1,65 +1,36 @@
-// "Export" of a checklist, a doc or a project as a self-contained web page: the engine
-// says what the export would carry, the interface asks about attachments and where to
-// save, and the host writes the page (reporting progress while attachments are read).
-import { reportError } from '../host/conventions';
+// "Export" of a checklist, a doc or a project: opens the export dialog, which chooses the
+// format and writes the export through the host (progress shown in the dialog). Resolves
+// with the path written, or null when the dialog was closed without exporting. After a
+// project's export the "Project exported" dialog says where it went; an item's page
+// shows its own notice.
+import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
 import { dialog } from '../host/dialog';
-import { exchangeHost, type ExportKind } from '../host/exchange';
+import type { ExportKind } from '../host/exchange';
+import { ExportDialog } from './dialog/ExportDialog';
 
 export type { ExportKind };
+export { progressText } from './dialog/texts';
 
-/** "Exporting… 40%" while attachments are read; null when there is nothing to count. */
-export function progressText(done: number, total: number): string | null {
-  if (!(total > 0)) return null;
-  return `Exporting… ${Math.min(100, Math.floor((100 * done) / total))}%`;
-}
-
-function showProgress(): { update: (text: string | null) => void; remove: () => void } {
-  const box = document.createElement('div');
-  box.className = 'vdl-notice';
-  box.setAttribute('role', 'status');
-  box.hidden = true;
-  document.body.appendChild(box);
-  return {
-    update: (text) => {
-      box.hidden = text === null;
-      box.textContent = text ?? '';
-    },
-    remove: () => box.remove(),
-  };
-}
-
-/**
- * Exports the item as a web page. Resolves with the path written, or null when the user
- * cancelled; a failure is reported as "Couldn't export" and resolves null.
- */
-export async function exportItem(kind: ExportKind, id: string, kicker?: string): Promise<string | null> {
-  try {
-    const info = await exchangeHost.exportInfo(kind, id);
-    let attachments: 'embed' | 'leave-out' = 'leave-out';
-    if (info.question !== null) {
-      const answer = await dialog.message(info.question, {
-        title: info.title,
-        kind: 'info',
-        buttons: { ok: 'Include', cancel: 'Skip' },
-      });
-      if (answer === 'Include') attachments = 'embed';
-    }
-    const path = await dialog.save({
-      title: info.dialogTitle,
-      defaultPath: info.fileName,
-      filters: [{ name: 'HTML', extensions: ['html'] }],
-    });
-    if (!path) return null;
-    const progress = showProgress();
-    const stop = exchangeHost.onExportProgress((p) => progress.update(progressText(p.done, p.total)));
-    try {
-      return await exchangeHost.exportPage({ kind, id, path, attachments, kicker });
-    } finally {
-      stop();
-      progress.remove();
-    }
-  } catch (e) {
-    await reportError("Couldn't export", e).catch(() => undefined);
-    return null;
-  }
+export function exportItem(kind: ExportKind, id: string, kicker?: string): Promise<string | null> {
+  return new Promise((resolve) => {
+    const holder = document.createElement('div');
+    document.body.appendChild(holder);
+    const root = createRoot(holder);
+    const finish = (path: string | null) => {
+      root.unmount();
+      holder.remove();
+      resolve(path);
+      if (path && kind === 'project') {
+        void dialog.message(`Exported to ${path}`, { title: 'Project exported', kind: 'info' }).catch(() => undefined);
+      }
+    };
+    root.render(
+      createElement(ExportDialog, {
+        target: { kind, id, kicker },
+        onClose: () => finish(null),
+        onDone: (path: string) => finish(path),
+      }),
+    );
+  });
 }
