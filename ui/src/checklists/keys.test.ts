@@ -1,6 +1,6 @@
 // The page's key and head-click decisions, and where reordering may land.
 import { describe, expect, it } from 'vitest';
-import { editKeyStep, headClick, isInteractive } from './keys';
+import { editKeyStep, headClick, isInteractive, undoesOffer } from './keys';
 import type { Drag, Target } from './pageActions';
 import type { Checklist } from './types';
 import { dropEdit, landing, refusesDragFrom } from './useReorder';
@@ -30,6 +30,25 @@ describe('E opens the editor of the step under the pointer', () => {
     ['another key', press('r'), false, 't1', null],
   ])('%s', (_, e, typing, hovered, opens) => {
     expect(editKeyStep(e, typing, hovered)).toBe(opens);
+  });
+});
+
+describe("Ctrl+Z outside a field takes the undo bar's offer", () => {
+  const z = (mods: Partial<{ ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }>) => ({
+    ...press('z', mods),
+    shiftKey: false,
+    ...mods,
+  });
+  it.each([
+    ['Ctrl+Z while the bar shows', z({ ctrlKey: true }), false, true, false, true],
+    ['⌘Z on a Mac', z({ metaKey: true }), false, true, true, true],
+    ['Ctrl+Z on a Mac', z({ ctrlKey: true }), false, true, true, false],
+    ['Ctrl+Z in a text field', z({ ctrlKey: true }), true, true, false, false],
+    ['Ctrl+Z with no bar', z({ ctrlKey: true }), false, false, false, false],
+    ['Ctrl+Shift+Z (redo)', z({ ctrlKey: true, shiftKey: true }), false, true, false, false],
+    ['Z alone', z({}), false, true, false, false],
+  ])('%s', (_, e, typing, offering, onApple, undoes) => {
+    expect(undoesOffer(e, typing, offering, onApple)).toBe(undoes);
   });
 });
 

@@ -35,3 +35,18 @@ export function editKeyStep(e: KeyPress, typing: boolean, hovered: string | null
   if (typing) return null;
   return hovered;
 }
+
+/**
+ * Ctrl+Z (⌘Z on Apple systems) outside a text field, while the undo bar shows, is the
+ * bar's Undo: the last deletion comes back. In a field it stays the field's own undo.
+ */
+export function undoesOffer(
+  e: KeyPress & { shiftKey: boolean },
+  typing: boolean,
+  offering: boolean,
+  onApple: boolean,
+): boolean {
+  if (!offering || typing || e.shiftKey || e.altKey) return false;
+  if (e.key !== 'z' && e.key !== 'Z') return false;
+  return onApple ? e.metaKey && !e.ctrlKey : e.ctrlKey && !e.metaKey;
+}
