@@ -20,7 +20,8 @@ import type { LinkOpeners } from '../docs/prose/links';
 import type { ResourceEntry } from './blocks';
 import { DescriptionBlock } from './DescriptionBlock';
 import { addSection, renameChecklist, setChecklistResources, setDescription, withAttached } from './edit';
-import { editKeyStep } from './keys';
+import { apple } from '../kit/platform';
+import { editKeyStep, undoesOffer } from './keys';
 import {
   allSteps,
   currentRun,
@@ -126,6 +127,20 @@ export function ChecklistPage(props: ChecklistPageProps) {
       if (!id) return;
       e.preventDefault();
       setEditing((cur) => (cur?.id === id ? cur : { id }));
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  // Ctrl+Z (⌘Z) outside a text field, while the undo bar shows, is the bar's Undo.
+  const undoBar = useRef({ offer, undo });
+  undoBar.current = { offer, undo };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const bar = undoBar.current;
+      if (!undoesOffer(e, typingIn(document.activeElement), !!bar.offer, apple)) return;
+      e.preventDefault();
+      bar.undo();
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
