@@ -58,11 +58,16 @@ export function Toolbar(props: ToolbarProps) {
       {tool(<code>```</code>, 'Code block', () => run(codeBlock))}
       {tool('—', 'Divider', () => run(divider))}
       <span className="vdl-editor-sep" />
-      {tool('🔗', 'Web link', props.onWebLink)}
-      {tool('⧉', 'Link to a checklist or doc', props.onItemLink)}
-      {tool(props.busy ? '…' : '🖼', 'Insert an image (copied into the project)', props.onImage, {
-        disabled: props.busy,
-      })}
+      {tool(<ToolIcon path={TOOL_ICONS.link} />, 'Web link', props.onWebLink)}
+      {tool(<ToolIcon path={TOOL_ICONS.item} />, 'Link to a checklist or doc', props.onItemLink)}
+      {tool(
+        props.busy ? '…' : <ToolIcon path={TOOL_ICONS.picture} />,
+        'Insert an image (copied into the project)',
+        props.onImage,
+        {
+          disabled: props.busy,
+        },
+      )}
       {tool(
         <>
           <DiagramIcon /> Diagram
@@ -83,6 +88,32 @@ export function Toolbar(props: ToolbarProps) {
         </button>
       )}
     </div>
+  );
+}
+
+// Drawn, not typed: emoji need a font that many systems lack.
+const TOOL_ICONS = {
+  link: 'M6.5 9.5l3-3M7 4.5l1.2-1.2a2.5 2.5 0 0 1 3.5 3.5L10.5 8M9 11.5l-1.2 1.2a2.5 2.5 0 0 1-3.5-3.5L5.5 8',
+  item: 'M4 2h5l3 3v9H4zM9 2v3h3M6 8.5h4M6 11h2.5',
+  picture: 'M2 3h12v10H2zM2 11l3.5-3.5 3 3 2-2L14 12M10.5 6h.01',
+};
+
+function ToolIcon({ path }: { path: string }) {
+  return (
+    <svg
+      className="vdl-icon"
+      width="14"
+      height="14"
+      viewBox="0 0 16 16"
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.4"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+    >
+      <path d={path} />
+    </svg>
   );
 }
 
