@@ -42,6 +42,10 @@ std::optional<QVector<MessageButton>> message_buttons(const QJsonValue& spec, QS
 // there is one, else the first button.
 QString escape_result(const QVector<MessageButton>& buttons);
 
+// The result of the button Enter presses: for a warning (a question about deleting or
+// losing something) the safe one that Escape presses too, else the first button.
+QString default_result(const QVector<MessageButton>& buttons, const QString& kind);
+
 // The scripted answer for a question (see above). Nothing when scripted answers
 // are off. Otherwise an undefined value when none is left, or the answer; a line
 // that is not JSON sets `error`.

@@ -245,8 +245,9 @@ void message_dialog(const CallContext& c, const QJsonValue& argValue, Reply repl
     QAbstractButton* added = box->addButton(shown, roles.at(b.role));
     results.emplace_back(added, b.result);
     if (b.result == escape_result(*buttons)) escape = added;
+    if (b.result == default_result(*buttons, kind))
+      box->setDefaultButton(qobject_cast<QPushButton*>(added));
   }
-  box->setDefaultButton(qobject_cast<QPushButton*>(results.front().first));
   box->setEscapeButton(escape);
   const QString fallback = escape_result(*buttons);
   QObject::connect(box, &QMessageBox::finished, box, [box, results, fallback, reply]() mutable {
@@ -306,6 +307,11 @@ QString escape_result(const QVector<MessageButton>& buttons) {
     if (b.role == QLatin1String("cancel")) return b.result;
   }
   return buttons.isEmpty() ? kCancel : buttons.front().result;
+}
+
+QString default_result(const QVector<MessageButton>& buttons, const QString& kind) {
+  if (kind == QLatin1String("warning")) return escape_result(buttons);
+  return buttons.isEmpty() ? kOk : buttons.front().result;
 }
 
 std::optional<ScriptedAnswer> take_scripted_answer(const QJsonObject& question) {

@@ -84,6 +84,24 @@ TEST(MessageButtons, EachDescriptionGivesItsButtons) {
     EXPECT_EQ(escape_result(*buttons), c.escape);
   }
 
+  // Enter presses the safe button of a warning, the first button of anything else.
+  struct Default {
+    QJsonValue spec;
+    const char* kind;
+    QString pressed;
+  } defaults[] = {
+      {QJsonObject{{"ok", "Delete"}, {"cancel", "Keep"}}, "warning", "Keep"},
+      {QJsonObject{{"ok", "Delete"}, {"cancel", "Keep"}}, "info", "Delete"},
+      {three_way(), "warning", "Cancel"},
+      {"Ok", "warning", "Ok"},
+  };
+  for (const Default& d : defaults) {
+    QString error;
+    auto buttons = message_buttons(d.spec, &error);
+    ASSERT_TRUE(buttons);
+    EXPECT_EQ(default_result(*buttons, d.kind), d.pressed) << json_text(d.spec).toStdString();
+  }
+
   for (const QJsonValue& bad :
        {QJsonValue("YesNo"), QJsonValue(5), QJsonValue(QJsonObject{{"yes", "Y"}, {"no", "N"}}),
         QJsonValue(QJsonObject{{"ok", 3}}), QJsonValue(QJsonObject{{"ok", ""}}),
