@@ -26,12 +26,14 @@ void register_services(Host& host) {
   register_windows_service(host);
   register_library_service(host);
   register_search_service(host);
+  register_runs_service(host);
   register_markdown_service(host);
   register_export_service(host);
   register_diagrams_service(host);
   register_files_service(host);
   register_diagram_io_service(host);
   register_names_service(host);
+  register_import_service(host);
 }
 
 void register_library_service(Host& host) {

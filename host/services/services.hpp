@@ -22,6 +22,7 @@ void register_windows_service(Host& host);
 // The live library: loads the store at once and saves it by its rules.
 void register_library_service(Host& host);
 void register_search_service(Host& host);
+void register_runs_service(Host& host);
 void register_markdown_service(Host& host);
 // Exported web pages of the live library.
 void register_export_service(Host& host);
@@ -32,5 +33,7 @@ void register_files_service(Host& host);
 void register_diagrams_service(Host& host);
 // Names taken ignoring case, "keep both" names, and how long deleted things are kept.
 void register_names_service(Host& host);
+// Imports of project files, exported pages, Markdown files and pasted AI answers.
+void register_import_service(Host& host);
 
 }  // namespace vandrel::host
