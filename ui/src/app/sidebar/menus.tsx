@@ -3,7 +3,7 @@
 // (`Menu`); what an entry does comes from the sidebar.
 import type { CSSProperties } from 'react';
 import { exportItem } from '../../exchange/exportItem';
-import { laterWork } from '../../kit/later';
+import { importFromFile } from '../../exchange/import/importFile';
 import { Popover } from '../../kit/Popover';
 import type { LibraryOps } from '../../library/ops';
 import { arrangeCell, arrangementOf, usePref, type ArrangeKey, type Arrangement } from '../../library/prefs';
@@ -50,7 +50,7 @@ export function ProjectMenu(props: {
   onDeleteProject: () => void;
   onNotice: (text: string) => void;
 }) {
-  const { menu, library, project, ops, onNotice } = props;
+  const { menu, library, project, ops } = props;
   const close = props.onClose;
   return (
     <Popover
@@ -83,7 +83,13 @@ export function ProjectMenu(props: {
           void ops.addProject().catch(log('Could not add a project'));
         }}
       />
-      <MenuAction label="Import a project…" run={() => (close(), onNotice(laterWork))} />
+      <MenuAction
+        label="Import a project…"
+        run={() => {
+          close();
+          void importFromFile(ops, 'project').catch(log('Could not import a project'));
+        }}
+      />
       {project && (
         <MenuAction
           label="Export this project…"
