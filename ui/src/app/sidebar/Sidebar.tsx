@@ -29,6 +29,8 @@ import {
 import { confirm } from '../../host/conventions';
 import { diagramsHost } from '../../host/diagrams';
 import { namesHost } from '../../host/names';
+import { importFromFile } from '../../exchange/import/importFile';
+import { openAiImport } from '../../exchange/import/openAiImport';
 import { Icon, Mark } from '../../kit/icons';
 import { folderTree } from './FolderTree';
 import { useSidebarDrag } from './useSidebarDrag';
@@ -353,6 +355,10 @@ export function Sidebar(props: SidebarProps) {
       setMenu(null);
       onNotice(laterWork);
     };
+    const importing = (start: () => Promise<unknown>) => () => {
+      setMenu(null);
+      void start().catch(log('Could not import'));
+    };
     const folder = (kind: FolderKind) => ({
       label: 'New folder',
       run: () => void addFolder(kind, null, name),
@@ -360,8 +366,16 @@ export function Sidebar(props: SidebarProps) {
     switch (name) {
       case 'Checklists':
         return [
-          { label: 'Import an exported page', second: 'An .html file exported from this app', run: later },
-          { label: 'Import from a document (AI)', second: 'Word doc or PDF → steps', run: later },
+          {
+            label: 'Import an exported page',
+            second: 'An .html file exported from this app',
+            run: importing(() => importFromFile(ops, 'checklist')),
+          },
+          {
+            label: 'Import from a document (AI)',
+            second: 'Word doc or PDF → steps',
+            run: importing(() => openAiImport('checklist', ops)),
+          },
           folder('checklist'),
         ];
       case 'Docs':
@@ -369,10 +383,18 @@ export function Sidebar(props: SidebarProps) {
           {
             label: 'Import a Markdown or text file',
             second: 'A .md or .txt file, pictures beside it and all',
-            run: later,
+            run: importing(() => importFromFile(ops, 'markdown')),
           },
-          { label: 'Import an exported page', second: 'An .html file exported from this app', run: later },
-          { label: 'Import from a document (AI)', second: 'Word doc or PDF → a reference page', run: later },
+          {
+            label: 'Import an exported page',
+            second: 'An .html file exported from this app',
+            run: importing(() => importFromFile(ops, 'doc')),
+          },
+          {
+            label: 'Import from a document (AI)',
+            second: 'Word doc or PDF → a reference page',
+            run: importing(() => openAiImport('doc', ops)),
+          },
           folder('doc'),
         ];
       case 'Diagrams':
