@@ -14,7 +14,8 @@ import { dirname, join } from 'node:path';
 
 const [mib = 100, pairs = 5] = process.argv.slice(2, 4).map(Number);
 const cli =
-  process.env.VANDREL_CLI ?? (process.env.VANDREL_BIN ? join(dirname(process.env.VANDREL_BIN), 'vandrel-cli') : null);
+  process.env.VANDREL_CLI ??
+  (process.env.VANDREL_BIN ? join(dirname(process.env.VANDREL_BIN), 'vandrel-cli') : null);
 if (!cli) throw new Error('set VANDREL_BIN (or VANDREL_CLI)');
 
 const work = mkdtempSync(join(tmpdir(), 'vandrel-bench-export-'));
@@ -41,7 +42,9 @@ writeFileSync(
       {
         id: 'p',
         name: 'Big Fair',
-        checklists: [{ id: 'c', name: 'Setup', sections: [{ id: 's', name: '', tasks: [{ id: 't', title: 'Watch' }] }] }],
+        checklists: [
+          { id: 'c', name: 'Setup', sections: [{ id: 's', name: '', tasks: [{ id: 't', title: 'Watch' }] }] },
+        ],
         docs: [],
         files: files.map((target, i) => ({ id: `f${i}`, label: `Clip ${i}`, kind: 'file', target })),
       },

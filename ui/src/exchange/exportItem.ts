@@ -22,7 +22,9 @@ export function exportItem(kind: ExportKind, id: string, kicker?: string): Promi
       holder.remove();
       resolve(path);
       if (path && kind === 'project') {
-        void dialog.message(`Exported to ${path}`, { title: 'Project exported', kind: 'info' }).catch(() => undefined);
+        void dialog
+          .message(`Exported to ${path}`, { title: 'Project exported', kind: 'info' })
+          .catch(() => undefined);
       }
     };
     root.render(

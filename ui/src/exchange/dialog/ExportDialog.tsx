@@ -16,7 +16,12 @@ export interface ExportDialogProps {
   onDone: (path: string) => void;
 }
 
-function Switch(props: { label: string; checked: boolean; disabled: boolean; onChange: (on: boolean) => void }) {
+function Switch(props: {
+  label: string;
+  checked: boolean;
+  disabled: boolean;
+  onChange: (on: boolean) => void;
+}) {
   return (
     <label className="vdl-switch">
       <input

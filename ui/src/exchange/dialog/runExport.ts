@@ -28,7 +28,11 @@ export async function runExport(choice: ExportChoice, plan: ExportPlan): Promise
   const attachments = choice.attachments ? 'embed' : 'leave-out';
   switch (choice.format) {
     case 'page': {
-      const path = await dialog.save({ title: pageTitle(choice), defaultPath: plan.fileNames.html, filters: html });
+      const path = await dialog.save({
+        title: pageTitle(choice),
+        defaultPath: plan.fileNames.html,
+        filters: html,
+      });
       if (!path) return null;
       return exchangeHost.exportPage({
         kind: choice.kind,
@@ -61,7 +65,10 @@ export async function runExport(choice: ExportChoice, plan: ExportPlan): Promise
       return exchangeHost.exportProjectFile({ id: choice.id, path, attachments });
     }
     case 'folder': {
-      const parent = await dialog.open({ title: 'Choose where to put the exported project', directory: true });
+      const parent = await dialog.open({
+        title: 'Choose where to put the exported project',
+        directory: true,
+      });
       if (!parent || Array.isArray(parent)) return null;
       return exchangeHost.exportFolder({ id: choice.id, parent });
     }

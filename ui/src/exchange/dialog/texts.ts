@@ -19,8 +19,16 @@ export const formatsOf: Record<ExportKind, readonly Format[]> = {
     },
   ],
   doc: [
-    { id: 'page', name: 'Web page (.html)', description: 'Looks like it does here, and opens in any browser.' },
-    { id: 'markdown', name: 'Markdown (.md)', description: 'Plain text any editor opens, and imports back in.' },
+    {
+      id: 'page',
+      name: 'Web page (.html)',
+      description: 'Looks like it does here, and opens in any browser.',
+    },
+    {
+      id: 'markdown',
+      name: 'Markdown (.md)',
+      description: 'Plain text any editor opens, and imports back in.',
+    },
   ],
   project: [
     {
@@ -28,7 +36,11 @@ export const formatsOf: Record<ExportKind, readonly Format[]> = {
       name: 'Project file (.vdl)',
       description: 'Everything, to open in Vandrel on another computer.',
     },
-    { id: 'page', name: 'Web page (.html)', description: 'Every checklist and doc in one page anyone can open.' },
+    {
+      id: 'page',
+      name: 'Web page (.html)',
+      description: 'Every checklist and doc in one page anyone can open.',
+    },
     {
       id: 'folder',
       name: 'Folder',
@@ -54,7 +66,10 @@ export function linkedHint(names: readonly string[], on: boolean): string {
 }
 
 export function tooMuchWarning(hub: string | null, hubLinks: number): string {
-  const through = hub !== null && hubLinks > 2 ? ` — most of it comes through “${hub}”, which links to ${hubLinks} items` : '';
+  const through =
+    hub !== null && hubLinks > 2
+      ? ` — most of it comes through “${hub}”, which links to ${hubLinks} items`
+      : '';
   return (
     `That's a lot to bring along${through}. Links that point at a few specific docs, rather than one that ` +
     'leads everywhere, keep an export small. For everything, export the whole project from the project menu.'

@@ -58,7 +58,14 @@ export function useExportDialog(target: ExportTarget, onDone: (path: string) => 
     const stop = exchangeHost.onExportProgress((p) => setProgress(p));
     try {
       const path = await runExport(
-        { kind: target.kind, id: target.id, format, attachments: filesShown && filesOn, linked, kicker: target.kicker },
+        {
+          kind: target.kind,
+          id: target.id,
+          format,
+          attachments: filesShown && filesOn,
+          linked,
+          kicker: target.kicker,
+        },
         plan,
       );
       if (path) return onDone(path);
