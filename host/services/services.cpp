@@ -27,7 +27,6 @@ void register_services(Host& host) {
   register_library_service(host);
   register_search_service(host);
   register_runs_service(host);
-  register_runs_service(host);
   register_markdown_service(host);
   register_export_service(host);
   register_diagrams_service(host);

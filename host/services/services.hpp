@@ -23,7 +23,6 @@ void register_windows_service(Host& host);
 void register_library_service(Host& host);
 void register_search_service(Host& host);
 void register_runs_service(Host& host);
-void register_runs_service(Host& host);
 void register_markdown_service(Host& host);
 // Exported web pages of the live library.
 void register_export_service(Host& host);
