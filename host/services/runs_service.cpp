@@ -34,7 +34,10 @@ void register_runs_service(Host& host) {
         for (const library::RunSummary& r : library::run_history(*project, *checklist)) {
           if (out.size() > 1) out += ',';
           json::ObjectBuilder o(4);
-          o.add("id", r.id).add("startedAt", r.started_at).add("done", r.done).add("total", r.total);
+          o.add("id", r.id)
+              .add("startedAt", r.started_at)
+              .add("done", r.done)
+              .add("total", r.total);
           json::write_to(out, std::move(o).build());
         }
         out += ']';
