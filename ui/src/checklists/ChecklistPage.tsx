@@ -48,6 +48,10 @@ import { useChecklistEdits } from './useChecklistEdits';
 import { usePageLinks } from './usePageLinks';
 import { useFreshItem } from '../library/fresh';
 import { useReorder } from './useReorder';
+import { useKeyboardReorder } from './useKeyboardReorder';
+import { PastRun } from './runs/PastRun';
+import { RunBar } from './runs/RunBar';
+import { useRunHistory, type RunActions } from './runs/useRunHistory';
 
 export interface ChecklistPageSettings {
   /** New step rows start with their explanation open. */
@@ -81,6 +85,8 @@ export interface ChecklistPageProps {
   fileDrag?: boolean;
   /** The shared attach zone, shown over blocks and rows while a file is dragged. */
   AttachZone?: ComponentType<AttachZoneProps>;
+  /** Run history: starting a new run, past runs shown read-only, deleting one. */
+  runs?: RunActions;
 }
 
 /** What the page asks of the attach zone: its label, and where accepted files go. */
@@ -111,8 +117,11 @@ export function ChecklistPage(props: ChecklistPageProps) {
   const hovered = useRef<string | null>(null);
   const fresh = useFreshItem('checklist', props.checklist.id);
 
-  const { edit, current, offer, removeStep, removeSection, undo, dismiss } = useChecklistEdits(latest);
+  const { edit, current, offer, offerMoveUndo, removeStep, removeSection, undo, dismiss } =
+    useChecklistEdits(latest);
   const reorder = useReorder(checklist, current, edit);
+  const moveKeys = useKeyboardReorder(checklist, current, edit, offerMoveUndo);
+  const history = useRunHistory(props.runs, project, checklist);
   const { drag, stepTarget, sectionTarget } = reorder;
 
   // The head's height is the pinned height: step heads and scrolled-to headings stop below it.
@@ -210,10 +219,11 @@ export function ChecklistPage(props: ChecklistPageProps) {
 
   return (
     <div
-      className={`vdl-checklist-page${drag ? ` vdl-dragging-${drag.kind}` : ''}`}
+      className={`vdl-checklist-page${drag ? ` vdl-dragging-${drag.kind}` : ''}${history.viewing ? ' vdl-past-run-shown' : ''}`}
       ref={page}
       data-checklist={checklist.id}
       onDragStart={reorder.onPageDragStart}
+      onKeyDown={moveKeys.onKeyDown}
     >
       <PageHead
         fresh={fresh}
@@ -237,6 +247,15 @@ export function ChecklistPage(props: ChecklistPageProps) {
         popIn={props.popIn}
         onExport={exportNow}
       />
+      <RunBar history={history} ticks={ticks.filter(Boolean).length} />
+      {history.viewing && (
+        <PastRun
+          checklist={checklist}
+          run={history.viewing}
+          summary={history.viewingSummary}
+          onBack={() => history.view(null)}
+        />
+      )}
 
       <DescriptionBlock
         text={checklist.description}
@@ -312,7 +331,9 @@ export function ChecklistPage(props: ChecklistPageProps) {
 
       {offer && (
         <div className="vdl-undo-bar" role="status">
-          <span>Deleted {offer.words}.</span>
+          <span>
+            {offer.verb} {offer.words}.
+          </span>
           <button type="button" className="vdl-small-button" onClick={undo}>
             Undo
           </button>

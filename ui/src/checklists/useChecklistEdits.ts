@@ -25,11 +25,17 @@ export interface EditsSource {
   updateChecklist: (checklist: Checklist) => void | Promise<unknown>;
 }
 
-/** The deletion that can be undone: its words ("“Unlock”"), the checklist before it. */
+/**
+ * The change that can be undone: what was done ("Deleted", "Moved"), its words
+ * ("“Unlock”"), the checklist before it, and what it was (`key`: repeated moves of one
+ * row are one offer, whose undo puts the row back where it started).
+ */
 export interface UndoOffer {
+  verb: string;
   words: string;
   before: Checklist;
   n: number;
+  key?: string;
 }
 
 async function confirm(q: Question): Promise<boolean> {
@@ -74,8 +80,16 @@ export function useChecklistEdits(source: { readonly current: EditsSource }) {
     const t = setTimeout(() => setOffer(null), UNDO_MS);
     return () => clearTimeout(t);
   }, [offer]);
-  const offerUndo = (words: string, before: Checklist) =>
-    setOffer((o) => ({ words, before, n: (o?.n ?? 0) + 1 }));
+  const offerUndo = (words: string, before: Checklist, key?: string, verb = 'Deleted') =>
+    setOffer((o) => ({
+      verb,
+      words,
+      before: key !== undefined && o?.key === key ? o.before : before,
+      n: (o?.n ?? 0) + 1,
+      key,
+    }));
+  const offerMoveUndo = (words: string, before: Checklist, key: string) =>
+    offerUndo(words, before, key, 'Moved');
 
   /** Deletes a step (asking first when it holds more than a title); false when it stays. */
   const removeStep = async (stepId: string): Promise<boolean> => {
@@ -103,5 +117,5 @@ export function useChecklistEdits(source: { readonly current: EditsSource }) {
   };
   const dismiss = () => setOffer(null);
 
-  return { edit, current, offer, removeStep, removeSection, undo, dismiss };
+  return { edit, current, offer, offerMoveUndo, removeStep, removeSection, undo, dismiss };
 }
