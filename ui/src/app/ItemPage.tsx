@@ -2,6 +2,7 @@
 import { ChecklistPage } from '../checklists/ChecklistPage';
 import { DocPage } from '../docs/DocPage';
 import { exportItem } from '../exchange/exportItem';
+import { runsHost } from '../host/runs';
 import { AttachZone, showInViewer } from '../files';
 import { useLibrary } from '../library/context';
 import type { LibraryOps } from '../library/ops';
@@ -35,6 +36,15 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
           openViewer={(path, name, viewer) => void showInViewer(path, name, viewer)}
           fileDrag={context.fileDrag}
           AttachZone={AttachZone}
+          runs={
+            context.popIn
+              ? undefined
+              : {
+                  history: () => runsHost.history(project.id, checklist.id),
+                  start: () => ops.startRun(project.id, checklist.id),
+                  remove: (runId) => ops.deleteRun(project.id, runId),
+                }
+          }
         />
       </div>
     );
