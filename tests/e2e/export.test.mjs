@@ -1,6 +1,6 @@
-// "Export HTML" on the checklist page of the real program: the host's save dialog and
-// attachments question (answered from the scripted answers), the file written, and the
-// page opened in Chromium beside the in-app page.
+// "Export HTML" on the checklist page of the real program: the export dialog, the host's
+// save dialog (answered from the scripted answers), the file written, and the page
+// opened in Chromium beside the in-app page.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -34,9 +34,14 @@ after(async () => {
   await app?.stop();
 });
 
-async function exportNow() {
+// Opens the export dialog from the page and presses "Export…" (its switches as given).
+async function exportNow({ attachments = true } = {}) {
   const before = asked().length;
   await page.getByRole('button', { name: 'Export HTML' }).click();
+  const panel = page.getByRole('dialog', { name: 'Export' });
+  const files = panel.getByRole('switch', { name: /^Include \d+ attached file/ });
+  if ((await files.count()) > 0 && (await files.isChecked()) !== attachments) await files.click();
+  await panel.getByRole('button', { name: 'Export…' }).click();
   const notice = page.locator('.vdl-notice', { hasText: 'Exported to' });
   await notice.waitFor({ timeout: 20000 });
   return { notice: await notice.textContent(), questions: asked().slice(before) };
@@ -93,61 +98,54 @@ test('a checklist with an attached file asks about attachments; "Include" embeds
   assert.ok(r.ok, JSON.stringify(r.value));
 
   const out = join(work, 'with-files.html');
-  answer('Include', out);
+  answer(out);
   const { questions } = await exportNow();
-  assert.equal(questions[0].dialog, 'message');
-  assert.equal(questions[0].title, 'Include attachments?');
-  assert.deepEqual(questions[0].buttons, ['Include', 'Skip']);
-  assert.match(
-    questions[0].text,
-    /^This has 1 file attachment totaling 22 B\.\n\nInclude them in the export\?/,
-  );
+  assert.equal(questions[0].dialog, 'save');
   const html = readFileSync(out, 'utf8');
   const b64 = Buffer.from('bring the spare cables').toString('base64');
   assert.ok(html.includes(`;base64,${b64}" download="notes.txt"`), 'the file travels as a download');
 
-  // "Skip" leaves it out.
-  answer('Skip', out);
-  await exportNow();
+  // The switch off leaves it out.
+  answer(out);
+  await exportNow({ attachments: false });
   assert.ok(readFileSync(out, 'utf8').includes('· not included in this export'));
 });
 
-test('a failed write is reported and leaves no file', async () => {
+test('a failed write is reported in the dialog and leaves no file', async () => {
   const out = join(work, 'no-such-folder', 'page.html');
-  answer('Skip', out);
-  const before = asked().length;
+  answer(out);
   await page.getByRole('button', { name: 'Export HTML' }).click();
-  const until = Date.now() + 10000;
-  while (
-    !asked()
-      .slice(before)
-      .some((q) => q.dialog === 'message' && q.kind === 'error')
-  ) {
-    assert.ok(Date.now() < until, 'no error report');
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  const report = asked()
-    .slice(before)
-    .find((q) => q.kind === 'error');
-  assert.equal(report.title, "Couldn't export");
+  const panel = page.getByRole('dialog', { name: 'Export' });
+  await panel.getByRole('button', { name: 'Export…' }).click();
+  await panel.getByRole('alert').filter({ hasText: "Couldn't export: " }).waitFor({ timeout: 10000 });
   assert.equal(existsSync(out), false);
+  await panel.getByRole('button', { name: 'Cancel' }).click();
+  await panel.waitFor({ state: 'detached' });
 });
 
 test('"Export this project…" writes the project page with its sidebar', async () => {
   const out = join(work, 'project.html');
-  // The checklist still holds the attached notes: the question comes first.
-  answer('Skip', out);
+  // The save dialog, then the "Project exported" dialog.
+  answer(out, null);
   const before = asked().length;
   await page.getByTitle('Switch project').click();
   await page
     .getByRole('menu', { name: 'Projects' })
     .getByRole('menuitem', { name: 'Export this project…' })
     .click();
-  await page.getByText(`Exported to ${out}`).waitFor({ timeout: 20000 });
+  const panel = page.getByRole('dialog', { name: 'Export' });
+  await panel.getByRole('radio', { name: /Web page \(\.html\)/ }).check();
+  await panel.getByRole('button', { name: 'Export…' }).click();
+  const until = Date.now() + 20000;
+  while (asked().length < before + 2) {
+    assert.ok(Date.now() < until, 'no "Project exported" dialog');
+    await new Promise((r) => setTimeout(r, 100));
+  }
   const questions = asked().slice(before);
-  assert.equal(questions[0].title, 'Include attachments?');
-  assert.equal(questions[1].title, 'Export project as HTML');
-  assert.equal(questions[1].defaultPath, 'sunday-service.html');
+  assert.equal(questions[0].title, 'Export project as HTML');
+  assert.equal(questions[0].defaultPath, 'sunday-service.html');
+  assert.equal(questions[1].title, 'Project exported');
+  assert.equal(questions[1].text, `Exported to ${out}`);
   const html = readFileSync(out, 'utf8');
   assert.match(html, /<title>Sunday Service<\/title>/);
   assert.match(html, /<span class="nav-progress" data-for="[^"]+">0\/4<\/span>/);
