@@ -56,7 +56,8 @@ int run(std::span<const std::string> args, Io io) {
   json::Value library;
   if (auto file = parsed->value("--library")) {
     try {
-      library = library::normalize_library(json::parse(read_input(*file, io.in, std::size_t{1} << 30))).v;
+      library =
+          library::normalize_library(json::parse(read_input(*file, io.in, std::size_t{1} << 30))).v;
     } catch (const std::exception& e) {
       io.err << "vandrel-cli import-item: " << *file << ": " << e.what() << "\n";
       return kFailed;

@@ -51,10 +51,13 @@ class ImportCommands : public cli_test::FolderTest {
 
 TEST_F(ImportCommands, ImportItemPrintsTheItemOrTheFailureWithItsExitCode) {
   const std::string lib = library();
-  const std::string checklist = file("setup.vdl", R"j({"name": "SETUP (copy 1)", "tasks": [{"title": "a"}]})j");
-  const std::string project = file("event.vdl", R"j({"itemKind": "project", "name": "event", "checklists": []})j");
+  const std::string checklist =
+      file("setup.vdl", R"j({"name": "SETUP (copy 1)", "tasks": [{"title": "a"}]})j");
+  const std::string project =
+      file("event.vdl", R"j({"itemKind": "project", "name": "event", "checklists": []})j");
   const std::string notes = file("notes.md", "# Notes\r\nText\r\n");
-  const std::string page = file("doc.html", R"j(<script id="vdl-data">{"itemKind": "doc", "name": "Page"}</script>)j");
+  const std::string page =
+      file("doc.html", R"j(<script id="vdl-data">{"itemKind": "doc", "name": "Page"}</script>)j");
   struct Case {
     std::string args;
     int status;
@@ -67,7 +70,8 @@ TEST_F(ImportCommands, ImportItemPrintsTheItemOrTheFailureWithItsExitCode) {
       {"--as doc " + page, 0, "Page"},
       {"--as doc " + checklist, 1,
        "That file holds a checklist — import it with the button beside Checklists.\n"},
-      {"--as checklist " + page, 1, "That file holds a doc — import it with the button beside Docs.\n"},
+      {"--as checklist " + page, 1,
+       "That file holds a doc — import it with the button beside Docs.\n"},
       {"--as checklist " + project, 1,
        "That file holds a whole project — import it from the project menu.\n"},
       {"--as checklist " + file("empty.html", "<p>nothing</p>"), 1,
@@ -75,7 +79,8 @@ TEST_F(ImportCommands, ImportItemPrintsTheItemOrTheFailureWithItsExitCode) {
       {"--as checklist " + file("bad.vdl", "{\"name\": \"x\", \"tasks\": }"), 1,
        "JSON error at line 1, column 24 (byte 23): unexpected '}'\n"},
       {"--as checklist " + file("shape.vdl", "{\"title\": \"x\"}"), 1,
-       "That doesn't look like a checklist — it needs a \"name\" and a \"sections\" or \"tasks\" list.\n"},
+       "That doesn't look like a checklist — it needs a \"name\" and a \"sections\" or \"tasks\" "
+       "list.\n"},
       {"--as checklist /dev/zero", 1, "Could not read /dev/zero: it is not a file.\n"},
       {"--as list " + checklist, 2, ""},
       {"--as doc", 2, ""},
@@ -129,7 +134,8 @@ TEST_F(ImportCommands, ReadAnswerTakesAFileOrStandardInput) {
       {"So {\"itemKind\": \"doc\", \"name\": \"B\", \"body\": \"x\"} there", 0, "body"},
       {"", 1, "Nothing pasted yet.\n"},
       {"no json", 1, "Couldn't find any JSON in what you pasted.\n"},
-      {"{\"name\": }", 1, "That isn't valid JSON: JSON error at line 1, column 10 (byte 9): unexpected '}'\n"},
+      {"{\"name\": }", 1,
+       "That isn't valid JSON: JSON error at line 1, column 10 (byte 9): unexpected '}'\n"},
       {"{\"itemKind\": \"doc\"}", 1, "That file doesn't contain a valid doc.\n"},
   };
   for (const Case& c : cases) {
@@ -194,7 +200,8 @@ std::string shape(const Value& v) {
 
 TEST_F(ImportCommands, AnExportedProjectComesBackItemForItemWithConsistentNewIds) {
   if (!has_command("export-project")) GTEST_SKIP() << "export-project is not part of this build";
-  const std::string lib = file("lib.json", R"j({"activeProjectId": "p", "projects": [{"id": "p", "name": "Crew",
+  const std::string lib =
+      file("lib.json", R"j({"activeProjectId": "p", "projects": [{"id": "p", "name": "Crew",
     "checklists": [{"id": "c", "name": "Setup", "description": "See [Wiring](vdl:doc/d)",
       "resources": [], "sections": [{"id": "s", "name": "Before", "collapsed": false,
         "tasks": [{"id": "t", "title": "Plug in", "details": "Order **matters**", "resources": []}]}]}],
@@ -218,7 +225,8 @@ TEST_F(ImportCommands, AnExportedProjectComesBackItemForItemWithConsistentNewIds
 
 TEST_F(ImportCommands, AnExportedPageComesBackAsTheSameItem) {
   if (!has_command("export-page")) GTEST_SKIP();
-  const std::string lib = file("lib.json", R"j({"activeProjectId": "p", "projects": [{"id": "p", "name": "Crew",
+  const std::string lib =
+      file("lib.json", R"j({"activeProjectId": "p", "projects": [{"id": "p", "name": "Crew",
     "checklists": [{"id": "c", "name": "Setup", "description": "Doors at **9**", "resources": [],
       "sections": [{"id": "s", "name": "", "collapsed": false,
         "tasks": [{"id": "t", "title": "Unlock", "details": "Key in the box", "resources": []}]}]}],
@@ -228,11 +236,13 @@ TEST_F(ImportCommands, AnExportedPageComesBackAsTheSameItem) {
     const Result page = run_out("export-page --" + kind + " " + id + " " + lib + " " + data());
     ASSERT_EQ(page.status, 0);
     const std::string html = file(kind + ".html", page.output);
-    const Result back = run_out("import-item --as " + kind + " --data-folder " + data() + " " + html);
+    const Result back =
+        run_out("import-item --as " + kind + " --data-folder " + data() + " " + html);
     ASSERT_EQ(back.status, 0) << kind;
     const Value item = vandrel::json::parse(back.output);
     const Value original = vandrel::json::parse(
-        run_out("normalize " + lib).output)["projects"][0][kind == "checklist" ? "checklists" : "docs"][0];
+        run_out("normalize " + lib)
+            .output)["projects"][0][kind == "checklist" ? "checklists" : "docs"][0];
     EXPECT_EQ(shape(item.without("group")), shape(original)) << kind;
   }
 }
@@ -241,11 +251,13 @@ TEST_F(ImportCommands, ADocExportedToMarkdownComesBackWithItsPictures) {
   if (!has_command("export-markdown")) GTEST_SKIP() << "export-markdown is not part of this build";
   fs::create_directories(dir_ / "data" / "images");
   file("data/images/0011223344556677-stage plan.png", "PNG bytes");
-  const std::string lib = file("lib.json", R"j({"activeProjectId": "p", "projects": [{"id": "p", "name": "Crew",
+  const std::string lib =
+      file("lib.json", R"j({"activeProjectId": "p", "projects": [{"id": "p", "name": "Crew",
     "docs": [{"id": "d", "name": "Setup notes", "body": "Intro\n\n![Stage|300](<images/0011223344556677-stage plan.png>)"}]}]})j");
   const std::string md = (dir_ / "out" / "Setup notes.md").string();
   fs::create_directories(dir_ / "out");
-  const Result exported = run_cli("export-markdown --doc d " + lib + " " + data() + " '" + md + "'");
+  const Result exported =
+      run_cli("export-markdown --doc d " + lib + " " + data() + " '" + md + "'");
   ASSERT_EQ(exported.status, 0) << exported.output;
   fs::remove_all(dir_ / "data" / "images");
   const Result back = run_out("import-item --as doc --data-folder " + data() + " '" + md + "'");

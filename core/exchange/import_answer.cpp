@@ -16,7 +16,8 @@ std::string_view answer_json_text(std::string_view answer) {
     std::size_t start = open + 3;
     if (text.substr(start, 4) == "json") start += 4;
     const std::size_t close = text.find("```", start);
-    if (close != std::string_view::npos) text = library::trim_space(text.substr(start, close - start));
+    if (close != std::string_view::npos)
+      text = library::trim_space(text.substr(start, close - start));
   }
   if (!text.starts_with("{")) {
     const std::size_t first = text.find('{');

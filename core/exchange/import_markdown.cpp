@@ -63,8 +63,8 @@ struct Beside {
 NameAndBody split_name_and_body(std::string_view raw, std::string_view path) {
   std::string text = plain_line_endings(raw);
   std::size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || text[start] == '\t' ||
-                                 text[start] == '\n' || text[start] == '\f'))
+  while (start < text.size() &&
+         (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\f'))
     ++start;
   if (start < text.size() && text[start] == '#') {
     std::size_t p = start + 1;
@@ -130,8 +130,8 @@ Imported read_markdown_file(std::string_view text, std::string_view path,
     }
     const std::uintmax_t size = fs::file_size(real, e);
     if (e) continue;
-    beside.push_back({target, real, name.empty() ? std::string("attachment") : std::string(name),
-                      size});
+    beside.push_back(
+        {target, real, name.empty() ? std::string("attachment") : std::string(name), size});
     bytes += size;
   }
   bytes += embedded_bytes(split.body);
@@ -147,8 +147,8 @@ Imported read_markdown_file(std::string_view text, std::string_view path,
     for (const Beside& b : beside) {
       try {
         const std::string picture = library::read_file(b.file);
-        const fs::path file = library::pictures_folder(options.data_folder) /
-                              library::content_name(picture, b.name);
+        const fs::path file =
+            library::pictures_folder(options.data_folder) / library::content_name(picture, b.name);
         std::error_code e;
         const bool existed = fs::exists(file, e);
         stored[b.target] = library::store_picture(options.data_folder, picture, b.name);

@@ -30,9 +30,8 @@ const GumboNode* find_data_element(const GumboNode* root) {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT &&
         node->type != GUMBO_NODE_TEMPLATE)
       continue;
-    const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT
-                                      ? node->v.document.children
-                                      : node->v.element.children;
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
     if (node->type != GUMBO_NODE_DOCUMENT && has_data_id(node->v.element)) return node;
     // Document order: the first child is visited first.
     for (unsigned i = children.length; i-- > 0;)
@@ -113,8 +112,10 @@ void arena_free(void* user, void* ptr) {
   if (!ptr) return;
   auto* arena = static_cast<Arena*>(user);
   Block* block = static_cast<Block*>(ptr) - 1;
-  if (block->prev) block->prev->next = block->next;
-  else arena->head = block->next;
+  if (block->prev)
+    block->prev->next = block->next;
+  else
+    arena->head = block->next;
   if (block->next) block->next->prev = block->prev;
   arena->live -= block->size;
   std::free(block);

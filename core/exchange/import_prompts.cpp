@@ -5,7 +5,8 @@ namespace vandrel::exchange {
 
 namespace {
 
-constexpr std::string_view kChecklistPrompt = R"PROMPT(You convert existing checklists into the "Vandrel" checklist format. I will give you the contents of a checklist — it may come from a Word document, a PDF, an email, notes, or another checklist app — and you convert it into a single JSON object matching the schema below.
+constexpr std::string_view kChecklistPrompt =
+    R"PROMPT(You convert existing checklists into the "Vandrel" checklist format. I will give you the contents of a checklist — it may come from a Word document, a PDF, an email, notes, or another checklist app — and you convert it into a single JSON object matching the schema below.
 
 ## Output rules
 
@@ -85,7 +86,8 @@ Paste your checklist below this line, then send.
 ------------------------------------------------------------
 )PROMPT";
 
-constexpr std::string_view kDocPrompt = R"PROMPT(You convert reference documents into the "Vandrel" doc format. I will give you the contents of a document — a Word file, a PDF, a printout, or notes — that explains how something works and is not a step-by-step checklist, and you convert it into a single JSON object matching the schema below.
+constexpr std::string_view kDocPrompt =
+    R"PROMPT(You convert reference documents into the "Vandrel" doc format. I will give you the contents of a document — a Word file, a PDF, a printout, or notes — that explains how something works and is not a step-by-step checklist, and you convert it into a single JSON object matching the schema below.
 
 ## Output rules
 

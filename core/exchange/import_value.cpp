@@ -33,8 +33,9 @@ std::string_view imported_kind(const Value& value) {
 
 std::string holds_message(std::string_view kind) {
   std::string_view what = kind == "project" ? "a whole project — import it from the project menu"
-                          : kind == "doc"   ? "a doc — import it with the button beside Docs"
-                                          : "a checklist — import it with the button beside Checklists";
+                          : kind == "doc"
+                              ? "a doc — import it with the button beside Docs"
+                              : "a checklist — import it with the button beside Checklists";
   return "That file holds " + std::string(what) + ".";
 }
 
@@ -232,9 +233,9 @@ class Builder {
  public:
   Builder(Writer& writer) : writer_(writer) {}
 
-  IdMap items;                                     // checklists and docs
-  std::map<std::string, std::string> drawings;     // old drawing id → new
-  std::map<std::string, std::string> pictures;     // data address → stored target
+  IdMap items;                                  // checklists and docs
+  std::map<std::string, std::string> drawings;  // old drawing id → new
+  std::map<std::string, std::string> pictures;  // data address → stored target
 
   // Pictures embedded as data addresses are stored; links follow the id maps.
   Value text(const Value& v) {
@@ -245,23 +246,23 @@ class Builder {
   }
 
   std::string rewrite_links(std::string_view md) const {
-    return library::rewrite_spans(md, [&](const library::LinkSpan& span)
-                                           -> std::optional<std::string> {
-      std::optional<std::string> target;
-      if (!span.picture) {
-        if (auto ref = library::parse_internal_link(span.target)) {
-          auto it = items.find({ref->kind, ref->id});
-          if (it != items.end()) target = library::internal_link_target(ref->kind, it->second);
-        }
-      } else if (auto id = library::drawing_id_of(library::decode_target(span.target))) {
-        auto it = drawings.find(*id);
-        if (it != drawings.end() && it->second != *id) target = "images/" + it->second + ".svg";
-      }
-      if (!target) return std::nullopt;
-      return std::string(md.substr(span.begin, span.target_begin - span.begin)) +
-             library::write_target(*target) +
-             std::string(md.substr(span.target_end, span.end - span.target_end));
-    });
+    return library::rewrite_spans(
+        md, [&](const library::LinkSpan& span) -> std::optional<std::string> {
+          std::optional<std::string> target;
+          if (!span.picture) {
+            if (auto ref = library::parse_internal_link(span.target)) {
+              auto it = items.find({ref->kind, ref->id});
+              if (it != items.end()) target = library::internal_link_target(ref->kind, it->second);
+            }
+          } else if (auto id = library::drawing_id_of(library::decode_target(span.target))) {
+            auto it = drawings.find(*id);
+            if (it != drawings.end() && it->second != *id) target = "images/" + it->second + ".svg";
+          }
+          if (!target) return std::nullopt;
+          return std::string(md.substr(span.begin, span.target_begin - span.begin)) +
+                 library::write_target(*target) +
+                 std::string(md.substr(span.target_end, span.end - span.target_end));
+        });
   }
 
   Value resource(const Value& r) {
@@ -315,10 +316,11 @@ class Builder {
     if (stored.is_array() && !stored.empty()) {
       for (const Value& s : stored.items()) {
         if (!s.is_object()) continue;
-        sections.add(Value::object({{"id", library::new_id()},
-                                    {"name", text_of(s["name"])},
-                                    {"collapsed", s["collapsed"].is_bool() && s["collapsed"].as_bool()},
-                                    {"tasks", steps(s["tasks"])}}));
+        sections.add(
+            Value::object({{"id", library::new_id()},
+                           {"name", text_of(s["name"])},
+                           {"collapsed", s["collapsed"].is_bool() && s["collapsed"].as_bool()},
+                           {"tasks", steps(s["tasks"])}}));
       }
     } else {
       sections.add(Value::object({{"id", library::new_id()},
@@ -374,8 +376,8 @@ class Builder {
       try {
         auto bytes = library::data_url_bytes(url);
         if (!bytes) throw std::runtime_error("the data address is not well formed");
-        std::string target = writer_.picture(
-            *bytes, library::embedded_picture_name(url, alt_of[url], position));
+        std::string target =
+            writer_.picture(*bytes, library::embedded_picture_name(url, alt_of[url], position));
         pictures[url] = target;
         map[url] = std::move(target);
       } catch (const std::exception& e) {
@@ -459,7 +461,8 @@ Value project_of(const Value& project, const std::vector<DrawingFile>& files,
   }
   json::ArrayBuilder checklists, docs, diagrams;
   std::size_t i = 0;
-  for (const Value& c : project["checklists"].items()) checklists.add(b.checklist(c, checklist_ids[i++]));
+  for (const Value& c : project["checklists"].items())
+    checklists.add(b.checklist(c, checklist_ids[i++]));
   i = 0;
   for (const Value& d : project["docs"].items()) docs.add(b.doc(d, doc_ids[i++]));
   for (const Value& d : project["diagrams"].items()) {

@@ -100,21 +100,21 @@ void register_import_service(Host& host) {
           });
 
   // {text} → {kind, token, item}: a pasted AI answer.
-  ops.add(QStringLiteral("imports.answer"), Who::Main,
-          [&host, off, answer](const CallContext&, const QJsonValue& args, Reply reply) {
-            exchange::ImportOptions options;
-            options.data_folder = library::path_from_utf8(host.config().dataDir.toStdString());
-            off->run(
-                [text = args[QLatin1String("text")].toString().toStdString(),
-                 options]() -> Outcome {
-                  try {
-                    return exchange::read_pasted_answer(text, options);
-                  } catch (const std::exception& e) {
-                    return std::unexpected(std::string(e.what()));
-                  }
-                },
-                [reply, answer](Outcome outcome) mutable { answer(reply, std::move(outcome)); });
-          });
+  ops.add(
+      QStringLiteral("imports.answer"), Who::Main,
+      [&host, off, answer](const CallContext&, const QJsonValue& args, Reply reply) {
+        exchange::ImportOptions options;
+        options.data_folder = library::path_from_utf8(host.config().dataDir.toStdString());
+        off->run(
+            [text = args[QLatin1String("text")].toString().toStdString(), options]() -> Outcome {
+              try {
+                return exchange::read_pasted_answer(text, options);
+              } catch (const std::exception& e) {
+                return std::unexpected(std::string(e.what()));
+              }
+            },
+            [reply, answer](Outcome outcome) mutable { answer(reply, std::move(outcome)); });
+      });
 
   // {token}: the item landed; its files stay.
   ops.add(QStringLiteral("imports.keep"), Who::Main,
@@ -140,24 +140,25 @@ void register_import_service(Host& host) {
             const std::string variant = args[QLatin1String("variant")].toString().toStdString();
             const std::string_view text = exchange::conversion_prompt(variant);
             if (text.empty()) return reply.fail(QStringLiteral("There is no prompt of that kind"));
-            reply.ok(QJsonObject{
-                {QStringLiteral("text"), qs(text)},
-                {QStringLiteral("fileName"),
-                 qs(variant == "doc" ? exchange::kDocPromptFile : exchange::kChecklistPromptFile)}});
+            reply.ok(QJsonObject{{QStringLiteral("text"), qs(text)},
+                                 {QStringLiteral("fileName"),
+                                  qs(variant == "doc" ? exchange::kDocPromptFile
+                                                      : exchange::kChecklistPromptFile)}});
           });
 
   // {what: "project"|"checklist"|"doc"|"markdown"} → {title, filter, extensions}.
-  ops.add(QStringLiteral("imports.dialog"), Who::Main,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            const auto d =
-                exchange::import_dialog(args[QLatin1String("what")].toString().toStdString());
-            QJsonArray extensions;
-            for (const QString& e : qs(d.extensions).split(QLatin1Char(' '))) extensions.append(e);
-            reply.ok(QJsonObject{{QStringLiteral("title"), qs(d.title)},
-                                 {QStringLiteral("filter"), qs(d.filter)},
-                                 {QStringLiteral("extensions"), extensions},
-                                 {QStringLiteral("failedTitle"), qs(exchange::kImportFailedTitle)}});
-          });
+  ops.add(
+      QStringLiteral("imports.dialog"), Who::Main,
+      [](const CallContext&, const QJsonValue& args, Reply reply) {
+        const auto d =
+            exchange::import_dialog(args[QLatin1String("what")].toString().toStdString());
+        QJsonArray extensions;
+        for (const QString& e : qs(d.extensions).split(QLatin1Char(' '))) extensions.append(e);
+        reply.ok(QJsonObject{{QStringLiteral("title"), qs(d.title)},
+                             {QStringLiteral("filter"), qs(d.filter)},
+                             {QStringLiteral("extensions"), extensions},
+                             {QStringLiteral("failedTitle"), qs(exchange::kImportFailedTitle)}});
+      });
 }
 
 }  // namespace vandrel::host

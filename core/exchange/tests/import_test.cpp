@@ -176,9 +176,10 @@ TEST_F(ImportTest, NamedSectionsKeepNameAndFoldAndAnEmptySectionListFallsBackToT
   EXPECT_TRUE(named["sections"][0]["collapsed"].as_bool());
   EXPECT_EQ(named["sections"][1]["name"].as_string(), "");
   EXPECT_TRUE(named["sections"][1]["tasks"].empty());
-  const Value empty = read_imported_value(
-                          parse(R"({"name": "N", "sections": [], "tasks": [{"title": "t"}]})"), options())
-                          .item;
+  const Value empty =
+      read_imported_value(parse(R"({"name": "N", "sections": [], "tasks": [{"title": "t"}]})"),
+                          options())
+          .item;
   ASSERT_EQ(empty["sections"].size(), 1u);
   EXPECT_EQ(empty["sections"][0]["tasks"][0]["title"].as_string(), "t");
 }
@@ -218,7 +219,8 @@ TEST_F(ImportTest, EmbeddedPicturesAreStoredOnceAndPointedAt) {
   const Value in = Value::object(
       {{"name", "C"},
        {"description", "![Logo|200](" + png + ") and ![again](" + png + ")"},
-       {"tasks", Value::array({Value::object({{"title", "t"}, {"details", "![x](" + png + ")"}})})}});
+       {"tasks",
+        Value::array({Value::object({{"title", "t"}, {"details", "![x](" + png + ")"}})})}});
   const Imported got = read_imported_value(in, options());
   const std::string description = got.item["description"].as_string();
   EXPECT_EQ(description.find("data:"), std::string::npos) << description;
@@ -299,7 +301,7 @@ TEST_F(ImportTest, ASingleItemKeepsLinksThatPointOutsideIt) {
       "body": "[me](vdl:doc/D) [other](vdl:doc/X) [list](vdl:checklist/D)"})j");
   const Value got = read_imported_value(doc, options()).item;
   EXPECT_EQ(got["body"].as_string(), "[me](vdl:doc/" + got["id"].as_string() +
-                                          ") [other](vdl:doc/X) [list](vdl:checklist/D)");
+                                         ") [other](vdl:doc/X) [list](vdl:checklist/D)");
 }
 
 TEST_F(ImportTest, DrawingScenesWithHostileIdsNeverLandOnOtherFiles) {
@@ -350,10 +352,12 @@ TEST(SplitNameAndBody, HeadingRulesLineEndingsAndByteOrderMark) {
 
 TEST(RelativePicture, SchemesRootsAndDriveLetters) {
   const std::pair<const char*, bool> cases[] = {
-      {"pics/a.png", true},         {"a%20b.png", true},     {"../up.png", true},
-      {"https://x.org/a.png", false}, {"HTTP://x", false},   {"data:image/png;base64,", false},
-      {"/etc/a.png", false},        {"~/a.png", false},      {"C:\\a.png", false},
-      {"c:/a.png", false},          {"my+app.v2:thing", false}, {"", false},
+      {"pics/a.png", true},       {"a%20b.png", true},
+      {"../up.png", true},        {"https://x.org/a.png", false},
+      {"HTTP://x", false},        {"data:image/png;base64,", false},
+      {"/etc/a.png", false},      {"~/a.png", false},
+      {"C:\\a.png", false},       {"c:/a.png", false},
+      {"my+app.v2:thing", false}, {"", false},
   };
   for (const auto& [target, relative] : cases)
     EXPECT_EQ(is_relative_picture(target), relative) << target;
@@ -372,12 +376,15 @@ TEST_F(ImportTest, MarkdownPicturesAreReadFromBesideTheFileOnly) {
   const Imported climbed = import_file(md, "doc", options());
   EXPECT_NE(climbed.item["body"].as_string().find("(../Setup%20notes%20images/stage%20plan.png)"),
             std::string::npos);
-  EXPECT_NE(climbed.item["body"].as_string().find("(https://example.org/a.png)"), std::string::npos);
+  EXPECT_NE(climbed.item["body"].as_string().find("(https://example.org/a.png)"),
+            std::string::npos);
   EXPECT_TRUE(files_under(root_ / "data" / "images").empty());
   ASSERT_EQ(climbed.log.size(), 1u);
-  EXPECT_TRUE(climbed.log[0].starts_with("Could not bring in a picture from the Markdown file: gone.png"));
+  EXPECT_TRUE(
+      climbed.log[0].starts_with("Could not bring in a picture from the Markdown file: gone.png"));
 
-  const fs::path beside = put("notes.md", "# Notes\n![Plan](Setup%20notes%20images/stage%20plan.png)\n");
+  const fs::path beside =
+      put("notes.md", "# Notes\n![Plan](Setup%20notes%20images/stage%20plan.png)\n");
   const Imported got = import_file(beside, "doc", options());
   const std::string body = got.item["body"].as_string();
   // A stored name with a space is written in angle brackets, by the link grammar.
@@ -439,7 +446,8 @@ TEST(ExportedPage, APageMadeToExhaustTheParserIsGivenUpOn) {
   while (soup.size() < 2'000'000) soup += "<p>tag soup</p>";
   std::string deep;
   for (int i = 0; i < 20000; ++i) deep += "<div>";
-  const std::string fine = "<script id=\"vdl-data\">{\"name\": \"" + std::string(500000, 'a') + "\"}</script>";
+  const std::string fine =
+      "<script id=\"vdl-data\">{\"name\": \"" + std::string(500000, 'a') + "\"}</script>";
   struct Case {
     const std::string* html;
     PageLimits limits;
@@ -471,18 +479,21 @@ TEST_F(ImportTest, PastedAnswersFencedInProseOrBare) {
     bool ok;
   };
   const Case cases[] = {
-      {"Here you go:\n```json\n{\"name\": \"Fenced\", \"sections\": []}\n```\nEnjoy {!}", "checklist",
-       true},
-      {"Sure! {\"name\": \"Prose\", \"tasks\": [{\"title\": \"a\", \"done\": true, \"id\": \"x\"}]} Hope "
+      {"Here you go:\n```json\n{\"name\": \"Fenced\", \"sections\": []}\n```\nEnjoy {!}",
+       "checklist", true},
+      {"Sure! {\"name\": \"Prose\", \"tasks\": [{\"title\": \"a\", \"done\": true, \"id\": "
+       "\"x\"}]} Hope "
        "that helps.",
        "checklist", true},
-      {"```\n{\"itemKind\": \"doc\", \"name\": \"Doc\", \"body\": \"![d](REPLACE_WITH_IMAGE_PATH)\"}\n```",
+      {"```\n{\"itemKind\": \"doc\", \"name\": \"Doc\", \"body\": "
+       "\"![d](REPLACE_WITH_IMAGE_PATH)\"}\n```",
        "doc", true},
       {"{\"itemKind\": \"project\", \"name\": \"P\", \"body\": \"b\"}", "doc", true},
       {"   \n\t ", std::string(kNothingPasted), false},
       {"no braces here", std::string(kNoJson), false},
       {"} backwards {", std::string(kNoJson), false},
-      {"{\"name\": \"x\",}", "That isn't valid JSON: JSON error at line 1, column 14 (byte 13)", false},
+      {"{\"name\": \"x\",}", "That isn't valid JSON: JSON error at line 1, column 14 (byte 13)",
+       false},
       {"{\"title\": \"no name\"}", std::string(kNotAChecklist), false},
       {"{\"itemKind\": \"project\", \"checklists\": []}", std::string(kNotAChecklist), false},
       {"{\"itemKind\": \"doc\", \"body\": \"x\"}", std::string(kNotADoc), false},
@@ -526,7 +537,8 @@ TEST_F(ImportTest, HostileFilesAreRefusedWithAReasonAndLeaveNothingBehind) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const std::string big_payload =
       R"({"name": "C", "tasks": [], "resources": [{"label": "a", "kind": "file", "target": "a", "data": "data:x;base64,)" +
-      std::string(4000, 'A') + R"("}, {"label": "b", "kind": "file", "target": "b", "data": "data:x;base64,AAAA"}]})";
+      std::string(4000, 'A') +
+      R"("}, {"label": "b", "kind": "file", "target": "b", "data": "data:x;base64,AAAA"}]})";
   const std::string scripts =
       "<html><head><script>while(true){}</script></head><body onload=\"alert(1)\">" +
       std::string(1000, 'x') + "<script src=\"https://evil.example/x.js\"></script></body></html>";
@@ -540,15 +552,18 @@ TEST_F(ImportTest, HostileFilesAreRefusedWithAReasonAndLeaveNothingBehind) {
       {"deep.vdl", deep, "project", "JSON error"},
       {"deep.html", "<script id=\"vdl-data\">" + deep + "</script>", "checklist", "JSON error"},
       {"scripts.html", scripts, "checklist", std::string(kNoPageData)},
-      {"forged.html", "<script id=\"vdl-data\">{\"name\": [\"not text\"], \"sections\": 1}</script>",
-       "checklist", std::string(kNotAChecklist)},
-      {"forged-doc.html", "<script id=\"vdl-data\">{\"itemKind\": \"doc\", \"name\": {}}</script>", "doc",
-       std::string(kNotADoc)},
-      {"bad.vdl", "{\"name\": \"\xC3\x28\", \"tasks\": []}", "checklist", "That file isn't UTF-8 text"},
+      {"forged.html",
+       "<script id=\"vdl-data\">{\"name\": [\"not text\"], \"sections\": 1}</script>", "checklist",
+       std::string(kNotAChecklist)},
+      {"forged-doc.html", "<script id=\"vdl-data\">{\"itemKind\": \"doc\", \"name\": {}}</script>",
+       "doc", std::string(kNotADoc)},
+      {"bad.vdl", "{\"name\": \"\xC3\x28\", \"tasks\": []}", "checklist",
+       "That file isn't UTF-8 text"},
       {"bad.md", "# Caf\xE9\n", "doc", "That file isn't UTF-8 text"},
       {"cut.vdl", R"({"itemKind": "project", "name": "P", "checklists": [{"name": )", "project",
        "JSON error"},
-      {"cut.html", "<html><script id=\"vdl-data\">{\"name\": \"x\", \"tas", "checklist", "JSON error"},
+      {"cut.html", "<html><script id=\"vdl-data\">{\"name\": \"x\", \"tas", "checklist",
+       "JSON error"},
       {"big.vdl", big_payload, "checklist", "That file carries"},
   };
   ImportOptions small = options();
