@@ -125,7 +125,8 @@ export const defaultSettings: Settings = Object.freeze({
   stepsOpen: false,
   editorSource: false,
   readingWidth: 900,
-  diagramTheme: 'light',
+  // The canvas follows the app's own dark look unless asked otherwise.
+  diagramTheme: 'dark',
   hints: true,
   checkUpdates: true,
 });
@@ -157,7 +158,7 @@ export function readSettings(text: string | null): Settings {
     stepsOpen: flag('stepsOpen'),
     editorSource: flag('editorSource'),
     readingWidth: typeof r.readingWidth === 'number' ? snapReadingWidth(r.readingWidth) : 900,
-    diagramTheme: theme === 'system' || theme === 'light' || theme === 'dark' ? theme : 'light',
+    diagramTheme: theme === 'system' || theme === 'light' || theme === 'dark' ? theme : 'dark',
     hints: flag('hints'),
     checkUpdates: flag('checkUpdates'),
   };
