@@ -168,7 +168,7 @@ export function SettingsPanel({ onClose }: { onClose: () => void }) {
           </Row>
           <Row
             label="Diagram canvas"
-            hint="What a diagram opens on. The editor's Light / Dark button switches for that sitting only; pages show the drawing the same either way."
+            hint="What a diagram opens on. “Light canvas” in the diagram's More menu switches for that sitting only; pages show the drawing the same either way."
           >
             {(
               [
