@@ -107,7 +107,7 @@ test('a drawing made with the pointer saves its scene and both previews, and is 
   await drawShape('r', [380, 200], [600, 340]);
   await writeText([760, 240], 'Stage');
   await waitFor(async () => (await elements()).length === 2, 'the rectangle and the text');
-  await app.screenshot(page, 'diagram-editor-light');
+  await app.screenshot(page, 'diagram-editor');
   await setName('Room layout');
   await page.locator('[data-vdl="diagram-save"]').click();
   await page.locator('.vdl-diagram-notice', { hasText: 'Saved' }).waitFor();
@@ -347,10 +347,11 @@ test('the table menu, and the dark canvas', async () => {
   await page.keyboard.press('Escape');
 
   await page.getByRole('button', { name: 'More', exact: true }).click();
+  // The canvas opens dark, as the app looks; "Light canvas" switches it for this sitting.
   await page.getByText('Light canvas').click();
-  await page.locator('.excalidraw.theme--dark').waitFor();
+  await page.locator('.excalidraw.theme--light').waitFor();
   await page.keyboard.press('Escape');
-  await app.screenshot(page, 'diagram-editor-dark');
+  await app.screenshot(page, 'diagram-editor-light');
   answer('Discard');
   await page.getByRole('button', { name: 'Close' }).click();
   await editor().waitFor({ state: 'detached' });
