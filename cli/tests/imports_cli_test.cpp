@@ -205,12 +205,19 @@ TEST_F(ImportCommands, AnExportedProjectComesBackItemForItemWithConsistentNewIds
     "checklists": [{"id": "c", "name": "Setup", "description": "See [Wiring](vdl:doc/d)",
       "resources": [], "sections": [{"id": "s", "name": "Before", "collapsed": false,
         "tasks": [{"id": "t", "title": "Plug in", "details": "Order **matters**", "resources": []}]}]}],
-    "docs": [{"id": "d", "name": "Wiring", "body": "Back to [Setup](vdl:checklist/c)", "resources": []}],
-    "files": [], "diagrams": []}]})j");
+    "docs": [{"id": "d", "name": "Wiring", "body": "Back to [Setup](vdl:checklist/c)\n\n![Stage](images/diagram-1.svg)", "resources": []}],
+    "files": [], "diagrams": [{"id": "diagram-1", "name": "Stage"}]}]})j");
+  fs::create_directories(dir_ / "data" / "diagrams");
+  fs::create_directories(dir_ / "data" / "images");
+  file("data/diagrams/diagram-1.excalidraw", R"({"type":"excalidraw","elements":[]})");
+  file("data/images/diagram-1.svg", "<svg>light</svg>");
+  file("data/images/diagram-1-dark.svg", "<svg>dark</svg>");
   const Result exported = run_out("export-project --project p " + lib + " " + data());
   ASSERT_EQ(exported.status, 0) << exported.output;
   const std::string vdl = file("crew.vdl", exported.output);
-  const Result imported = run_out("import-item --as project --data-folder " + data() + " " + vdl);
+  // Into another computer's data folder, where the drawing's id is free.
+  const std::string other = (dir_ / "other").string();
+  const Result imported = run_out("import-item --as project --data-folder " + other + " " + vdl);
   ASSERT_EQ(imported.status, 0);
   const Value back = vandrel::json::parse(imported.output);
   const Value before = vandrel::json::parse(exported.output);
@@ -219,7 +226,12 @@ TEST_F(ImportCommands, AnExportedProjectComesBackItemForItemWithConsistentNewIds
   const std::string d = back["docs"][0]["id"].as_string();
   EXPECT_NE(c, "c");
   EXPECT_EQ(back["checklists"][0]["description"].as_string(), "See [Wiring](vdl:doc/" + d + ")");
-  EXPECT_EQ(back["docs"][0]["body"].as_string(), "Back to [Setup](vdl:checklist/" + c + ")");
+  EXPECT_EQ(back["docs"][0]["body"].as_string(),
+            "Back to [Setup](vdl:checklist/" + c + ")\n\n![Stage](images/diagram-1.svg)");
+  EXPECT_EQ(back["diagrams"][0]["id"].as_string(), "diagram-1");
+  EXPECT_EQ(files_under(dir_ / "other"),
+            (std::set<std::string>{"diagrams/diagram-1.excalidraw", "images/diagram-1-dark.svg",
+                                   "images/diagram-1.svg"}));
   EXPECT_EQ(shape(back["checklists"][0]["sections"]), shape(before["checklists"][0]["sections"]));
 }
 

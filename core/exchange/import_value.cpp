@@ -236,6 +236,9 @@ class Builder {
   IdMap items;                                  // checklists and docs
   std::map<std::string, std::string> drawings;  // old drawing id → new
   std::map<std::string, std::string> pictures;  // data address → stored target
+  // A drawing placed on a page travels as its light rendering embedded in the text;
+  // the rendering's bytes find the drawing brought back from the file's scenes.
+  std::map<std::string, std::string> drawing_by_rendering;  // light SVG → drawing id
 
   // Pictures embedded as data addresses are stored; links follow the id maps.
   Value text(const Value& v) {
@@ -376,6 +379,12 @@ class Builder {
       try {
         auto bytes = library::data_url_bytes(url);
         if (!bytes) throw std::runtime_error("the data address is not well formed");
+        if (auto drawing = drawing_by_rendering.find(*bytes);
+            drawing != drawing_by_rendering.end()) {
+          map[url] = pictures[url] = "images/" + drawing->second + ".svg";
+          ++position;
+          continue;
+        }
         std::string target =
             writer_.picture(*bytes, library::embedded_picture_name(url, alt_of[url], position));
         pictures[url] = target;
@@ -455,6 +464,7 @@ Value project_of(const Value& project, const std::vector<DrawingFile>& files,
     try {
       writer.drawing(id, f.scene, f.svg, f.dark);
       b.drawings[f.id] = id;
+      b.drawing_by_rendering.try_emplace(f.svg, id);
     } catch (const std::exception& e) {
       writer.log("Could not restore a drawing: " + f.id + ": " + e.what());
     }

@@ -192,7 +192,12 @@ TEST_F(ImportTest, CarriedFilesAreRestoredUnderNewNamesAndOthersKeepTheirPaths) 
       {"id": "b", "label": "Left out", "kind": "file", "target": "/home/x/big.mov"},
       {"id": "c", "label": "Evil", "kind": "file", "target": "../../../etc/passwd", "data": "data:text/plain;base64,eA=="},
       {"id": "d", "label": "Broken", "kind": "file", "target": "/x/broken.bin", "data": "data:;base64,@@@@"}]})");
-  const Imported got = read_imported_value(in, options());
+  std::pair<std::uint64_t, std::uint64_t> last{0, 0};
+  ImportOptions watched = options();
+  watched.progress = [&](std::uint64_t done, std::uint64_t total) { last = {done, total}; };
+  const Imported got = read_imported_value(in, watched);
+  EXPECT_GT(last.first, 0u) << "progress is heard while files are written";
+  EXPECT_LE(last.first, last.second);
   const Value& r = got.item["resources"];
   const fs::path attachments = root_ / "data" / "attachments";
   const fs::path plan = library::path_from_utf8(r[0]["target"].as_string());
@@ -285,6 +290,18 @@ TEST_F(ImportTest, AProjectComesBackWithNewIdsAndLinksThatFollowThem) {
   EXPECT_EQ(p["groups"]["doc"][0].as_string(), "Reference");
   EXPECT_EQ(slurp(library::path_from_utf8(p["files"][0]["target"].as_string())), "a");
   EXPECT_EQ(got.created.size(), 4u) << "three drawing files and one attachment";
+}
+
+TEST_F(ImportTest, ADrawingPlacedOnAPageAndCarriedAsItsRenderingPointsAtTheDrawingAgain) {
+  // The export copy embeds the light rendering of a placed drawing as a data address.
+  const Value p = parse(R"j({"itemKind": "project", "name": "P", "checklists": [], "diagrams": [],
+    "docs": [{"id": "D", "name": "Stage", "body": "![Stage|400](data:image/svg+xml;base64,PHN2Zz5saWdodDwvc3ZnPg==) ![Other](data:image/svg+xml;base64,PHN2Zy8+)"}],
+    "drawingFiles": [{"id": "diagram-placed", "scene": {"type": "excalidraw"},
+                      "svg": "<svg>light</svg>", "darkSvg": "<svg>dark</svg>"}]})j");
+  const Imported got = read_imported_value(p, options());
+  const std::string body = got.item["docs"][0]["body"].as_string();
+  EXPECT_TRUE(body.starts_with("![Stage|400](images/diagram-placed.svg) ![Other](images/")) << body;
+  EXPECT_EQ(files_under(root_ / "data" / "images").size(), 3u) << "two renderings and one picture";
 }
 
 TEST_F(ImportTest, AProjectFileWithoutScenesStillImportsItsDrawingEntries) {
