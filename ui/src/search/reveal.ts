@@ -24,25 +24,36 @@ function scrollUnderHead(el: HTMLElement) {
   setTimeout(() => el.classList.remove('vdl-revealed'), 1700);
 }
 
-/** Unfolds a step and its section (by the same switches a click uses) and scrolls to it. */
-export function revealStep(row: HTMLElement) {
+/**
+ * One look at a step's row: a folded section is unfolded first (by the switch a click
+ * uses; the page draws it open once the library answers), and only then is the step
+ * unfolded and scrolled to, since a row inside a folded section has no place to scroll
+ * to. True once the row is shown.
+ */
+export function revealStep(row: HTMLElement, unfolding: { asked: boolean }): boolean {
   const section = row.closest<HTMLElement>('[data-vdl="section"]');
   const sectionFold = section?.querySelector<HTMLDetailsElement>(':scope > details[data-vdl="section-fold"]');
-  if (sectionFold && !sectionFold.open) sectionFold.querySelector('summary')?.click();
+  if (sectionFold && !sectionFold.open) {
+    if (!unfolding.asked) sectionFold.querySelector('summary')?.click();
+    unfolding.asked = true;
+    return false;
+  }
   const fold = row.querySelector<HTMLDetailsElement>('details[data-vdl="step-fold"]');
   const arrow = row.querySelector<HTMLElement>('[data-vdl="arrow"]');
   if (fold && !fold.open && arrow) arrow.click();
   scrollUnderHead(row);
+  return true;
 }
 
 /** Looks for the result's place on each frame until it shows, then reveals it. */
 export function revealWhenDrawn(result: SearchResult, doc: Document = document): Promise<boolean> {
   return new Promise((resolve) => {
     let left = tries;
+    const unfolding = { asked: false };
     const look = () => {
       if (result.stepId) {
         const row = findStep(doc, result.stepId);
-        if (row) return resolve((revealStep(row), true));
+        if (row && revealStep(row, unfolding)) return resolve(true);
       } else if (result.kind === 'doc' && result.heading) {
         const h = findHeading(doc, result.heading);
         if (h) return resolve((scrollUnderHead(h), true));
