@@ -41,6 +41,7 @@ export function ItemsMenu(props: {
       onClose={props.onClose}
       anchor={props.anchor}
       label="Link to a checklist or doc"
+      className="vdl-items-menu"
     >
       {props.items.length === 0 ? (
         <div className="vdl-menu-empty">Nothing else to link to</div>
@@ -52,7 +53,8 @@ export function ItemsMenu(props: {
             className="vdl-menu-row"
             onClick={() => props.onChoose(it)}
           >
-            <span className="vdl-menu-tag">{it.kind === 'checklist' ? 'List' : 'Doc'}</span> {it.name}
+            <span className="vdl-menu-tag">{it.kind === 'checklist' ? 'List' : 'Doc'}</span>
+            <span className="vdl-menu-label">{it.name}</span>
           </button>
         ))
       )}
