@@ -1,6 +1,6 @@
 // Imports in the real program: a project file from the project menu, an exported page
 // and a Markdown file from the sections' "⋯" menus (the open dialog answered from the
-// scripted answers), the AI dialog's copy, paste and create, and a refused import that
+// scripted answers), the AI dialog's copy, download, paste and create, and a refused import that
 // shows "Couldn't import that file" and leaves the library and the data folder as
 // they were.
 import assert from 'node:assert/strict';
@@ -198,6 +198,20 @@ test('the AI dialog copies the prompt, keeps a bad answer with its error, and cr
     if (copied !== null)
       assert.match(copied, /^You convert existing checklists into the "Vandrel" checklist format/);
   }
+
+  const saved = join(work, 'prompt.txt');
+  answer(saved);
+  const before = asked().length;
+  await dialog.getByRole('button', { name: 'Download prompt' }).click();
+  await dialog
+    .getByRole('status')
+    .filter({ hasText: `Saved to ${saved}` })
+    .waitFor();
+  const question = asked()[before];
+  assert.equal(question.title, 'Save conversion prompt');
+  assert.equal(question.defaultPath, 'vandrel-checklist-prompt.txt');
+  assert.deepEqual(question.filters, [{ name: 'Text', extensions: ['txt', 'md'] }]);
+  assert.match(readFileSync(saved, 'utf8'), /Paste your checklist below this line, then send\.\n-{60}\n$/);
 
   const field = dialog.getByRole('textbox', { name: "The AI's answer" });
   await field.fill('Sorry, I cannot help with that.');
