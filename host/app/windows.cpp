@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -19,6 +20,7 @@
 
 #include "host/app/host.hpp"
 #include "host/bridge/bridge.hpp"
+#include "host/bridge/operations.hpp"
 #include "host/web/profile.hpp"
 
 namespace vandrel::host {
@@ -26,6 +28,14 @@ namespace vandrel::host {
 QUrl interface_url(const QString& address) {
   QString rel = address.startsWith(QLatin1Char('/')) ? address.mid(1) : address;
   return QUrl(QStringLiteral("app://ui/") + rel);
+}
+
+QString popout_project(const QString& address) {
+  const qsizetype q = address.indexOf(QLatin1Char('?'));
+  if (q < 0) return {};
+  const QUrlQuery query(address.mid(q + 1));
+  if (query.queryItemValue(QStringLiteral("popout")).isEmpty()) return {};
+  return query.queryItemValue(QStringLiteral("project"), QUrl::FullyDecoded);
 }
 
 namespace {
@@ -77,7 +87,9 @@ class FileDropFilter : public QObject {
 
 }  // namespace
 
-AppWindow::AppWindow(Host& host, const WindowSpec& spec) : label_(spec.label) {
+AppWindow::AppWindow(Host& host, const WindowSpec& spec)
+    : label_(spec.label),
+      project_(is_popout_label(spec.label) ? popout_project(spec.address) : QString()) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(spec.title);
   resize(spec.size);

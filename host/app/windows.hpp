@@ -35,6 +35,10 @@ class AppWindow : public QMainWindow {
   ~AppWindow() override;
 
   const QString& label() const { return label_; }
+  // For a pop-out, the project its address names (`index.html?popout=…&project=…&id=…`):
+  // the only project its page may change. Empty for the main window and for a pop-out
+  // whose address names none.
+  const QString& project() const { return project_; }
   Bridge* bridge() const { return bridge_; }
   QWebEngineView* view() const { return view_; }
 
@@ -49,6 +53,7 @@ class AppWindow : public QMainWindow {
 
  private:
   QString label_;
+  QString project_;
   QWebEngineView* view_;
   QWebChannel* channel_;
   Bridge* bridge_;
@@ -84,6 +89,9 @@ class WindowManager : public QObject {
   Host& host_;
   std::map<QString, QPointer<AppWindow>> windows_;
 };
+
+// The project a pop-out's address names, or an empty text.
+QString popout_project(const QString& address);
 
 // The address of the interface's entry document (or another path under it).
 QUrl interface_url(const QString& address);

@@ -33,6 +33,34 @@ QString permission_message(const QString& op, const QString& label) {
       .arg(label, op);
 }
 
+namespace {
+// What a pop-out's page changes; everything else (selecting, renaming items, deleting,
+// projects, folders, restoring) is the main window's.
+constexpr const char* kPopoutLibraryOps[] = {
+    "toggleTasks",          "updateChecklist",  "updateDoc",     "addFiles",
+    "addStoredDiagramFile", "setDiagramListed", "renameDiagram", "touchDiagram",
+};
+}  // namespace
+
+QString popout_library_refusal(const QString& label, const QString& windowProject,
+                               const QJsonValue& operation) {
+  const QString op = operation[QLatin1String("op")].toString();
+  bool listed = false;
+  for (const char* allowed : kPopoutLibraryOps) listed = listed || op == QLatin1String(allowed);
+  if (!listed)
+    return QStringLiteral(
+               "Permission denied: the window \u201C%1\u201D may not change the "
+               "library with \u201C%2\u201D")
+        .arg(label, op);
+  const QJsonValue project = operation[QLatin1String("projectId")];
+  if (windowProject.isEmpty() || !project.isString() || project.toString() != windowProject)
+    return QStringLiteral(
+               "Permission denied: the window \u201C%1\u201D may change only its "
+               "own project")
+        .arg(label);
+  return {};
+}
+
 Reply::Reply(QPointer<Bridge> bridge, int id)
     : state_(std::make_shared<State>(State{bridge, id, bridge ? bridge->generation() : 0})) {}
 
@@ -44,6 +72,8 @@ Bridge* asker(const QPointer<Bridge>& bridge, quint64 generation) {
 }  // namespace
 
 bool Reply::answered() const { return state_->done; }
+
+bool Reply::live() const { return !state_->done && asker(state_->bridge, state_->generation); }
 
 void Reply::ok(const QJsonValue& value) { okJson(json_text(value)); }
 

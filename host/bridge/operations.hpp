@@ -23,6 +23,14 @@ bool may_call(Who who, const QString& label);
 // The permission error every refused call fails with.
 QString permission_message(const QString& op, const QString& label);
 
+// A pop-out's rights on the library: only the changes its page makes (ticks, edits of
+// its checklist or doc, files added to the project, its drawings' names and listing),
+// and only on the project it was opened for. Returns the refusal's message, or an empty
+// text when the operation may go ahead. A pop-out opened for no project may change
+// nothing.
+QString popout_library_refusal(const QString& label, const QString& windowProject,
+                               const QJsonValue& operation);
+
 // Answers one call exactly once; later answers, and answers to a window that is
 // gone, are dropped.
 class Reply {
@@ -32,6 +40,9 @@ class Reply {
   void okJson(const QByteArray& jsonText);  // already-serialised JSON
   void fail(const QString& message, const QString& code = QStringLiteral("failed"));
   bool answered() const;
+  // Whether an answer would still reach the page that asked (not answered yet, and the
+  // window has not loaded another page since).
+  bool live() const;
 
  private:
   struct State {

@@ -41,6 +41,24 @@ json::Value toValue(const QJsonValue& v) { return json::parse(json_text(v).toStd
 
 library::ChangeContext context() { return library::ChangeContext{library::now_text(), {}}; }
 
+// What a pop-out holds: the library with only its project (none once it is gone), and
+// none of the library's own Recently deleted entries.
+json::Value popoutView(const json::Value& library, const std::string& projectId) {
+  std::vector<json::Value> kept;
+  for (const json::Value& p : library["projects"].items())
+    if (p["id"].is_string() && p["id"].as_string() == projectId) kept.push_back(p);
+  return library.with("projects", json::Value::array(std::move(kept)))
+      .with("archive", json::Value::array({}));
+}
+
+const json::Value* projectIn(const json::Value& library, const std::string& projectId) {
+  for (const json::Value& p : library["projects"].items())
+    if (p["id"].is_string() && p["id"].as_string() == projectId) return &p;
+  return nullptr;
+}
+
+const QString kMain = QStringLiteral("main");
+
 }  // namespace
 
 LibraryService::LibraryService(Host& host)
@@ -48,6 +66,8 @@ LibraryService::LibraryService(Host& host)
   clock_.start();
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { act(scheduler_.timer_fired(now())); });
+  connect(&host.windows(), &WindowManager::windowDestroyed, this,
+          [this](const QString& label) { popoutViews_.erase(label); });
   host.quit().onBeforeExit([this] {
     if (loader_.joinable()) loader_.join();
     const bool saved = flush();
@@ -267,6 +287,46 @@ void LibraryService::foldAtQuit() {
     std::fprintf(stderr, "Save failed: %s\n", folded.error().c_str());
 }
 
+json::Value LibraryService::advanceView(const QString& label) {
+  if (label == kMain) return pageView_.advance(*library_);
+  auto it = popoutViews_.find(label);
+  if (it == popoutViews_.end()) return json::Value();
+  json::Value next = popoutView(*library_, it->second.project);
+  json::Value patch = library::make_patch(it->second.held, next);
+  it->second.held = std::move(next);
+  return patch;
+}
+
+void LibraryService::announceChange(const QString& caller, const json::Value& before) {
+  const QByteArray none = QByteArrayLiteral("null");
+  if (caller != kMain && pageView_.is_open())
+    host_.windows().emitTo(kMain, QStringLiteral("library:changed"), none);
+  for (const auto& [label, view] : popoutViews_) {
+    if (label == caller) continue;
+    const json::Value* was = projectIn(before, view.project);
+    const json::Value* now = projectIn(*library_, view.project);
+    if (was && now && was->same(*now)) continue;
+    if (!was && !now) continue;
+    host_.windows().emitTo(label, QStringLiteral("library:changed"), none);
+  }
+}
+
+void LibraryService::answerWithPatch(const QString& label, Reply reply, bool changed,
+                                     std::optional<json::Value> fallback) {
+  const library::Waiter w = wait([this, label, reply, fallback = std::move(fallback)](
+                                     const std::optional<std::string>&) mutable {
+    // A page that has gone (reloaded or closed) is not advanced: it starts over from what
+    // it opens next.
+    if (!reply.live()) return;
+    std::string text = R"({"patch":)";
+    json::write_to(text, fallback ? *fallback : advanceView(label));
+    text += '}';
+    reply.okJson(bytes(text));
+  });
+  // An operation that changed nothing is answered after the ones before it.
+  act(changed ? scheduler_.changed(w) : scheduler_.after_pending(w));
+}
+
 void LibraryService::registerOperations() {
   Operations& ops = host_.operations();
 
@@ -311,30 +371,62 @@ void LibraryService::registerOperations() {
             reply.fail(QStringLiteral("The data folder could not be opened"));
           });
 
-  // One operation message ({op, …}); the answer is the patch from the old library to
-  // the new one, sent once the change is on disk (or its write has failed: the page
-  // shows what memory holds, and the failure is reported on its own).
-  ops.add(QStringLiteral("library.apply"), Who::Main,
-          [this](const CallContext&, const QJsonValue& args, Reply reply) {
+  // One operation message ({op, …}); the answer is the patch from what the page holds to
+  // the new library, sent once the change is on disk (or its write has failed: the page
+  // shows what memory holds, and the failure is reported on its own). A pop-out may send
+  // only the changes its page makes, to its own project.
+  ops.add(QStringLiteral("library.apply"), Who::Both,
+          [this](const CallContext& c, const QJsonValue& args, Reply reply) {
             if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
+            if (c.label != kMain) {
+              if (!popoutViews_.contains(c.label))
+                return reply.fail(QStringLiteral("This window has not opened the library"));
+              const QString refusal =
+                  popout_library_refusal(c.label, c.window ? c.window->project() : QString(), args);
+              if (!refusal.isEmpty()) return reply.fail(refusal, QStringLiteral("permission"));
+              // A project that is gone takes no more changes from its windows.
+              if (!projectIn(*library_, popoutViews_[c.label].project))
+                return reply.fail(QStringLiteral("This item was deleted"));
+            }
             auto next = library::apply_operation(*library_, toValue(args), context());
             if (!next) return reply.fail(QString::fromStdString(next.error()));
             const json::Value before = *library_;
             const bool changed = !next->same(before);
             library_ = std::move(*next);
+            if (changed) announceChange(c.label, before);
             if (changed) Q_EMIT libraryChanged();
-            auto text = std::make_shared<std::string>(R"({"patch":)");
-            // The patch is made against what the page holds; a caller that never opened the
-            // library (scripts) gets it against the whole library.
-            json::write_to(*text, pageView_.is_open() ? pageView_.advance(*library_)
-                                                      : library::make_patch(before, *library_));
-            *text += '}';
-            const library::Waiter w =
-                wait([reply, text](const std::optional<std::string>&) mutable {
-                  reply.okJson(bytes(*text));
-                });
-            // An operation that changed nothing is answered after the ones before it.
-            act(changed ? scheduler_.changed(w) : scheduler_.after_pending(w));
+            // A caller that never opened the library (scripts) gets the patch against the
+            // whole library as it was.
+            std::optional<json::Value> fallback;
+            if (c.label == kMain && !pageView_.is_open())
+              fallback = library::make_patch(before, *library_);
+            answerWithPatch(c.label, reply, changed, std::move(fallback));
+          });
+
+  // A pop-out's page starts over: the library with only its project, inline.
+  ops.add(QStringLiteral("library.openPopout"), Who::Popouts,
+          [this](const CallContext& c, const QJsonValue&, Reply reply) {
+            if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
+            const QString project = c.window ? c.window->project() : QString();
+            if (project.isEmpty())
+              return reply.fail(QStringLiteral("This window was opened for no project"));
+            PopoutView& view = popoutViews_[c.label];
+            view.project = project.toStdString();
+            view.held = popoutView(*library_, view.project);
+            std::string text = R"({"status":"ok","library":)";
+            json::write_to(text, view.held);
+            text += '}';
+            reply.okJson(bytes(text));
+          });
+
+  // After `library:changed`: the patch from what the page holds to the library now, once
+  // the changes before it are on disk.
+  ops.add(QStringLiteral("library.sync"), Who::Both,
+          [this](const CallContext& c, const QJsonValue&, Reply reply) {
+            if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
+            if (c.label == kMain ? !pageView_.is_open() : !popoutViews_.contains(c.label))
+              return reply.fail(QStringLiteral("This window has not opened the library"));
+            answerWithPatch(c.label, reply, false);
           });
 
   ops.add(QStringLiteral("library.saveNow"), Who::Main,

@@ -19,6 +19,15 @@
 // once. Those bytes hold the active project in full and the others as summaries; a
 // project's content reaches the page in the patch of the operation that opens it.
 // (`library.load` still answers with the whole library inline, for scripts and tests.)
+//
+// Pop-out windows are more views onto the same library. Each holds the library with only
+// the project it was opened for (`library.openPopout`), sends the changes its page makes
+// through `library.apply` (the host refuses any other change, and any other project), and
+// is answered with a patch against what it holds. Every change is applied in arrival
+// order, whichever window sent it; each other window whose view it touches hears
+// `library:changed` and fetches its patch with `library.sync`, which is answered once
+// the change is on disk. A patch is made when its answer goes out, against what that page
+// holds, so a page that reloaded meanwhile (its answers are dropped) is never advanced.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -97,8 +106,24 @@ class LibraryService : public QObject {
   std::vector<QString> notices_;
   // A damaged or stale journal the load set aside, until a page has been told.
   std::optional<QString> journalNotice_;
+  // The patch that brings `label`'s page from what it holds to the library now; what it
+  // holds becomes that.
+  json::Value advanceView(const QString& label);
+  // Tells every other window whose view `before` → now touches to fetch its patch.
+  void announceChange(const QString& caller, const json::Value& before);
+  // Answers `reply` with `label`'s patch once the writes before it have ended.
+  void answerWithPatch(const QString& label, Reply reply, bool changed,
+                       std::optional<json::Value> fallback = std::nullopt);
+
   // What the main window's page holds of the library.
   library::PageView pageView_;
+  // What each pop-out's page holds: the library with only its project (or none, once the
+  // project is gone).
+  struct PopoutView {
+    std::string project;
+    json::Value held;
+  };
+  std::map<QString, PopoutView> popoutViews_;
 };
 
 }  // namespace vandrel::host
