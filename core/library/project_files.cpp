@@ -169,9 +169,15 @@ std::vector<FileUse> markdown_file_links(const json::Value& project,
 std::vector<FileUse> project_files(const json::Value& project) {
   std::vector<FileUse> out;
   std::unordered_set<std::string> seen;
+  std::unordered_set<std::string> contents;
+  // A copy of a file already listed (the same content hash under another name, as an
+  // attachment copy of a project file) is the same file to the user: listed once.
   auto add = [&](const json::Value& resource, const std::string& place) {
     const std::string& target = str(resource, "target");
-    if (!seen.insert(target).second) return;
+    const std::string& hash = str(resource, "hash");
+    if (seen.contains(target) || (!hash.empty() && contents.contains(hash))) return;
+    seen.insert(target);
+    if (!hash.empty()) contents.insert(hash);
     out.push_back({resource, place});
   };
   for_each_place(project, [&](const Place& place) {

@@ -56,7 +56,7 @@ std::vector<FileUse> markdown_file_links(const json::Value& project,
                                          const std::function<bool(std::string_view)>& path_test);
 
 // Every file the project uses: attached file resources, then files linked from its
-// texts (local paths only); one per target.
+// texts (local paths only); one per target, and one per non-empty content hash.
 std::vector<FileUse> project_files(const json::Value& project);
 
 struct FileUsage {

@@ -89,6 +89,26 @@ TEST(ProjectScans, ProjectFilesAttachedFirstThenLinkedOncePerTarget) {
   EXPECT_EQ(linked[1].resource["kind"].as_string(), "file");
 }
 
+TEST(ProjectScans, ProjectFilesListACopyOfTheSameContentOnce) {
+  // The Files list's picture and the copy attached to a step share a hash; a file
+  // without a hash is never taken for another.
+  const json::Value project = json::parse(R"json({
+    "files": [{"id": "f1", "kind": "file", "label": "map.png",
+               "target": "/data/attachments/aa-map.png", "hash": "h1"},
+              {"id": "f2", "kind": "file", "label": "a.txt", "target": "/x/a.txt"}],
+    "checklists": [{"id": "c", "name": "Load-in", "resources": [], "sections": [{"id": "s",
+      "tasks": [{"id": "t", "title": "Unload", "resources": [
+        {"id": "r1", "kind": "file", "label": "map.png",
+         "target": "/data/attachments/bb-map.png", "hash": "h1"},
+        {"id": "r2", "kind": "file", "label": "b.txt", "target": "/x/b.txt"}]}]}]}],
+    "docs": []})json");
+  std::vector<std::string> targets;
+  for (const auto& use : project_files(project))
+    targets.push_back(use.resource["target"].as_string());
+  EXPECT_EQ(targets,
+            (std::vector<std::string>{"/data/attachments/aa-map.png", "/x/a.txt", "/x/b.txt"}));
+}
+
 TEST(ProjectScans, LinkLabelFallsBackToLastSegmentThenTarget) {
   const json::Value project = json::parse(R"json({"checklists": [], "docs": [
     {"id": "d", "name": "D", "body": "[](C:\\a\\b.txt) [](/srv/dir/) [](<x y>)"}]})json");
