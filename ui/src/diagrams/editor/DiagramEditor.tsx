@@ -137,6 +137,17 @@ export default function DiagramEditor(props: DiagramEditorProps) {
     latestProps.current.onDirtyChange?.(dirty);
   }, [dirty]);
 
+  // An imported drawing opens scrolled and zoomed to fit its content, wherever its
+  // coordinates put it (never hidden under the toolbar).
+  useEffect(() => {
+    if (!api || !initialScene) return;
+    const frame = window.requestAnimationFrame(() => {
+      const elements = api.getSceneElements();
+      if (elements.length > 0) api.scrollToContent(elements, { fitToContent: true });
+    });
+    return () => window.cancelAnimationFrame(frame);
+  }, [api, initialScene]);
+
   useEffect(() => {
     if (!api) return;
     window.__vdlDiagram = { id, api };

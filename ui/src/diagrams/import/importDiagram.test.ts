@@ -3,6 +3,7 @@ import type { DiagramImport, ElementSkeleton } from '../../host/diagramIo';
 import { bytesToBase64 } from '../../host/fs';
 import { savedToComputerMessage } from './drawioExport';
 import {
+  inDrawingFonts,
   firstPageNotice,
   mermaidFailure,
   sceneFromImport,
@@ -60,6 +61,22 @@ describe('sceneFromImport', () => {
     });
     // The Mermaid converter is heavy: only a Mermaid file loads it.
     expect(mermaid).not.toHaveBeenCalled();
+  });
+
+  it('puts draw.io texts and labels in the drawing fonts, leaving other families alone', () => {
+    expect(
+      inDrawingFonts([
+        { type: 'text', text: 'Gate', fontFamily: 2 },
+        { type: 'rectangle', label: { text: 'Stage', fontFamily: 2 } },
+        { type: 'text', text: 'Code', fontFamily: 3 },
+        { type: 'ellipse' },
+      ]),
+    ).toEqual([
+      { type: 'text', text: 'Gate', fontFamily: 6 },
+      { type: 'rectangle', label: { text: 'Stage', fontFamily: 6 } },
+      { type: 'text', text: 'Code', fontFamily: 3 },
+      { type: 'ellipse' },
+    ]);
   });
 
   it('reads a scene embedded in a picture, without deleted elements', async () => {

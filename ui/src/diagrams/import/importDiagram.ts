@@ -74,6 +74,24 @@ function isLive(element: unknown): boolean {
   return !(element && typeof element === 'object' && (element as { isDeleted?: unknown }).isDeleted === true);
 }
 
+// draw.io's texts are read as the component's "Helvetica" family, which has no font of
+// its own here and falls back to a serif; they take the drawings' sans-serif instead.
+const readAsHelvetica = 2;
+const drawingSans = 6;
+
+/** The descriptions with their texts and labels in the drawing fonts. */
+export function inDrawingFonts<T>(descriptions: readonly T[]): T[] {
+  const fix = (o: unknown): unknown => {
+    if (!o || typeof o !== 'object') return o;
+    const rec = o as Record<string, unknown>;
+    let out = rec;
+    if (rec.fontFamily === readAsHelvetica) out = { ...out, fontFamily: drawingSans };
+    if (rec.label && typeof rec.label === 'object') out = { ...out, label: fix(rec.label) };
+    return out;
+  };
+  return descriptions.map((d) => fix(d) as T);
+}
+
 export interface ImportedScene {
   scene: Scene;
   skippedPages: number;
@@ -87,7 +105,9 @@ export async function sceneFromImport(read: DiagramImport, tools: ImportTools = 
       return { scene: read.scene, skippedPages: 0 };
     case 'drawio': {
       const { convertToExcalidrawElements } = await component();
-      const elements = convertToExcalidrawElements(read.descriptions, { regenerateIds: false });
+      const elements = convertToExcalidrawElements(inDrawingFonts(read.descriptions), {
+        regenerateIds: false,
+      });
       return { scene: sceneOf(elements, '#ffffff', {}), skippedPages: read.skippedPages };
     }
     case 'mermaid': {
