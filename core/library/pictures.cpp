@@ -170,7 +170,8 @@ std::string embedded_picture_name(std::string_view data_url, std::string_view al
 
   // Letters, digits, "_", "-" and spaces survive; anything outside ASCII is kept
   // as a letter unless it is whitespace or punctuation of the general block.
-  const std::string_view text = utf16::trim(parse_alt(alt).text);
+  const Alt parsed = parse_alt(alt);  // the view below points into it
+  const std::string_view text = utf16::trim(parsed.text);
   std::string base;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = utf16::next_code_point(text, pos);
