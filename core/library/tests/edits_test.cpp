@@ -75,6 +75,8 @@ TEST(ApplyOperation, EveryOperationIsReachableByItsName) {
       R"({"op": "updateChecklist", "projectId": "P1", "checklist": {"id": "C2", "name": "T", "description": "", "resources": [], "sections": []}})",
       R"({"op": "updateDoc", "projectId": "P1", "doc": {"id": "D1", "name": "N", "body": "b", "resources": []}})",
       R"({"op": "toggleTasks", "projectId": "P1", "checklistId": "C1", "taskIds": ["S1"], "done": true})",
+      R"({"op": "startRun", "projectId": "P1", "checklistId": "C1"})",
+      R"({"op": "deleteRun", "projectId": "P1", "runId": "R1"})",
       R"({"op": "restore", "entry": {"kind": "doc", "deletedAt": "2025-01-01T00:00:00.000Z", "item": {"id": "D9", "name": "x"}}})",
       R"({"op": "purge", "entry": {"kind": "doc", "deletedAt": "2025-01-01T00:00:00.000Z", "item": {"id": "D9", "name": "x"}}})",
       R"({"op": "setDiagramListed", "projectId": "P1", "id": "diagram-1", "listed": true})",
