@@ -132,7 +132,7 @@ test('a drawing made with the pointer saves its scene and both previews, and is 
   );
   await page.locator('.vdl-item-row', { hasText: 'Room layout' }).waitFor();
   // Clean: closes at once.
-  await page.getByRole('button', { name: 'Close' }).click();
+  await page.getByRole('button', { name: 'Close', exact: true }).click();
   await editor().waitFor({ state: 'detached' });
 });
 
@@ -194,11 +194,11 @@ test('closing with unsaved changes asks, and Discard keeps the saved scene', asy
   await drawShape('o', [700, 420], [820, 500]);
   await waitFor(async () => (await elements()).length === 3, 'the ellipse');
   assert.equal(
-    await page.getByRole('button', { name: 'Close' }).getAttribute('title'),
+    await page.getByRole('button', { name: 'Close', exact: true }).getAttribute('title'),
     'Close (asks about unsaved changes)',
   );
   answer('Discard');
-  await page.getByRole('button', { name: 'Close' }).click();
+  await page.getByRole('button', { name: 'Close', exact: true }).click();
   await editor().waitFor({ state: 'detached' });
   const asked = dialogLog().at(-1);
   assert.equal(asked.title, 'Save before closing?');
@@ -231,7 +231,7 @@ test('a second drawing under a taken name asks for another one', async () => {
   assert.ok(existsSync(sceneFile(id)));
   const names = activeProject(await library()).diagrams.map((d) => d.name);
   assert.deepEqual(names, ['Hall layout', 'Car park route']);
-  await page.getByRole('button', { name: 'Close' }).click();
+  await page.getByRole('button', { name: 'Close', exact: true }).click();
   await editor().waitFor({ state: 'detached' });
 });
 
@@ -348,12 +348,13 @@ test('the table menu, and the dark canvas', async () => {
 
   await page.getByRole('button', { name: 'More', exact: true }).click();
   // The canvas opens dark, as the app looks; "Light canvas" switches it for this sitting.
+  await page.locator('.excalidraw.theme--dark').waitFor();
   await page.getByText('Light canvas').click();
-  await page.locator('.excalidraw.theme--light').waitFor();
+  await page.locator('.excalidraw:not(.theme--dark)').waitFor();
   await page.keyboard.press('Escape');
   await app.screenshot(page, 'diagram-editor-light');
   answer('Discard');
-  await page.getByRole('button', { name: 'Close' }).click();
+  await page.getByRole('button', { name: 'Close', exact: true }).click();
   await editor().waitFor({ state: 'detached' });
 });
 
@@ -370,7 +371,7 @@ test('a broken scene file opens empty and is left untouched', async () => {
   await page.locator('.vdl-item-row', { hasText: 'Broken' }).getByTitle('Open the drawing').click();
   await waitForCanvas();
   assert.deepEqual(await elements(), []);
-  await page.getByRole('button', { name: 'Close' }).click();
+  await page.getByRole('button', { name: 'Close', exact: true }).click();
   await editor().waitFor({ state: 'detached' });
   assert.deepEqual(readFileSync(sceneFile(id)), broken);
 });
