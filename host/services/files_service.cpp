@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QUuid>
 #include <chrono>
+#include <map>
 #include <memory>
 
 #include "core/files/pdf_wrap.hpp"
@@ -24,6 +25,7 @@
 #include "host/app/host.hpp"
 #include "host/services/args.hpp"
 #include "host/services/atomic_write.hpp"
+#include "host/services/library_service.hpp"
 #include "host/services/off_thread.hpp"
 #include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
@@ -67,6 +69,63 @@ void run_off_thread(OffThread* off, Reply reply, std::function<Outcome()> work) 
         }
       });
 }
+
+QByteArray project_files_json(const json::Value& project) {
+  std::vector<json::Value> rows;
+  for (const auto& use : library::project_files(project))
+    rows.push_back(json::Value::object({{"resource", use.resource}, {"where", use.place}}));
+  return bytes(json::write(json::Value::array(std::move(rows))));
+}
+
+// The last project-files answer for each project, with the parts of the project it was
+// read from. A tick or a rename changes other parts and finds the answer as it was.
+class ProjectFilesCache {
+ public:
+  QByteArray answer(const json::Value& project) {
+    const std::string id(project["id"].as_string());
+    Entry& e = entries_[id];
+    const Parts now = parts(project);
+    if (!e.parts || !same(*e.parts, now)) {
+      e.json = project_files_json(project);
+      e.parts = now;
+    }
+    return e.json;
+  }
+
+ private:
+  // What the scan reads: the Files list, each checklist's name, description, resources
+  // and sections, and each doc's name and text. Kept as values, compared by identity.
+  using Parts = std::vector<json::Value>;
+  static Parts parts(const json::Value& project) {
+    Parts out{project["files"]};
+    for (const json::Value& c : project["checklists"].items()) {
+      out.push_back(c["name"]);
+      out.push_back(c["description"]);
+      out.push_back(c["resources"]);
+      for (const json::Value& s : c["sections"].items()) {
+        out.push_back(s["name"]);
+        for (const json::Value& t : s["tasks"].items()) {
+          out.push_back(t["title"]);
+          out.push_back(t["details"]);
+          out.push_back(t["resources"]);
+        }
+      }
+    }
+    out.push_back(project["docs"]);
+    return out;
+  }
+  static bool same(const Parts& a, const Parts& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!a[i].same(b[i])) return false;
+    return true;
+  }
+  struct Entry {
+    std::optional<Parts> parts;
+    QByteArray json;
+  };
+  std::map<std::string, Entry> entries_;
+};
 
 using Progress = std::function<void(const QString& path, std::uint64_t done, std::uint64_t total)>;
 
@@ -320,14 +379,26 @@ void register_files_service(Host& host) {
 
   // Every file the project uses, each with its place ("where"), for the Files section
   // and the file picker; and where one file is attached and linked, for removing it.
+  // The page names the project by its id and the list comes from the library the host
+  // holds, so a change elsewhere in a large project never crosses the bridge; the last
+  // answer is kept and answered again while the project's resources and texts are the
+  // very same values. (A `project` value is still taken, for scripts.)
+  auto files_cache = std::make_shared<ProjectFilesCache>();
   ops.add(
       QStringLiteral("files.projectFiles"), Who::Both,
-      [](const CallContext&, const QJsonValue& args, Reply reply) {
-        const json::Value project = engine_value(args[QLatin1String("project")]);
-        std::vector<json::Value> rows;
-        for (const auto& use : library::project_files(project))
-          rows.push_back(json::Value::object({{"resource", use.resource}, {"where", use.place}}));
-        reply.okJson(bytes(json::write(json::Value::array(std::move(rows)))));
+      [&host, files_cache](const CallContext&, const QJsonValue& args, Reply reply) {
+        if (!args[QLatin1String("projectId")].isString()) {
+          const json::Value project = engine_value(args[QLatin1String("project")]);
+          return reply.okJson(project_files_json(project));
+        }
+        const std::string id = args[QLatin1String("projectId")].toString().toStdString();
+        auto* service = host.findChild<LibraryService*>();
+        if (!service || !service->library()) return reply.fail(QStringLiteral("The library is not loaded"));
+        for (const json::Value& p : (*service->library())["projects"].items()) {
+          if (p["id"].is_string() && p["id"].as_string() == id)
+            return reply.okJson(files_cache->answer(p));
+        }
+        reply.fail(QStringLiteral("There is no project with that id"));
       });
   ops.add(QStringLiteral("files.fileUsage"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {

@@ -1,17 +1,34 @@
 // Click on a step's box to the tick drawn, in the real program: the operation goes to
 // the host, which answers once the change is on disk, and the page draws the answer.
-// The reference in the same run is a bare round trip over the bridge ("app.info").
+// The same 20-step checklist is ticked in the sample library and in a large one (its
+// active project a hundred checklists), each from a fresh data folder, in interleaved
+// pairs; the ratio large/sample is the figure. A bare round trip over the bridge
+// ("app.info") in each run is printed for reference.
 //
-//   VANDREL_BIN=build/bin/vandrel node tests/bench/tick-latency.mjs [clicks]
+//   VANDREL_BIN=build/bin/vandrel node tests/bench/tick-latency.mjs [clicks=40] [pairs=5]
+import { rmSync } from 'node:fs';
+import { dirname } from 'node:path';
 import { startApp } from '../e2e/harness.mjs';
+import { freshHome, largeStore, spread, writeStore } from './large-store.mjs';
 
-const CLICKS = Number(process.argv[2] ?? 60);
+const CLICKS = Number(process.argv[2] ?? 40);
+const PAIRS = Number(process.argv[3] ?? 5);
 const STEPS = 20;
 
-const app = await startApp();
-try {
-  const page = await app.page('main');
-  await page.locator('.vdl-sidebar').waitFor();
+async function tickRun(storeFile) {
+  const dataHome = freshHome(storeFile);
+  const app = await startApp({ dataHome });
+  try {
+    return await ticksIn(app);
+  } finally {
+    await app.stop();
+    rmSync(dataHome, { recursive: true, force: true });
+  }
+}
+
+async function ticksIn(app) {
+  const page = await app.page('main', 120000);
+  await page.locator('.vdl-sidebar').waitFor({ timeout: 120000 });
   await page.setViewportSize?.({ width: 1100, height: 820 }).catch(() => {});
   await page.evaluate(async (n) => {
     const ops = window.__vdlMain.ops;
@@ -70,7 +87,8 @@ try {
     await boxes.nth(i % STEPS).click();
     await page.waitForFunction((n) => window.__lat.length >= n, i + 1);
   }
-  const ticks = await page.evaluate(() => window.__lat);
+  // The first few clicks warm the page up; they are not counted.
+  const ticks = (await page.evaluate(() => window.__lat)).slice(5);
 
   const trips = await page.evaluate(async (n) => {
     const b = await window.__vandrel.bridge;
@@ -92,19 +110,26 @@ try {
     return out;
   }, CLICKS);
 
-  const stats = (xs) => {
-    const s = [...xs].sort((a, b) => a - b);
-    return {
-      median: s[Math.floor(s.length / 2)],
-      p95: s[Math.min(s.length - 1, Math.floor(0.95 * s.length))],
-    };
-  };
-  const t = stats(ticks);
-  const r = stats(trips);
+  return { tick: spread(ticks).median, trip: spread(trips).median };
+}
+
+const storeFile = writeStore(largeStore());
+try {
+  const ratios = [];
+  for (let pair = 0; pair < PAIRS; pair++) {
+    const sample = await tickRun(null);
+    const large = await tickRun(storeFile);
+    ratios.push(large.tick / sample.tick);
+    console.log(
+      `pair ${pair + 1}: sample ${sample.tick.toFixed(1)} ms, 10,000 checklists ${large.tick.toFixed(1)} ms ` +
+        `(bridge round trip ${sample.trip.toFixed(2)} / ${large.trip.toFixed(2)} ms)`,
+    );
+  }
+  const r = spread(ratios);
   console.log(
-    `click to tick drawn: median ${t.median.toFixed(1)} ms, p95 ${t.p95.toFixed(1)} ms (${ticks.length} clicks)`,
+    `click to tick drawn, 10,000 checklists / sample: median ${r.median.toFixed(2)}x ` +
+      `(${r.low.toFixed(2)}-${r.high.toFixed(2)}, ${PAIRS} pairs of ${CLICKS - 5} clicks)`,
   );
-  console.log(`bridge round trip (reference): median ${r.median.toFixed(2)} ms, p95 ${r.p95.toFixed(2)} ms`);
 } finally {
-  await app.stop();
+  rmSync(dirname(storeFile), { recursive: true, force: true });
 }

@@ -34,23 +34,38 @@ export function openFile(file: { target: string; label: string }) {
   ).catch(log('Failed to open file'));
 }
 
-/** The project's files with their places, read again whenever the project changes. */
+/**
+ * The project's files with their places. The host reads them from the library it holds,
+ * so only the project's id crosses; they are asked for again only when a part that can
+ * hold a file (the Files list, the checklists, the docs) is a new value, not on a rename,
+ * and an unchanged answer keeps the list that is shown.
+ */
 export function useProjectFiles(project: Project | undefined): ProjectFile[] {
   const [files, setFiles] = useState<ProjectFile[]>([]);
+  const shown = useRef('');
+  const id = project?.id;
+  const { files: own, checklists, docs } = project ?? {};
   useEffect(() => {
     let live = true;
-    if (!project) {
+    if (!id) {
+      shown.current = '';
       setFiles([]);
       return;
     }
     fileRules
-      .projectFiles(project)
-      .then((list) => live && setFiles(list))
+      .projectFiles(id)
+      .then((list) => {
+        if (!live) return;
+        const text = JSON.stringify(list);
+        if (text === shown.current) return;
+        shown.current = text;
+        setFiles(list);
+      })
       .catch(log('Could not list the project files'));
     return () => {
       live = false;
     };
-  }, [project]);
+  }, [id, own, checklists, docs]);
   return files;
 }
 

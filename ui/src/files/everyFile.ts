@@ -43,7 +43,7 @@ export async function everyFile(
   project: Project,
   states: Readonly<Record<string, FolderState>>,
 ): Promise<ListedFile[]> {
-  const own: ProjectFile[] = await fileRules.projectFiles(project);
+  const own: ProjectFile[] = await fileRules.projectFiles(project.id);
   const seen = new Set(own.map((f) => f.resource.target));
   return [...own, ...folderFiles(linkedFoldersOf(project), states, seen)];
 }

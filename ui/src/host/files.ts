@@ -54,8 +54,8 @@ export interface ProjectFile {
 }
 
 export const fileRules = {
-  /** Every file the project uses, one per target, with its place. */
-  projectFiles: (project: unknown) => host.call<ProjectFile[]>('files.projectFiles', { project }),
+  /** Every file the project uses, one per target, with its place, from the library the host holds. */
+  projectFiles: (projectId: string) => host.call<ProjectFile[]>('files.projectFiles', { projectId }),
   /** Where a file is attached (resources) and linked (texts). */
   fileUsage: (project: unknown, target: string) =>
     host.call<{ attached: string[]; linked: string[] }>('files.fileUsage', { project, target }),

@@ -1,0 +1,77 @@
+// A large library's store for the benchmarks: projects × checklists × steps of plain
+// words (100 × 100 × 20 is a library of 10,000 checklists), written into a fresh data
+// folder per run so no run sees a store the program has rewritten. Made in a few
+// seconds from a fixed seed, so every run measures the same library.
+import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const words = 'check the sound board and cables before doors open set chairs coffee urns lights stage'.split(
+  ' ',
+);
+const pad = (s) => `${s}-`.padEnd(36, '0');
+
+/** The store's JSON text. */
+export function largeStore({ projects = 100, checklists = 100, steps = 20 } = {}) {
+  let seed = 42;
+  const pick = (n) =>
+    Array.from({ length: n }, () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return words[seed % words.length];
+    }).join(' ');
+  const store = { meta: { projectIds: [], archived: [], activeProjectId: pad('p0'), active: null } };
+  for (let p = 0; p < projects; p++) {
+    const id = pad(`p${p}`);
+    store.meta.projectIds.push(id);
+    const lists = [];
+    for (let c = 0; c < checklists; c++) {
+      const tasks = [];
+      for (let s = 0; s < steps; s++)
+        tasks.push({ id: pad(`s${p}-${c}-${s}`), title: pick(6), details: pick(28), resources: [] });
+      lists.push({
+        id: pad(`c${p}-${c}`),
+        name: pick(3),
+        description: pick(12),
+        resources: [],
+        sections: [{ id: pad(`x${p}-${c}`), name: 'Section', collapsed: false, tasks }],
+      });
+    }
+    store[`project:${id}`] = {
+      project: {
+        id,
+        name: `Project ${p}`,
+        checklists: lists,
+        docs: [],
+        files: [],
+        diagrams: [],
+        runs: [],
+        archive: [],
+      },
+      updatedAt: '2026-12-01T10:00:00.000Z',
+    };
+  }
+  return JSON.stringify(store);
+}
+
+/** Writes a store's text to a file, for copying into data folders. */
+export function writeStore(text) {
+  const dir = mkdtempSync(join(tmpdir(), 'vandrel-bench-store-'));
+  const file = join(dir, 'vandrel.json');
+  writeFileSync(file, text);
+  return file;
+}
+
+/** A fresh data folder holding a copy of the store file (or none: the sample library). */
+export function freshHome(storeFile) {
+  const home = mkdtempSync(join(tmpdir(), 'vandrel-bench-home-'));
+  const dir = join(home, 'com.quillfen.vandrel');
+  mkdirSync(dir, { recursive: true });
+  if (storeFile) copyFileSync(storeFile, join(dir, 'vandrel.json'));
+  return home;
+}
+
+/** Median and spread (lowest–highest) of a list of numbers. */
+export function spread(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  return { median: s[Math.floor(s.length / 2)], low: s[0], high: s[s.length - 1] };
+}
