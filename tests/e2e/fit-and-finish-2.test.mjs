@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startApp } from './harness.mjs';
+import { png } from './png.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'vandrel-fit2-'));
 const dialogScript = join(scratch, 'answers');
@@ -38,7 +39,15 @@ const project = {
           id: 's1',
           name: 'Morning',
           collapsed: false,
-          tasks: steps.map((title, i) => ({ id: `t${i + 1}`, title, details: '', resources: [] })),
+          tasks: [
+            ...steps.map((title, i) => ({ id: `t${i + 1}`, title, details: '', resources: [] })),
+            {
+              id: 't9',
+              title: 'Gazebo',
+              details: 'Put it where the plan shows:\n![plan](images/gazebo.png)',
+              resources: [],
+            },
+          ],
         },
       ],
     },
@@ -67,6 +76,8 @@ before(async () => {
       'project:p1': { project },
     }),
   );
+  mkdirSync(join(dataDir, 'images'), { recursive: true });
+  writeFileSync(join(dataDir, 'images', 'gazebo.png'), png(160, 90));
   app = await startApp({ dataHome, env: { VANDREL_DIALOG_SCRIPT: dialogScript } });
   page = await app.page('main');
   await page.setViewportSize?.({ width: 1280, height: 820 }).catch(() => {});
@@ -349,4 +360,26 @@ test('"+ Link" puts the focus in the new row, and a new checklist opens with its
     async () => (await project1()).checklists.some((c) => c.name === 'Bake sale'),
     'the new name stored',
   );
+});
+
+test('a picture after a line of text sits below it, as on the exported page', async () => {
+  await page.evaluate(() => window.__vdlMain.navigate({ kind: 'checklist', id: 'c1' }));
+  const row = stepRow('Gazebo');
+  await row.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+  const toggle = page.getByRole('button', { name: 'Show details' });
+  if (await toggle.count()) await toggle.click();
+  const picture = row.locator('.prose-picture').first();
+  await picture.waitFor();
+  // The words' own line box, not their paragraph's (which holds the picture too).
+  const [lineBottom, pictureTop] = await picture.evaluate((pic) => {
+    const text = [...pic.closest('p').childNodes].find((n) => n.nodeType === 3 && n.textContent.trim());
+    const range = document.createRange();
+    range.selectNodeContents(text);
+    return [range.getBoundingClientRect().bottom, pic.getBoundingClientRect().top];
+  });
+  assert.ok(
+    pictureTop >= lineBottom - 1,
+    `the picture (top ${pictureTop}) is below the line (bottom ${lineBottom})`,
+  );
+  await shot('picture-below-text');
 });
