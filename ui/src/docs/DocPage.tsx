@@ -92,48 +92,81 @@ export function DocPage(props: DocPageProps) {
   // The folds already given their remembered state: a slice drawn later leaves them be.
   const settled = useRef(new WeakSet<HTMLDetailsElement>());
   const listing = useRef<number | null>(null);
-  // After each render of the body: close the remembered folds among those new, and list
-  // the headings (at most every 100 ms while slices arrive).
-  const afterRender = useCallback(() => {
-    const root = body.current;
-    if (!root) return;
-    const fresh = folds().filter((d) => !settled.current.has(d));
-    // Until the body has been drawn there are no folds, and nothing to remember yet.
-    if (fresh.length > 0) {
-      const memory = new Set(loadFolds(localStorage, latest.current.doc.id));
-      applying.current = true;
-      for (const d of fresh) {
-        settled.current.add(d);
-        if (memory.has(foldHeading(d))) d.open = false;
+  const toggled = useRef<number | null>(null);
+  // After each render of the body: close the remembered folds among those new (found in
+  // what was added, so that each slice costs its own size), and list the headings: at
+  // once when the body is whole, else at most once a second while slices arrive.
+  const afterRender = useCallback(
+    (added?: Node[]) => {
+      const root = body.current;
+      if (!root) return;
+      const whole = complete();
+      let fresh: HTMLDetailsElement[];
+      if (added) {
+        fresh = [];
+        for (const n of added) {
+          if (!(n instanceof Element)) continue;
+          if (n.matches('details[data-fold]')) fresh.push(n as HTMLDetailsElement);
+          fresh.push(...Array.from(n.querySelectorAll<HTMLDetailsElement>('details[data-fold]')));
+        }
+        fresh = fresh.filter((d) => !settled.current.has(d));
+      } else fresh = folds().filter((d) => !settled.current.has(d));
+      // Until the body has been drawn there are no folds, and nothing to remember yet.
+      if (fresh.length > 0) {
+        const memory = new Set(loadFolds(localStorage, latest.current.doc.id));
+        applying.current = true;
+        for (const d of fresh) {
+          settled.current.add(d);
+          if (memory.has(foldHeading(d))) d.open = false;
+        }
+        // "toggle" events of these changes arrive later; they must not rewrite the memory.
+        setTimeout(() => {
+          applying.current = false;
+          if (whole) remember();
+        }, 0);
       }
-      // "toggle" events of these changes arrive later; they must not rewrite the memory.
-      setTimeout(() => {
-        applying.current = false;
-        remember();
-      }, 0);
-    }
-    const list = () => {
-      listing.current = null;
-      const headings = Array.from(
-        body.current?.querySelectorAll<HTMLElement>('h1[id],h2[id],h3[id],h4[id],h5[id],h6[id]') ?? [],
-      ).map((h) => ({ id: h.id, level: Number(h.tagName.slice(1)), text: h.textContent ?? '' }));
-      const next = contentsEntries(headings);
-      setEntries((old) => (sameEntries(old, next) ? old : next));
-    };
-    if (complete()) {
-      if (listing.current !== null) window.clearTimeout(listing.current);
-      list();
-    } else if (listing.current === null) listing.current = window.setTimeout(list, 100);
-  }, [remember]);
+      // The last slice may bring no new fold; the memory and the switch follow once whole.
+      if (whole && !fresh.length && added) remember();
+      const list = () => {
+        listing.current = null;
+        const headings = Array.from(
+          body.current?.querySelectorAll<HTMLElement>('h1[id],h2[id],h3[id],h4[id],h5[id],h6[id]') ?? [],
+        ).map((h) => ({ id: h.id, level: Number(h.tagName.slice(1)), text: h.textContent ?? '' }));
+        const next = contentsEntries(headings);
+        setEntries((old) => (sameEntries(old, next) ? old : next));
+      };
+      if (whole) {
+        if (listing.current !== null) window.clearTimeout(listing.current);
+        list();
+      } else if (listing.current === null) listing.current = window.setTimeout(list, 1000);
+    },
+    [remember],
+  );
 
   useEffect(() => {
     const root = body.current;
     if (editing || !root) return;
     afterRender();
-    const observer = new MutationObserver(() => afterRender());
-    observer.observe(root, { childList: true, subtree: true });
+    const observer = new MutationObserver((records) => {
+      const added: Node[] = [];
+      for (const r of records) added.push(...Array.from(r.addedNodes));
+      afterRender(added);
+    });
+    // The pending mark going away is when a long body has become whole.
+    observer.observe(root, {
+      childList: true,
+      subtree: true,
+      attributes: true,
+      attributeFilter: ['data-pending'],
+    });
     const onToggle = (e: Event) => {
-      if ((e.target as HTMLElement).matches?.('details[data-fold]')) remember();
+      // Fold all toggles every section, each with its own event: they are gathered
+      // into one look at the folds rather than one per section.
+      if (!(e.target as HTMLElement).matches?.('details[data-fold]') || toggled.current !== null) return;
+      toggled.current = window.setTimeout(() => {
+        toggled.current = null;
+        remember();
+      }, 30);
     };
     root.addEventListener('toggle', onToggle, true);
     return () => {
@@ -141,6 +174,8 @@ export function DocPage(props: DocPageProps) {
       root.removeEventListener('toggle', onToggle, true);
       if (listing.current !== null) window.clearTimeout(listing.current);
       listing.current = null;
+      if (toggled.current !== null) window.clearTimeout(toggled.current);
+      toggled.current = null;
     };
   }, [editing, doc.id, afterRender, remember]);
 

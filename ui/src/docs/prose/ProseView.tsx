@@ -84,7 +84,8 @@ export function ProseView(props: ProseViewProps) {
   );
   const [latest, setLatest] = useState<{ key: string; tree: MarkdownNode[] } | null>(null);
   const [failed, setFailed] = useState(false);
-  const known = renderQueue.peek(request);
+  // The key of a long text is costly to make: asked once per request, not per render.
+  const known = useMemo(() => renderQueue.peek(request), [request, latest]);
   // Until the new tree arrives the previous one stays: no flash of empty content.
   const tree = known ?? latest?.tree ?? null;
   const view = useRef<HTMLDivElement>(null);
@@ -221,9 +222,10 @@ export function ProseView(props: ProseViewProps) {
     count: 1,
   });
   const count = drawn.tree === tree ? drawn.count : 1;
-  const pending = progressive && count < ranges.length;
+  // Pending from the request until the last slice is drawn.
+  const pending = progressive && (tree ? count < ranges.length : !failed);
   useEffect(() => {
-    if (!pending) return;
+    if (!pending || !tree) return;
     const t = window.setTimeout(() => setDrawn({ tree, count: count + 1 }), 0);
     return () => window.clearTimeout(t);
   }, [pending, tree, count]);

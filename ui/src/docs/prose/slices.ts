@@ -7,7 +7,7 @@
 import type { MarkdownNode } from '../../host/markdown';
 
 /** About this much weight is drawn in one step. */
-export const sliceBudget = 3000;
+export const sliceBudget = 8000;
 
 /** A node's weight: one per element, one per 64 characters of text, with its children's. */
 export function weight(node: MarkdownNode): number {
