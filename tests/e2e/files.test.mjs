@@ -178,7 +178,7 @@ test('a 200-page PDF opens from the Files section and draws only pages near the 
   const first = page.locator('canvas[aria-label="Page 1"][data-drawn="true"]');
   await first.waitFor({ timeout: 15000 });
   const firstMs = Date.now() - started;
-  assert.equal(await page.locator('canvas.vdl-pdf-page').count(), 200);
+  assert.equal(await page.locator('.vdl-pdf-sheet').count(), 200);
   const drawn = await page.locator('canvas.vdl-pdf-page[data-drawn="true"]').count();
   assert.ok(drawn >= 1 && drawn <= 6, `${drawn} pages drawn at the top`);
   await app.screenshot(page, 'files-pdf');
@@ -187,7 +187,7 @@ test('a 200-page PDF opens from the Files section and draws only pages near the 
   await page.locator('.vdl-pdf-area').evaluate((a) => (a.scrollTop = a.scrollHeight / 2));
   await page.locator('canvas[aria-label="Page 100"][data-drawn="true"]').waitFor({ timeout: 10000 });
   await waitFor(
-    async () => (await page.locator('canvas[aria-label="Page 1"]').getAttribute('data-drawn')) === null,
+    async () => (await page.locator('canvas[aria-label="Page 1"][data-drawn="true"]').count()) === 0,
     'page 1 emptied',
   );
   const middle = await page.locator('canvas.vdl-pdf-page[data-drawn="true"]').count();
