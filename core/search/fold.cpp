@@ -45,7 +45,8 @@ const Folding& fold_point(char32_t cp) {
   return cache.emplace(cp, std::move(f)).first->second;
 }
 
-template <class Each>
+// With `ascii_shortcut` off, ASCII code points go through ICU as well (the reference).
+template <bool ascii_shortcut = true, class Each>
 void scan_words(std::string_view s, Each&& each) {
   std::string word;
   Word where;
@@ -71,7 +72,7 @@ void scan_words(std::string_view s, Each&& each) {
   while (pos < s.size()) {
     const auto start = static_cast<uint32_t>(pos);
     const auto b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x80) {
+    if (ascii_shortcut && b < 0x80) {
       ++pos;
       const bool alnum = (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
       const bool upper = b >= 'A' && b <= 'Z';
@@ -110,6 +111,21 @@ void scan_words(std::string_view s, Each&& each) {
 }
 
 }  // namespace
+
+namespace detail {
+
+void for_each_folded_slow(std::string_view stretch,
+                          const std::function<void(std::string_view folded)>& each) {
+  scan_words(stretch, [&](std::string_view folded, const Word&) { each(folded); });
+}
+
+}  // namespace detail
+
+std::vector<std::string> folded_words_by_icu(std::string_view utf8) {
+  std::vector<std::string> out;
+  scan_words<false>(utf8, [&](std::string_view folded, const Word&) { out.emplace_back(folded); });
+  return out;
+}
 
 void for_each_word(std::string_view utf8,
                    const std::function<void(std::string_view folded, const Word& where)>& each) {

@@ -6,6 +6,7 @@
 // "cafe"), and the Turkish dotless ı read as i, so a word typed on any keyboard finds it.
 // Each word keeps where it came from, in UTF-8 bytes and in UTF-16 code units (the unit
 // the interface counts in), so matches can be shown in the original text.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,5 +33,65 @@ std::vector<Word> words_of(std::string_view utf8);
 
 // The text folded as words are (separators kept as they are); for tests and tools.
 std::string fold(std::string_view utf8);
+
+// The folded words of the text, every code point folded by ICU with no ASCII shortcut:
+// the reference the fast paths are checked against in tests.
+std::vector<std::string> folded_words_by_icu(std::string_view utf8);
+
+namespace detail {
+// ASCII letters and digits folded (A-Z to a-z), every other ASCII byte 0.
+inline constexpr std::array<unsigned char, 128> kAsciiFold = [] {
+  std::array<unsigned char, 128> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<unsigned char>(c + 32);
+  return t;
+}();
+// The words of a stretch holding non-ASCII text that ASCII separators (or the text's
+// ends) bound on both sides, so it splits as it would inside the whole text.
+void for_each_folded_slow(std::string_view stretch,
+                          const std::function<void(std::string_view folded)>& each);
+}  // namespace detail
+
+// Calls `each(folded)` for every word of the text, in order, as for_each_word does but
+// without the places: the index's loop. ASCII words are split and folded here with a
+// table (a word with no capital is passed as a view into the text itself); a stretch
+// with any other byte goes through ICU. The view is valid during the call.
+template <class Each>
+void for_each_folded(std::string_view utf8, Each&& each) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::string lowered;
+  std::size_t i = 0;
+  while (i < n) {
+    if (p[i] < 0x80 && !detail::kAsciiFold[p[i]]) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    bool upper = false;
+    while (i < n && p[i] < 0x80) {
+      const unsigned char f = detail::kAsciiFold[p[i]];
+      if (!f) break;
+      upper |= f != p[i];
+      ++i;
+    }
+    if (i < n && p[i] >= 0x80) {
+      // Not plain ASCII: the whole stretch up to the next ASCII separator goes to ICU.
+      while (i < n && (p[i] >= 0x80 || detail::kAsciiFold[p[i]])) ++i;
+      detail::for_each_folded_slow(utf8.substr(start, i - start),
+                                   [&](std::string_view w) { each(w); });
+      continue;
+    }
+    if (!upper) {
+      each(utf8.substr(start, i - start));
+      continue;
+    }
+    lowered.assign(utf8.data() + start, i - start);
+    for (char& c : lowered)
+      c = static_cast<char>(detail::kAsciiFold[static_cast<unsigned char>(c)]);
+    each(std::string_view(lowered));
+  }
+}
 
 }  // namespace vandrel::search

@@ -7,6 +7,8 @@
 #include "core/search/index.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -120,11 +122,147 @@ struct Term {
   std::string text;
   std::vector<uint32_t> postings;  // unit << 1 | hit in a title or name, sorted
   bool live = true;
+  uint32_t mark = 0;  // the stamp of the unit being added that last listed this word
 };
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+static_assert(std::endian::native == std::endian::little, "word heads are read little-endian");
+
+// The first eight bytes of a word, zero-padded. Folded words hold no zero byte, so for
+// a word shorter than eight bytes these bytes are the whole word.
+inline uint64_t head_of(std::string_view w) {
+  const auto* p = reinterpret_cast<const unsigned char*>(w.data());
+  const std::size_t n = w.size();
+  uint64_t x = 0;
+  if (n >= 8) {
+    std::memcpy(&x, p, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    // The two reads overlap; shifting the second into place rebuilds the bytes.
+    x = a | (static_cast<uint64_t>(b) << (8 * (n - 4)));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) x |= static_cast<uint64_t>(p[i]) << (8 * i);
+  }
+  return x;
+}
+
+// A word's hash from its head, then eight bytes at a time for the rest, fully mixed.
+inline uint32_t hash_word(std::string_view w, uint64_t head) {
+  uint64_t h = (head ^ 0x9E3779B97F4A7C15ull) * 0xFF51AFD7ED558CCDull;
+  const std::size_t n = w.size();
+  if (n > 8) {
+    std::size_t i = 8;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x;
+      std::memcpy(&x, w.data() + i, 8);
+      h = ((h ^ (h >> 32)) ^ x) * 0xC4CEB9FE1A85EC53ull;
+    }
+    if (i < n) {
+      uint64_t x;
+      std::memcpy(&x, w.data() + n - 8, 8);  // the last eight bytes, overlapping
+      h = ((h ^ (h >> 32)) ^ x ^ n) * 0xC4CEB9FE1A85EC53ull;
+    }
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h);
+}
+
+// The dictionary: folded word to term, open addressing with linear probing over a table
+// of a power of two slots, at most half full. A slot keeps the word's hash and first
+// eight bytes beside its term, so a probe for a short word never reads the term, and a
+// longer one only when those agree. Removing a word shifts the probe run after it back,
+// so no tombstones pile up.
+class Dictionary {
+ public:
+  struct Key {
+    std::string_view word;
+    uint64_t head;
+    uint32_t hash;
+  };
+  static Key key_of(std::string_view w) {
+    const uint64_t head = head_of(w);
+    return Key{w, head, hash_word(w, head)};
+  }
+
+  uint32_t find(const Key& k, const std::vector<Term>& terms) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t i = k.hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.term == kNone) return kNone;
+      if (s.hash == k.hash && s.head == k.head &&
+          (k.word.size() < 8 || terms[s.term].text == k.word))
+        return s.term;
+    }
+  }
+  uint32_t find(std::string_view w, const std::vector<Term>& terms) const {
+    return find(key_of(w), terms);
+  }
+
+  // The key's word must not be in the table yet.
+  void insert(const Key& k, uint32_t term) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(Slot{k.head, k.hash, term});
+    ++count_;
+  }
+
+  void erase(std::string_view w, const std::vector<Term>& terms) {
+    if (slots_.empty()) return;
+    const Key k = key_of(w);
+    std::size_t i = k.hash & mask_;
+    for (;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.term == kNone) return;
+      if (s.hash == k.hash && s.head == k.head && terms[s.term].text == w) break;
+    }
+    // Backward shift: each later slot of the run whose home is not cyclically within
+    // (hole, slot] moves into the hole, which moves to where it was.
+    for (std::size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+      if (slots_[j].term == kNone) break;
+      const std::size_t home = slots_[j].hash & mask_;
+      const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+      if (stays) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i] = Slot{};
+    --count_;
+  }
+
+  template <class Each>
+  void each_term(Each&& each) const {
+    for (const Slot& s : slots_)
+      if (s.term != kNone) each(s.term);
+  }
+
+  std::size_t memory_bytes() const { return slots_.capacity() * sizeof(Slot); }
+
+ private:
+  struct Slot {
+    uint64_t head = 0;
+    uint32_t hash = 0;
+    uint32_t term = kNone;
+  };
+
+  void place(Slot slot) {
+    std::size_t i = slot.hash & mask_;
+    while (slots_[i].term != kNone) i = (i + 1) & mask_;
+    slots_[i] = slot;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old)
+      if (s.term != kNone) place(s);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
 };
 
 struct Item {
@@ -267,7 +405,8 @@ struct Index::State {
   std::vector<Unit> units;
   std::vector<uint32_t> free_units;
   std::vector<Term> terms;
-  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> by_text;
+  Dictionary dict;
+  uint32_t stamp = 0;             // the mark of the unit add_unit is listing
   std::vector<uint32_t> sorted;   // live and dead term ids, by text
   std::vector<uint32_t> pending;  // terms added since `sorted` was made
   std::size_t dead_terms = 0;
@@ -297,20 +436,9 @@ struct Index::State {
     const Unit& u = units[id];
     each_field(u, [&](Field f, std::string_view text, std::string_view) {
       const bool title = title_class(u.kind, f);
-      for_each_word(text, [&](std::string_view w, const Word&) {
-        auto it = by_text.find(w);
-        uint32_t t;
-        if (it != by_text.end()) {
-          t = it->second;
-        } else if (create) {
-          t = static_cast<uint32_t>(terms.size());
-          terms.push_back(Term{std::string(w), {}, true});
-          by_text.emplace(std::string(w), t);
-          pending.push_back(t);
-        } else {
-          return;
-        }
-        found.emplace_back(t, title);
+      for_each_folded(text, [&](std::string_view w) {
+        const uint32_t t = create ? term_of(w) : dict.find(w, terms);
+        if (t != kNone) found.emplace_back(t, title);
       });
     });
     std::sort(found.begin(), found.end(), [](auto& a, auto& b) {
@@ -322,16 +450,47 @@ struct Index::State {
     return found;
   }
 
+  // The word's term, made when the index does not know the word yet.
+  uint32_t term_of(std::string_view w) {
+    const Dictionary::Key k = Dictionary::key_of(w);
+    uint32_t t = dict.find(k, terms);
+    if (t != kNone) return t;
+    t = static_cast<uint32_t>(terms.size());
+    terms.push_back(Term{std::string(w), {}, true});
+    dict.insert(k, t);
+    pending.push_back(t);
+    return t;
+  }
+
+  // The building loop: each word of the new unit goes on its list as it is read, once
+  // (the term's mark says it is already there), its title bit set by any title hit.
   uint32_t add_unit(Unit u) {
-    uint32_t id = new_unit(std::move(u));
-    for (auto [t, title] : unit_terms(id, true)) {
-      auto& p = terms[t].postings;
-      uint32_t entry = id << 1 | (title ? 1 : 0);
-      if (p.empty() || p.back() < entry)
-        p.push_back(entry);
-      else
-        p.insert(std::lower_bound(p.begin(), p.end(), entry), entry);
+    const uint32_t id = new_unit(std::move(u));
+    if (++stamp == 0) {
+      for (Term& t : terms) t.mark = 0;
+      stamp = 1;
     }
+    const Unit& unit = units[id];
+    each_field(unit, [&](Field f, std::string_view text, std::string_view) {
+      const uint32_t title = title_class(unit.kind, f) ? 1 : 0;
+      for_each_folded(text, [&](std::string_view w) {
+        Term& term = terms[term_of(w)];
+        auto& p = term.postings;
+        if (term.mark != stamp) {
+          term.mark = stamp;
+          const uint32_t entry = id << 1 | title;
+          if (p.empty() || p.back() < entry)
+            p.push_back(entry);
+          else
+            p.insert(std::lower_bound(p.begin(), p.end(), entry), entry);
+        } else if (title) {
+          if ((p.back() >> 1) == id)
+            p.back() |= 1;
+          else
+            *std::lower_bound(p.begin(), p.end(), id << 1) |= 1;
+        }
+      });
+    });
     return id;
   }
 
@@ -342,7 +501,7 @@ struct Index::State {
     if (it != p.end() && (*it >> 1) == id) p.erase(it);
     if (p.empty()) {
       // The word stays in the sorted list (which its text orders) until it is tidied.
-      by_text.erase(term.text);
+      dict.erase(term.text, terms);
       std::vector<uint32_t>().swap(p);
       term.live = false;
       ++dead_terms;
@@ -534,8 +693,8 @@ struct Index::State {
   // The units holding a word that starts with (or is) `w`, with title bits or-ed.
   std::vector<uint32_t> postings_for(std::string_view w, bool prefix) const {
     if (!prefix) {
-      auto it = by_text.find(w);
-      return it == by_text.end() ? std::vector<uint32_t>{} : terms[it->second].postings;
+      const uint32_t t = dict.find(w, terms);
+      return t == kNone ? std::vector<uint32_t>{} : terms[t].postings;
     }
     std::vector<const std::vector<uint32_t>*> lists;
     auto lo = std::lower_bound(sorted.begin(), sorted.end(), w,
@@ -891,8 +1050,7 @@ std::size_t Index::memory_bytes() const {
                       (s.sorted.capacity() + s.pending.capacity() + s.free_units.capacity()) * 4;
   for (const Term& t : s.terms) bytes += t.postings.capacity() * 4 + t.text.capacity();
   // The dictionary: each entry's node, its copy of the word and the bucket array.
-  for (const auto& [text, id] : s.by_text) bytes += 48 + text.capacity();
-  bytes += s.by_text.bucket_count() * sizeof(void*);
+  bytes += s.dict.memory_bytes();
   for (const ProjectSlot& slot : s.slots) {
     bytes += sizeof(ProjectSlot) + slot.items.bucket_count() * sizeof(void*);
     for (const auto& [key, item] : slot.items)
@@ -903,7 +1061,7 @@ std::size_t Index::memory_bytes() const {
 
 std::vector<std::string> Index::words() const {
   std::vector<std::string> out;
-  for (const auto& [text, id] : s_->by_text) out.push_back(text);
+  s_->dict.each_term([&](uint32_t t) { out.push_back(s_->terms[t].text); });
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -7,7 +7,9 @@
 //   memory:  the index's own bytes vs the store's size (≤ 0.5×)
 //   update:  re-indexing after one tick, and after one step rename, vs a full build
 //            (≤ 1/1,000)
-// Run: build/core/bench_search_bench [projects checklists steps]
+// Build and load are timed as interleaved pairs (7 unless told), reported as the median
+// ratio with its spread.
+// Run: build/core/bench_search_bench [projects checklists steps pairs]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -83,6 +85,12 @@ double best_ms(int runs, F&& f) {
   return best;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // A plain scan: the store's text lowered, then every word looked for.
 std::size_t scan(const std::string& text, const std::vector<std::string>& words) {
   std::string lowered(text.size(), ' ');
@@ -102,15 +110,29 @@ int main(int argc, char** argv) {
   const int projects = argc > 1 ? std::atoi(argv[1]) : 100;
   const int checklists = argc > 2 ? std::atoi(argv[2]) : 100;
   const int steps = argc > 3 ? std::atoi(argv[3]) : 20;
+  const int pairs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 7;
   const std::string text = store_text(projects, checklists, steps);
   std::printf("store: %.1f MB, %d checklists\n", text.size() / 1e6, projects * checklists);
 
+  // Build against load as interleaved pairs, so both sides of each ratio see the same
+  // machine load; the median ratio and its spread over the pairs.
   Value lib;
-  const double load = best_ms(3, [&] { lib = vandrel::json::parse(text); });
   vandrel::search::Index index;
-  const double build = best_ms(3, [&] { index.build(lib); });
-  std::printf("build: %.1f ms, load: %.1f ms, ratio %.2f× (goal ≤ 1×)\n", build, load,
-              build / load);
+  std::vector<double> loads, builds, ratios;
+  for (int i = 0; i < pairs; ++i) {
+    loads.push_back(best_ms(1, [&] { lib = vandrel::json::parse(text); }));
+    builds.push_back(best_ms(1, [&] { index.build(lib); }));
+    ratios.push_back(builds.back() / loads.back());
+  }
+  const double load = median(loads), build = median(builds);
+  std::vector<double> sorted_ratios = ratios;
+  std::sort(sorted_ratios.begin(), sorted_ratios.end());
+  std::printf("build: %.1f ms, load: %.1f ms (medians of %d interleaved pairs)\n", build, load,
+              pairs);
+  std::printf("build/load: median %.2f×, spread %.2f–%.2f× (goal ≤ 1×); pairs:", median(ratios),
+              sorted_ratios.front(), sorted_ratios.back());
+  for (double r : ratios) std::printf(" %.2f", r);
+  std::printf("\n");
   const double memory = static_cast<double>(index.memory_bytes());
   std::printf("memory: %.1f MB, ratio to the store %.2f× (goal ≤ 0.5×)\n", memory / 1e6,
               memory / text.size());

@@ -74,6 +74,39 @@ TEST(SearchFold, WordsKeepTheirUtf16PlaceInTheOriginal) {
   EXPECT_EQ(words[1].unit_end, 12u);
 }
 
+TEST(SearchFold, TheAsciiShortcutsAgreeWithIcuOnEveryWord) {
+  // The index's loop (for_each_folded) and words_of take ASCII shortcuts; ICU folding
+  // every code point is the reference. Mixed words are where the shortcuts hand over.
+  const char* const texts[] = {
+      "Check the BREAKER panel",
+      "Café au lait, CAFÉ",
+      "naïve Straße STRASSE",
+      "abcÄdef xyzß QQé",                  // ASCII letters, then non-ASCII inside the word
+      "Ärger ÉCOLE école e\u0301cole",     // non-ASCII first; a combining mark
+      "\u0301abc x\u0301 a\u0301\u0301b",  // marks at a word's start, after, doubled
+      "İstanbul DİYARBAKIR ıi",
+      "ΣΊΣΥΦΟΣ σοφος",
+      "ﬁle ǅemal Ｆｕｌｌ",  // ligature, titlecase digraph, fullwidth
+      "\u212Aelvin",         // Kelvin sign folds to k
+      "e-mail foo_bar a.b/c 42x X42",
+      "ab\xff\xfe"
+      "cd \xc3 end\xe2\x82",  // invalid UTF-8 separates
+      "emoji😀inside 東京タワー",
+      "UPPERCASEWORDLONGERTHANSIXTEENLETTERS mixedCaseLongWordThatGoesOnAndOn",
+      "   ",
+      "",
+  };
+  for (const char* text : texts) {
+    std::vector<std::string> fast;
+    vandrel::search::for_each_folded(text, [&](std::string_view w) { fast.emplace_back(w); });
+    std::vector<std::string> positioned;
+    for (const auto& w : vandrel::search::words_of(text)) positioned.push_back(w.folded);
+    const auto reference = vandrel::search::folded_words_by_icu(text);
+    EXPECT_EQ(fast, reference) << text;
+    EXPECT_EQ(positioned, reference) << text;
+  }
+}
+
 TEST(SearchQuery, MatchesIgnoreCaseAndAccentsAndFindPrefixesAndPhrases) {
   Index index;
   index.build(library_of_steps({
@@ -278,6 +311,49 @@ TEST(SearchIndex, IncrementalUpdatesAgreeWithAFreshBuild) {
   // value as a whole must index as it did.
   step("undo to the start", history.front());
   step("redo the rename", history[2]);
+}
+
+TEST(SearchIndex, WordsStayFoundAfterManyOthersLeave) {
+  // Thousands of distinct words (short ones, and long ones that share their first bytes
+  // or differ only in length), one project per hundred; dropping every other project
+  // takes half the words out of the dictionary, and each word left must still be found.
+  auto word = [](int i) {
+    switch (i % 3) {
+      case 0:
+        return "w" + std::to_string(i);
+      case 1:
+        return "abcdefgh" + std::to_string(i);  // same first eight bytes
+      default:
+        return std::string("abcdefgh").substr(0, 1 + i % 8) + "z" + std::to_string(i);
+    }
+  };
+  auto library = [&](bool all) {
+    std::string projects;
+    for (int p = 0; p < 40; ++p) {
+      if (!all && p % 2) continue;
+      std::string title;
+      for (int i = p * 100; i < p * 100 + 100; ++i) title += word(i) + " ";
+      if (!projects.empty()) projects += ",";
+      projects += R"({"id":"p)" + std::to_string(p) +
+                  R"(","name":"Hall","checklists":[{"id":"c",)"
+                  R"("name":"L","sections":[{"id":"x","name":"","tasks":[{"id":"s","title":")" +
+                  title + R"("}]}]}]})";
+    }
+    return parse(R"({"projects":[)" + projects + "]}");
+  };
+  Index live;
+  live.build(library(true));
+  live.update(library(false));
+  Index fresh;
+  fresh.build(library(false));
+  EXPECT_EQ(live.words(), fresh.words());
+  for (int p = 0; p < 40; ++p) {
+    for (int i = p * 100; i < p * 100 + 100; i += 7) {
+      const auto found = live.query("\"" + word(i) + "\"");
+      ASSERT_EQ(found.size(), p % 2 ? 0u : 1u) << word(i);
+      if (!found.empty()) EXPECT_EQ(found[0].project_id, "p" + std::to_string(p));
+    }
+  }
 }
 
 TEST(SearchIndex, AnUpdateReindexesOnlyWhatChanged) {
