@@ -129,7 +129,7 @@ static_assert(std::endian::native == std::endian::little, "word heads are read l
 
 // The first eight bytes of a word, zero-padded. Folded words hold no zero byte, so for
 // a word shorter than eight bytes these bytes are the whole word.
-inline uint64_t head_of(std::string_view w) {
+[[gnu::always_inline]] inline uint64_t head_of(std::string_view w) {
   const auto* p = reinterpret_cast<const unsigned char*>(w.data());
   const std::size_t n = w.size();
   uint64_t x = 0;
@@ -141,14 +141,16 @@ inline uint64_t head_of(std::string_view w) {
     std::memcpy(&b, p + n - 4, 4);
     // The two reads overlap; shifting the second into place rebuilds the bytes.
     x = a | (static_cast<uint64_t>(b) << (8 * (n - 4)));
-  } else {
-    for (std::size_t i = 0; i < n; ++i) x |= static_cast<uint64_t>(p[i]) << (8 * i);
+  } else if (n > 0) {
+    // First, middle and last byte: for one to three bytes these are all of them.
+    x = p[0] | static_cast<uint64_t>(p[n / 2]) << (8 * (n / 2)) |
+        static_cast<uint64_t>(p[n - 1]) << (8 * (n - 1));
   }
   return x;
 }
 
 // A word's hash from its head, then eight bytes at a time for the rest, fully mixed.
-inline uint32_t hash_word(std::string_view w, uint64_t head) {
+[[gnu::always_inline]] inline uint32_t hash_word(std::string_view w, uint64_t head) {
   uint64_t h = (head ^ 0x9E3779B97F4A7C15ull) * 0xFF51AFD7ED558CCDull;
   const std::size_t n = w.size();
   if (n > 8) {
@@ -451,7 +453,7 @@ struct Index::State {
   }
 
   // The word's term, made when the index does not know the word yet.
-  uint32_t term_of(std::string_view w) {
+  [[gnu::always_inline]] uint32_t term_of(std::string_view w) {
     const Dictionary::Key k = Dictionary::key_of(w);
     uint32_t t = dict.find(k, terms);
     if (t != kNone) return t;

@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
   vandrel::search::Index index;
   std::vector<double> loads, builds, ratios;
   for (int i = 0; i < pairs; ++i) {
+    // Each side starts empty, as after the program opens a library: freeing the previous
+    // round's value or index is not part of either figure.
+    lib = Value();
+    index = vandrel::search::Index();
     loads.push_back(best_ms(1, [&] { lib = vandrel::json::parse(text); }));
     builds.push_back(best_ms(1, [&] { index.build(lib); }));
     ratios.push_back(builds.back() / loads.back());
@@ -131,7 +135,8 @@ int main(int argc, char** argv) {
               pairs);
   std::printf("build/load: median %.2f×, spread %.2f–%.2f× (goal ≤ 1×); pairs:", median(ratios),
               sorted_ratios.front(), sorted_ratios.back());
-  for (double r : ratios) std::printf(" %.2f", r);
+  for (std::size_t i = 0; i < ratios.size(); ++i)
+    std::printf(" %.2f (%.0f/%.0f)", ratios[i], builds[i], loads[i]);
   std::printf("\n");
   const double memory = static_cast<double>(index.memory_bytes());
   std::printf("memory: %.1f MB, ratio to the store %.2f× (goal ≤ 0.5×)\n", memory / 1e6,
