@@ -109,6 +109,11 @@ async function fresh(sections) {
     return c.id;
   }, sections);
   await page.locator(`.vdl-item[data-id="${id}"] [data-vdl="meta"]`).waitFor();
+  // A new checklist opens with its name field ready; leave it as named here.
+  const name = page.getByRole('textbox', { name: 'Checklist name' });
+  await name.waitFor();
+  await name.press('Escape');
+  await name.waitFor({ state: 'detached' });
   return id;
 }
 
@@ -167,9 +172,8 @@ async function drag(grip, onto, { at = 0.5, hold } = {}) {
 
 test('a checklist written from nothing is all there after a restart', async () => {
   await page.getByRole('button', { name: 'New checklist' }).click();
-  const title = page.getByTitle('Click to rename', { exact: true }).first();
-  await title.waitFor();
-  await title.click();
+  // It opens with its name field ready to type.
+  await page.getByRole('textbox', { name: 'Checklist name' }).waitFor();
   await page.keyboard.press('Control+A');
   await page.keyboard.type('Stage Setup');
   await page.keyboard.press('Enter');
@@ -219,11 +223,19 @@ test('a checklist written from nothing is all there after a restart', async () =
         'the address to be normalised',
       );
       await app.screenshot(page, 'checklist-edit-step-editor-resources');
-      await row.getByRole('button', { name: 'Done editing' }).first().click();
-      await row.locator('.vdl-chip', { hasText: 'Mic guide' }).waitFor();
+      // A link left blank goes when the step editor closes (the list below holds one).
+      await row.getByRole('button', { name: '+ Link' }).click();
+      await waitFor(
+        async () => (await row.getByPlaceholder('https://…').count()) === 2,
+        'the blank link row',
+      );
+      // One "Done editing" in the step editor: the resources list has none of its own.
+      assert.equal(await row.getByRole('button', { name: 'Done editing' }).count(), 1);
     }
     await stepRow(t).getByRole('button', { name: 'Done editing' }).click();
     await stepRow(t).locator('.vdl-step-editor').waitFor({ state: 'detached' });
+    if (t === 'Check the mics')
+      await stepRow(t).locator('.vdl-resources', { hasText: 'Mic guide' }).waitFor();
   }
 
   const expected = [

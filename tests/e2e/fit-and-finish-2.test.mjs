@@ -341,7 +341,7 @@ test('"+ Link" puts the focus in the new row, and a new checklist opens with its
   );
   await page.keyboard.type('Bunting supplier');
   await shot('new-link-focused');
-  await row.getByRole('button', { name: 'Done editing' }).last().click();
+  await row.getByRole('button', { name: 'Done editing' }).click();
 
   await page.getByRole('button', { name: 'New checklist' }).click();
   const field = page.getByRole('textbox', { name: 'Checklist name' });

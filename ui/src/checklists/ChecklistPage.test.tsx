@@ -259,8 +259,9 @@ describe('sections', () => {
   });
 });
 
-describe('Ctrl+Enter', () => {
-  it('in the resources block leaves its edit mode only; in the step editor closes the editor', () => {
+describe('one "Done editing" per editor', () => {
+  /** Opens the first step's editor with a blank link added (and answered by the library). */
+  function stepEditorWithBlankLink() {
     show();
     const row = container.querySelector('[data-vdl="step"]')!;
     act(() => row.querySelector<HTMLButtonElement>('button[aria-label="Edit step"]')!.click());
@@ -269,16 +270,59 @@ describe('Ctrl+Enter', () => {
     act(() => inRow('+ Resources').click());
     act(() => inRow('+ Link').click());
     show(sent.at(-1)!); // the library's answer
-    const address = row.querySelector<HTMLInputElement>('input[placeholder="https://…"]')!;
-    key(address, 'Enter', { ctrlKey: true });
-    // The blank link went and edit mode ended; the step editor is still open.
-    expect(sent.at(-1)!.sections[0].tasks[0].resources).toEqual([]);
-    expect(inRow('+ Link')).toBeUndefined();
-    expect(row.querySelector('.vdl-step-editor')).not.toBeNull();
-    key(editorContent(row), 'Enter', { ctrlKey: true });
+    expect(sent.at(-1)!.sections[0].tasks[0].resources).toHaveLength(1);
+    return { row, inRow };
+  }
+
+  // However the step editor closes, its resources are finished with it: the blank link goes.
+  it.each<[string, (row: Element, inRow: (t: string) => HTMLButtonElement) => void]>([
+    ['its Done editing', (_, inRow) => act(() => inRow('Done editing').click())],
+    [
+      'Ctrl+Enter in the link',
+      (row) => key(row.querySelector('input[placeholder="https://…"]')!, 'Enter', { ctrlKey: true }),
+    ],
+    ['Ctrl+Enter in the text', (row) => key(editorContent(row), 'Enter', { ctrlKey: true })],
+    [
+      "the row's edit button",
+      (row) =>
+        act(() => row.querySelector<HTMLButtonElement>('button[aria-label="Close the editor"]')!.click()),
+    ],
+  ])('a step editor shows one, and closing it by %s drops the blank link', (_, close) => {
+    const { row, inRow } = stepEditorWithBlankLink();
+    const dones = [...row.querySelectorAll('button')].filter((b) => b.textContent?.trim() === 'Done editing');
+    expect(dones).toHaveLength(1);
+    close(row, inRow);
     expect(row.querySelector('.vdl-step-editor')).toBeNull();
+    expect(sent.at(-1)!.sections[0].tasks[0].resources).toEqual([]);
   });
 
+  it('closing a step editor with nothing to clean sends nothing', () => {
+    show();
+    const row = container.querySelector('[data-vdl="step"]')!;
+    act(() => row.querySelector<HTMLButtonElement>('button[aria-label="Edit step"]')!.click());
+    act(() =>
+      [...row.querySelectorAll('button')].find((b) => b.textContent?.trim() === '+ Resources')!.click(),
+    );
+    key(editorContent(row), 'Enter', { ctrlKey: true });
+    expect(row.querySelector('.vdl-step-editor')).toBeNull();
+    expect(sent).toEqual([]);
+  });
+
+  it("the checklist's own resources keep theirs; Ctrl+Enter there leaves edit mode only", () => {
+    show();
+    const block = container.querySelector('.vdl-resources-block')!;
+    act(() => byText('+ Resources').click());
+    act(() => byText('+ Link').click());
+    show(sent.at(-1)!);
+    expect(byText('Done editing')).toBeDefined();
+    key(container.querySelector('input[placeholder="https://…"]')!, 'Enter', { ctrlKey: true });
+    expect(sent.at(-1)!.resources).toEqual([]);
+    expect(byText('+ Link')).toBeUndefined();
+    expect(block.isConnected).toBe(true);
+  });
+});
+
+describe('Ctrl+Enter', () => {
   it('closes the description editor', () => {
     show();
     act(() => byText('+ Description').click());

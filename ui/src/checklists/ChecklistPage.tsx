@@ -185,7 +185,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
       // notice outlives the drag that a drop from the computer ends.
       return Zone ? <Zone label={label} attached={held} onAttach={onAttach} /> : null;
     },
-    resourcesBlock: (resources: Resource[], update: ResourcesUpdate) => (
+    resourcesBlock: (resources: Resource[], update: ResourcesUpdate, inEditor?: boolean) => (
       <div className="vdl-attach-host">
         {actionsRef.current.attachZone('Drop to attach here', resources, (files) =>
           update((l) => withAttached(l, files)),
@@ -198,6 +198,7 @@ export function ChecklistPage(props: ChecklistPageProps) {
           currentId={latest.current.checklist.id}
           projectFiles={latest.current.projectFiles ?? defaultProjectFiles(latest.current.project)}
           open={openOne}
+          inEditor={inEditor}
         />
       </div>
     ),

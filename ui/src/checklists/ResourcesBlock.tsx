@@ -1,7 +1,9 @@
 // The resources block of a checklist and of each step editor: chips to open in
 // display mode; label and address fields, "+ Link", "+ File" and "+ Doc" in edit mode.
+// Alone on the page it has its own "Done editing"; inside an editor that has one, that
+// editor's Done (or its closing in any way) finishes the block too.
 import { FilePicker } from '../files';
-import { useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { Popover, placeBelow } from '../kit/Popover';
 import { Icon } from '../kit/icons';
 import { useNotice } from '../kit/Notice';
@@ -42,6 +44,8 @@ export interface ResourcesBlockProps {
   currentId: string | null;
   projectFiles: ProjectFile[];
   open: (resource: Resource) => void;
+  /** Inside an editor with its own "Done editing": no second one here. */
+  inEditor?: boolean;
 }
 
 const GROUPS: [ResourceGroup, string][] = [
@@ -60,12 +64,23 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
   const { notice: already, say } = useNotice(2500);
   const latest = useRef(resources);
   latest.current = resources;
+  // What the block's closing calls, as of its last render.
+  const latestUpdate = useRef(update);
+  latestUpdate.current = update;
+  const inEditor = !!props.inEditor;
 
   const finish = () => {
     update(dropBlankLinks);
     setPicker(null);
     setEditing(false);
   };
+
+  // Inside an editor the block stays in edit mode until that editor closes, and leaves
+  // no blank link behind it, as its own "Done editing" would not.
+  useEffect(() => {
+    if (!inEditor || !editing) return;
+    return () => latestUpdate.current(dropBlankLinks);
+  }, [inEditor, editing]);
 
   const addFromDisk = async () => {
     setPicker(null);
@@ -161,7 +176,8 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
   }
 
   const onRowKey = (e: ReactKeyboardEvent) => {
-    if (isDoneChord(e)) {
+    // Inside an editor the chord is that editor's Done, which finishes the block too.
+    if (isDoneChord(e) && !inEditor) {
       // Leaves edit mode only: a step editor around the block stays open.
       e.preventDefault();
       e.stopPropagation();
@@ -173,9 +189,11 @@ export function ResourcesBlock(props: ResourcesBlockProps) {
     <div className="vdl-resources-block vdl-editing" onKeyDown={onRowKey}>
       <div className="vdl-resources-heading">
         <span>Resources</span>
-        <button type="button" className="vdl-small-button" onClick={finish}>
-          Done editing
-        </button>
+        {!inEditor && (
+          <button type="button" className="vdl-small-button" onClick={finish}>
+            Done editing
+          </button>
+        )}
       </div>
       {GROUPS.map(([group, label]) => (
         <div key={group} className="vdl-resource-edit-group" data-group={group}>

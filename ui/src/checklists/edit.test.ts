@@ -251,6 +251,9 @@ describe('resources', () => {
       { id: 'f', kind: 'file', label: '', target: '' },
     ];
     expect(dropBlankLinks(list).map((r) => r.id)).toEqual(['b', 'f']);
+    // Nothing to drop: the same list, so closing an editor sends no change.
+    const clean = list.slice(1);
+    expect(dropBlankLinks(clean)).toBe(clean);
   });
   test('the same file is the same target, or the same non-empty hash', () => {
     const held = [{ ...newFileResource('/a/plan.pdf', '0123456789abcdef') }];

@@ -271,8 +271,11 @@ export function settleAddress(list: Resource[], id: string, normalised: string):
 }
 
 /** Leaving edit mode: web resources without an address go. */
-export const dropBlankLinks = (list: Resource[]): Resource[] =>
-  list.filter((r) => r.kind !== 'web' || r.target.trim() !== '');
+/** The list without links that have no address; the same list when there are none. */
+export function dropBlankLinks(list: Resource[]): Resource[] {
+  const kept = list.filter((r) => r.kind !== 'web' || r.target.trim() !== '');
+  return kept.length === list.length ? list : kept;
+}
 
 /** Docs the picker offers: not the page's own item, not already linked from this list. */
 export function linkableDocs<D extends { id: string }>(

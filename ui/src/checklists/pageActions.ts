@@ -26,7 +26,8 @@ export interface PageActions {
   onLinkClick: (href: string) => void;
   pictureHandlers: (place: string) => PictureHandlers;
   resourceEntries: (resources: Resource[]) => ResourceEntry[];
-  resourcesBlock: (resources: Resource[], update: ResourcesUpdate) => JSX.Element;
+  /** `inEditor`: shown in an editor whose "Done editing" also finishes the block. */
+  resourcesBlock: (resources: Resource[], update: ResourcesUpdate, inEditor?: boolean) => JSX.Element;
   attachZone: (label: string, held: Resource[], onAttach: (files: Resource[]) => void) => JSX.Element | null;
   hover: (stepId: string | null) => void;
   startDrag: (e: ReactDragEvent, drag: Drag, row: Element | null) => void;

@@ -1,6 +1,6 @@
 // The editor that opens in a step row: its explanation, its resources, Done and Delete.
 // Ctrl+Enter (⌘Enter on a Mac) or Escape anywhere inside closes it, and the focus goes
-// back to the step.
+// back to the step. Its one "Done editing" also finishes the resources it holds.
 import { useEffect, useRef } from 'react';
 import { Icon } from '../../kit/icons';
 import { setStepDetails, setStepResources } from '../edit';
@@ -49,11 +49,18 @@ export function StepEditor({
         initialCursor={initialCursor}
         onChange={(text) => act.edit((c) => setStepDetails(c, step.id, text))}
       />
-      {act.resourcesBlock(step.resources ?? [], (change) =>
-        act.edit((c) => {
-          const now = allSteps(c).find((t) => t.id === step.id);
-          return now ? setStepResources(c, step.id, change(now.resources ?? [])) : c;
-        }),
+      {act.resourcesBlock(
+        step.resources ?? [],
+        (change) =>
+          act.edit((c) => {
+            // A change that changes nothing (closing with no blank link) sends nothing.
+            const now = allSteps(c).find((t) => t.id === step.id);
+            if (!now) return c;
+            const list = now.resources ?? [];
+            const next = change(list);
+            return next === list ? c : setStepResources(c, step.id, next);
+          }),
+        true,
       )}
       <div className="vdl-editor-row">
         <button type="button" className="vdl-small-button" onClick={act.closeEditor}>
