@@ -384,22 +384,22 @@ void register_files_service(Host& host) {
   // answer is kept and answered again while the project's resources and texts are the
   // very same values. (A `project` value is still taken, for scripts.)
   auto files_cache = std::make_shared<ProjectFilesCache>();
-  ops.add(
-      QStringLiteral("files.projectFiles"), Who::Both,
-      [&host, files_cache](const CallContext&, const QJsonValue& args, Reply reply) {
-        if (!args[QLatin1String("projectId")].isString()) {
-          const json::Value project = engine_value(args[QLatin1String("project")]);
-          return reply.okJson(project_files_json(project));
-        }
-        const std::string id = args[QLatin1String("projectId")].toString().toStdString();
-        auto* service = host.findChild<LibraryService*>();
-        if (!service || !service->library()) return reply.fail(QStringLiteral("The library is not loaded"));
-        for (const json::Value& p : (*service->library())["projects"].items()) {
-          if (p["id"].is_string() && p["id"].as_string() == id)
-            return reply.okJson(files_cache->answer(p));
-        }
-        reply.fail(QStringLiteral("There is no project with that id"));
-      });
+  ops.add(QStringLiteral("files.projectFiles"), Who::Both,
+          [files_cache](const CallContext& c, const QJsonValue& args, Reply reply) {
+            if (!args[QLatin1String("projectId")].isString()) {
+              const json::Value project = engine_value(args[QLatin1String("project")]);
+              return reply.okJson(project_files_json(project));
+            }
+            const std::string id = args[QLatin1String("projectId")].toString().toStdString();
+            auto* service = c.host.findChild<LibraryService*>();
+            if (!service || !service->library())
+              return reply.fail(QStringLiteral("The library is not loaded"));
+            for (const json::Value& p : (*service->library())["projects"].items()) {
+              if (p["id"].is_string() && p["id"].as_string() == id)
+                return reply.okJson(files_cache->answer(p));
+            }
+            reply.fail(QStringLiteral("There is no project with that id"));
+          });
   ops.add(QStringLiteral("files.fileUsage"), Who::Both,
           [](const CallContext&, const QJsonValue& args, Reply reply) {
             const json::Value project = engine_value(args[QLatin1String("project")]);

@@ -85,7 +85,8 @@ TEST_F(ProjectFiles, TheListFollowsTheLibraryTheHostHolds) {
   // A file linked from the doc's text is listed under the doc; unlinked, it is gone.
   writeDoc(QStringLiteral("See [the map](/srv/map.png)."));
   const QStringList linked = listed();
-  EXPECT_TRUE(linked.contains(QStringLiteral("/srv/map.png @ ") + doc[QStringLiteral("name")].toString()))
+  EXPECT_TRUE(
+      linked.contains(QStringLiteral("/srv/map.png @ ") + doc[QStringLiteral("name")].toString()))
       << linked.join(QStringLiteral(", ")).toStdString();
   writeDoc(QStringLiteral("No links now."));
   EXPECT_EQ(listed(), QStringList(before) << QStringLiteral("/srv/plan.pdf @ Project"));

@@ -8,7 +8,7 @@
 // --profile prints, for the last run, the functions that took the most time during the
 // first key of each editor (a sampling profile of the page).
 import { startApp } from '../e2e/harness.mjs';
-import { spread } from './large-store.mjs';
+import { printProfile, spread } from './large-store.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const PROFILE = process.argv.includes('--profile');
@@ -51,19 +51,6 @@ async function timeKeys(page, content, profile) {
   return { first: keys[0], rest: spread(keys.slice(1)).median };
 }
 
-function printProfile(p) {
-  const self = new Map();
-  const dt = new Map();
-  p.samples.forEach((id, i) => dt.set(id, (dt.get(id) ?? 0) + (p.timeDeltas[i] ?? 0)));
-  for (const n of p.nodes) {
-    const f = n.callFrame;
-    const name = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber}`;
-    self.set(name, (self.get(name) ?? 0) + (dt.get(n.id) ?? 0));
-  }
-  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
-  for (const [name, us] of top) console.log(`  ${(us / 1000).toFixed(1).padStart(8)} ms  ${name}`);
-}
-
 async function run(profile) {
   const app = await startApp();
   try {
@@ -79,7 +66,11 @@ async function run(profile) {
       const doc = project.docs.find((d) => d.id === lib.active.id);
       const lines = [];
       for (let i = 0; i < 10000; i++)
-        lines.push(i % 50 === 0 ? `## Part ${i / 50}` : `Line ${i}: set the chairs, check the **lights** and the [board](https://example.org).`);
+        lines.push(
+          i % 50 === 0
+            ? `## Part ${i / 50}`
+            : `Line ${i}: set the chairs, check the **lights** and the [board](https://example.org).`,
+        );
       await ops.updateDoc(project.id, { ...doc, name: 'Long', body: lines.join('\n') });
     });
     await page.getByRole('button', { name: 'Edit this page' }).click();

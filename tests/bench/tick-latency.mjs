@@ -5,28 +5,30 @@
 // pairs; the ratio large/sample is the figure. A bare round trip over the bridge
 // ("app.info") in each run is printed for reference.
 //
-//   VANDREL_BIN=build/bin/vandrel node tests/bench/tick-latency.mjs [clicks=40] [pairs=5]
+//   VANDREL_BIN=build/bin/vandrel node tests/bench/tick-latency.mjs [clicks=40] [pairs=5] [--profile]
+// --profile prints where the page spent the clicks of the last large run (a sampling profile).
 import { rmSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { startApp } from '../e2e/harness.mjs';
-import { freshHome, largeStore, spread, writeStore } from './large-store.mjs';
+import { freshHome, largeStore, printProfile, spread, writeStore } from './large-store.mjs';
 
 const CLICKS = Number(process.argv[2] ?? 40);
 const PAIRS = Number(process.argv[3] ?? 5);
+const PROFILE = process.argv.includes('--profile');
 const STEPS = 20;
 
-async function tickRun(storeFile) {
+async function tickRun(storeFile, profile = false) {
   const dataHome = freshHome(storeFile);
   const app = await startApp({ dataHome });
   try {
-    return await ticksIn(app);
+    return await ticksIn(app, profile);
   } finally {
     await app.stop();
     rmSync(dataHome, { recursive: true, force: true });
   }
 }
 
-async function ticksIn(app) {
+async function ticksIn(app, profile) {
   const page = await app.page('main', 120000);
   await page.locator('.vdl-sidebar').waitFor({ timeout: 120000 });
   await page.setViewportSize?.({ width: 1100, height: 820 }).catch(() => {});
@@ -83,9 +85,20 @@ async function ticksIn(app) {
       true,
     );
   });
+  let session;
   for (let i = 0; i < CLICKS; i++) {
+    if (profile && i === 5) {
+      session = await page.context().newCDPSession(page);
+      await session.send('Profiler.enable');
+      await session.send('Profiler.setSamplingInterval', { interval: 200 });
+      await session.send('Profiler.start');
+    }
     await boxes.nth(i % STEPS).click();
     await page.waitForFunction((n) => window.__lat.length >= n, i + 1);
+  }
+  if (session) {
+    printProfile((await session.send('Profiler.stop')).profile);
+    await session.detach();
   }
   // The first few clicks warm the page up; they are not counted.
   const ticks = (await page.evaluate(() => window.__lat)).slice(5);
@@ -118,7 +131,7 @@ try {
   const ratios = [];
   for (let pair = 0; pair < PAIRS; pair++) {
     const sample = await tickRun(null);
-    const large = await tickRun(storeFile);
+    const large = await tickRun(storeFile, PROFILE && pair === PAIRS - 1);
     ratios.push(large.tick / sample.tick);
     console.log(
       `pair ${pair + 1}: sample ${sample.tick.toFixed(1)} ms, 10,000 checklists ${large.tick.toFixed(1)} ms ` +
