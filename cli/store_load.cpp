@@ -66,7 +66,8 @@ int run(std::span<const std::string> args, Io io) {
     io.err << "vandrel-cli store-load: " << loaded->unreadable_projects << " project entr"
            << (loaded->unreadable_projects == 1 ? "y" : "ies") << " could not be read and "
            << (loaded->unreadable_projects == 1 ? "is" : "are") << " left as stored\n";
-  io.out << json::write(loaded->library, {.indent = indent}) << "\n";
+  json::write_to(io.out, loaded->library, {.indent = indent});
+  io.out << "\n";
   return kOk;
 }
 

@@ -344,6 +344,9 @@ struct WriteOptions {
 // U+FFFD, so the output always parses.
 std::string write(const Value& v, const WriteOptions& options = {});
 void write_to(std::string& out, const Value& v, const WriteOptions& options = {});
+// The same text streamed a chunk at a time: a large value is written without ever being
+// held whole as text.
+void write_to(std::ostream& out, const Value& v, const WriteOptions& options = {});
 // One JSON string (with its quotes), for writers that build JSON text themselves.
 void write_string(std::string& out, std::string_view s, bool escape_lt = false);
 

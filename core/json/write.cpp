@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <ostream>
 
 #include "core/json/utf8.hpp"
 #include "core/json/value.hpp"
@@ -107,7 +108,20 @@ void newline(std::string& out, int indent, int level) {
   out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
 }
 
-void write_value(std::string& out, const Value& v, const WriteOptions& o, int level) {
+// Where a streamed write hands its text on: the buffer is drained into the stream each
+// time it passes a chunk, between values, so the whole text is never held at once.
+struct Drain {
+  static constexpr std::size_t kChunk = 1 << 16;
+  std::ostream* stream = nullptr;
+  void operator()(std::string& out) const {
+    if (!stream || out.size() < kChunk) return;
+    stream->write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+  }
+};
+
+void write_value(std::string& out, const Value& v, const WriteOptions& o, int level,
+                 const Drain& drain) {
   switch (v.type()) {
     case Type::Null:
       out += "null";
@@ -127,7 +141,8 @@ void write_value(std::string& out, const Value& v, const WriteOptions& o, int le
       for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) out += ',';
         if (o.indent > 0) newline(out, o.indent, level + 1);
-        write_value(out, items[i], o, level + 1);
+        write_value(out, items[i], o, level + 1, drain);
+        drain(out);
       }
       if (o.indent > 0 && !items.empty()) newline(out, o.indent, level);
       out += ']';
@@ -141,7 +156,8 @@ void write_value(std::string& out, const Value& v, const WriteOptions& o, int le
         if (o.indent > 0) newline(out, o.indent, level + 1);
         write_string(out, members[i].key, o.escape_lt);
         out += o.indent > 0 ? ": " : ":";
-        write_value(out, members[i].value, o, level + 1);
+        write_value(out, members[i].value, o, level + 1, drain);
+        drain(out);
       }
       if (o.indent > 0 && !members.empty()) newline(out, o.indent, level);
       out += '}';
@@ -153,7 +169,14 @@ void write_value(std::string& out, const Value& v, const WriteOptions& o, int le
 }  // namespace
 
 void write_to(std::string& out, const Value& v, const WriteOptions& options) {
-  write_value(out, v, options, 0);
+  write_value(out, v, options, 0, Drain{});
+}
+
+void write_to(std::ostream& out, const Value& v, const WriteOptions& options) {
+  std::string buffer;
+  buffer.reserve(Drain::kChunk * 2);
+  write_value(buffer, v, options, 0, Drain{&out});
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
 std::string write(const Value& v, const WriteOptions& options) {

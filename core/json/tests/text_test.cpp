@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,26 @@ TEST(JsonText, RoundTripsKeepingOrderAndNumberKinds) {
   }
   EXPECT_EQ(write(parse(cases[0])), cases[0]);
   EXPECT_EQ(write(parse(cases[1])), cases[1]);
+}
+
+// A streamed write hands its text on in chunks between values; the text is the same as
+// the whole write's, in either layout, for values smaller and larger than a chunk, and
+// with a long string that crosses a chunk's end.
+TEST(JsonText, AStreamedWriteIsTheWholeWritesText) {
+  std::vector<Value> rows;
+  for (int i = 0; i < 4000; ++i)
+    rows.push_back(Value::object({{"id", Value(std::to_string(i))},
+                                  {"title", Value("step <" + std::to_string(i) + "> \"done\"")},
+                                  {"n", Value(i * 0.5)}}));
+  rows.push_back(Value(std::string(200000, 'x')));
+  const Value cases[] = {parse(R"({"a":[1,{"b":null}],"c":"\u00e9"})"), Value::array(rows)};
+  for (const Value& v : cases) {
+    for (const WriteOptions& o : {WriteOptions{}, WriteOptions{.indent = 2, .escape_lt = true}}) {
+      std::ostringstream streamed;
+      write_to(streamed, v, o);
+      EXPECT_EQ(streamed.str(), write(v, o));
+    }
+  }
 }
 
 TEST(JsonText, NumbersAreWrittenAsIntegersOrShortestDoubles) {
