@@ -176,16 +176,6 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     if (notices.length > 0) say(notices.join(' '));
   }, []);
 
-  // ---- The corner cards: updates and tips ----
-  const corner = useAppCorner(
-    diagrams.open
-      ? 'diagram'
-      : active && activeItem && !openElsewhere.has(`${active.kind}:${active.id}`)
-        ? (active.kind as 'checklist' | 'doc')
-        : 'none',
-    async () => {},
-  );
-
   // ---- Host events and saving ----
   useHostEvents(mirror, say, () => open('settings'));
 
@@ -235,6 +225,16 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
 
   // ---- The drawing editor ----
   const diagrams = useDiagramEditorHost({ project, ops, navigate });
+
+  // ---- The corner cards: updates and tips ----
+  const corner = useAppCorner(
+    diagrams.open
+      ? 'diagram'
+      : active && activeItem && !openElsewhere.has(`${active.kind}:${active.id}`)
+        ? (active.kind as 'checklist' | 'doc')
+        : 'none',
+    async () => {},
+  );
 
   const context: LibraryContextValue = {
     projectName: project?.name ?? '',
