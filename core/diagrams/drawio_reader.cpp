@@ -61,7 +61,23 @@ double number_attr(const pugi::xml_node& node, const char* name) {
   return number(node.attribute(name).value());
 }
 
-using Style = std::unordered_map<std::string, std::string>;
+// A cell's style, "key=value;flag;…", as views into the style attribute's text, which
+// the XML document keeps while the cells are read: a few pairs per cell rather than a
+// hash table of copied strings. A key given twice counts with its last value; a flag
+// reads as "1".
+class Style {
+ public:
+  void set(std::string_view key, std::string_view value) { parts_.emplace_back(key, value); }
+  const std::string_view* find(std::string_view key) const {
+    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it)
+      if (it->first == key) return &it->second;
+    return nullptr;
+  }
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+ private:
+  std::vector<std::pair<std::string_view, std::string_view>> parts_;
+};
 
 Style parse_style(std::string_view style) {
   Style out;
@@ -73,9 +89,9 @@ Style parse_style(std::string_view style) {
     if (!part.empty()) {
       const std::size_t eq = part.find('=');
       if (eq == std::string_view::npos) {
-        out[std::string(part)] = "1";
+        out.set(part, "1");
       } else {
-        out[std::string(part.substr(0, eq))] = std::string(part.substr(eq + 1));
+        out.set(part.substr(0, eq), part.substr(eq + 1));
       }
     }
     start = end + 1;
@@ -83,27 +99,24 @@ Style parse_style(std::string_view style) {
   return out;
 }
 
-const std::string* style_value(const Style& s, const std::string& key) {
-  auto it = s.find(key);
-  return it == s.end() ? nullptr : &it->second;
-}
+const std::string_view* style_value(const Style& s, std::string_view key) { return s.find(key); }
 
-bool style_is(const Style& s, const std::string& key, std::string_view value) {
-  const std::string* v = style_value(s, key);
+bool style_is(const Style& s, std::string_view key, std::string_view value) {
+  const std::string_view* v = style_value(s, key);
   return v && *v == value;
 }
 
 // Colours: absent or "default" give the default, "none" is transparent.
-std::string colour(const Style& s, const std::string& key, std::string_view fallback) {
-  const std::string* v = style_value(s, key);
+std::string colour(const Style& s, std::string_view key, std::string_view fallback) {
+  const std::string_view* v = style_value(s, key);
   if (!v || *v == "default") return std::string(fallback);
   if (*v == "none") return "transparent";
-  return *v;
+  return std::string(*v);
 }
 
 // A style number that falls back when absent, unreadable or 0.
-double positive_or(const Style& s, const std::string& key, double fallback) {
-  const std::string* v = style_value(s, key);
+double positive_or(const Style& s, std::string_view key, double fallback) {
+  const std::string_view* v = style_value(s, key);
   const double n = v ? number(*v) : 0;
   return n == 0 ? fallback : n;
 }
@@ -489,8 +502,8 @@ class Reader {
       points.add(Value::array({x, y}));
     }
     const Style& s = cell.style;
-    const std::string* start_arrow = style_value(s, "startArrow");
-    const std::string* end_arrow = style_value(s, "endArrow");
+    const std::string_view* start_arrow = style_value(s, "startArrow");
+    const std::string_view* end_arrow = style_value(s, "endArrow");
     if (!std::isfinite(max_x - min_x) || !std::isfinite(max_y - min_y)) return;
     ObjectBuilder arrow;
     arrow.add("type", "arrow")

@@ -362,6 +362,19 @@ TEST(DrawioRead, ShapesTextsAndGroups) {
       R"("label":{"text":"x","fontSize":18,"fontFamily":2,"strokeColor":"#ff0000","verticalAlign":"top"}})");
 }
 
+// A style key given twice counts with its last value, a flag as "1"; an empty part is
+// nothing.
+TEST(DrawioRead, AStyleKeyGivenTwiceCountsWithItsLastValue) {
+  const auto page = read_drawio(model(
+      R"(<mxCell id="a" value="" style="strokeColor=#111111;;dashed=0;strokeColor=#222222;dashed;ellipse=0" )"
+      R"(vertex="1" parent="1"><mxGeometry width="3" height="4" as="geometry"/></mxCell>)"));
+  ASSERT_EQ(page.descriptions.size(), 1u);
+  const Value& a = page.descriptions[0];
+  EXPECT_EQ(a["strokeColor"].as_string(), "#222222");
+  EXPECT_EQ(a["strokeStyle"].as_string(), "dashed");
+  EXPECT_EQ(a["type"].as_string(), "ellipse");  // "ellipse" is there, whatever its value
+}
+
 TEST(DrawioRead, HtmlLabelsBecomeLines) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"One&lt;br&gt;Two", "One\nTwo"},
