@@ -27,7 +27,8 @@ AppConfig build_config() {
   c.siteUrl = QUrl(qs(app_info::site_url));
   // Tests serve the maker's site from this computer.
   if (const QUrl site(qEnvironmentVariable("VANDREL_SITE_URL"), QUrl::StrictMode);
-      site.isValid() && (site.scheme() == QLatin1String("https") || site.scheme() == QLatin1String("http")))
+      site.isValid() &&
+      (site.scheme() == QLatin1String("https") || site.scheme() == QLatin1String("http")))
     c.siteUrl = site;
   c.dataDir = data_dir_for(c.identifier);
   if (!QDir().mkpath(c.dataDir)) {

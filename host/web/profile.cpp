@@ -7,8 +7,8 @@
 #include "host/web/profile.hpp"
 
 #include <QBuffer>
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>

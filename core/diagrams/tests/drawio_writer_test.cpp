@@ -275,7 +275,11 @@ TEST(DrawioWriter, OutputIsAlwaysWellFormedUtf8Xml) {
     std::string reads;  // what an XML reader gets back
   };
   const std::vector<Case> cases = {
-      {"a\x01" "b\x0B" "c\x1F" "d\x7F", "abcd\x7F"},
+      {"a\x01"
+       "b\x0B"
+       "c\x1F"
+       "d\x7F",
+       "abcd\x7F"},
       {"lone \xED\xA0\x80 surrogate", "lone \uFFFD surrogate"},
       {"pair \xF0\x9F\x98\x80 kept", "pair \xF0\x9F\x98\x80 kept"},
       {"not utf8 \xFF\xC3(", "not utf8 \uFFFD\uFFFD("},

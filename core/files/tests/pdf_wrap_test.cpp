@@ -184,9 +184,9 @@ TEST(PdfWrap, PdfReaderDrawsEveryColourSpace) {
     const auto pdf = dir / (std::string(c.file) + ".pdf");
     std::ofstream(pdf, std::ios::binary) << pdf_wrap(jpeg, {16, 16, 96, 96});
     const auto ppm = dir / c.file;
-    ASSERT_EQ(std::system(("pdftoppm -r 72 -singlefile '" + pdf.string() + "' '" +
-                           ppm.string() + "' 2>&1")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("pdftoppm -r 72 -singlefile '" + pdf.string() + "' '" + ppm.string() + "' 2>&1")
+                      .c_str()),
               0)
         << c.file;
     std::ifstream image(ppm.string() + ".ppm", std::ios::binary);
