@@ -14,9 +14,11 @@ export interface ItemPageProps {
   kind: 'checklist' | 'doc';
   item: Checklist | Doc;
   ops: LibraryOps;
+  /** In a pop-out: the button back to the main window, with its waiting text while it goes. */
+  popIn?: { onClick: () => void; waiting?: string };
 }
 
-export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
+export function ItemPage({ project, kind, item, ops, popIn }: ItemPageProps) {
   const context = useLibrary();
   const settings = usePref(settingsCell);
   if (kind === 'checklist') {
@@ -31,6 +33,7 @@ export function ItemPage({ project, kind, item, ops }: ItemPageProps) {
           updateChecklist={(next) => ops.updateChecklist(project.id, next)}
           navigate={context.navigate}
           openPopout={context.popOut}
+          popIn={popIn}
           openDiagram={(id) => context.openDiagram(id)}
           exportPage={() => exportItem('checklist', checklist.id)}
           openViewer={(path, name, viewer) => void showInViewer(path, name, viewer)}

@@ -3,7 +3,6 @@
 // cannot be written), and a save whenever the window loses focus or is hidden.
 import { useEffect } from 'react';
 import { events } from '../host/ops';
-import { laterWork } from '../kit/later';
 import type { LibraryMirror } from '../library/service';
 import { libraryService } from '../library/service';
 import type { Library } from '../library/types';
@@ -13,17 +12,22 @@ export function useHostEvents(
   mirror: LibraryMirror<Library>,
   say: (text: string) => void,
   openSettings: () => void,
+  popouts: { openActive: () => void; closeAll: () => Promise<void> },
 ): void {
+  const { openActive, closeAll } = popouts;
   useEffect(() => {
     const stops = [
       events.listen('settings', openSettings),
-      events.listen('open-in-window', () => {
-        // Items open in windows of their own in a later version.
-        if (mirror.current.active) say(laterWork);
+      events.listen('open-in-window', openActive),
+      // The pop-outs send what they still hold and close; then the library is saved,
+      // asking before losing changes that cannot be written.
+      events.listen('app:close-requested', () => {
+        void closeAll()
+          .catch((e) => console.error('Could not save everything before quitting', e))
+          .finally(() => void quitAfterSaving());
       }),
-      // Saves first; asks before losing changes that cannot be written.
-      events.listen('app:close-requested', () => void quitAfterSaving()),
-      events.listen('popout:closed', () => {}),
+      // Changes made in pop-outs.
+      mirror.follow(),
     ];
     const onBlur = () => void libraryService.focusChanged().catch((e) => console.error('Save failed', e));
     const onVisibility = () => {
@@ -36,5 +40,5 @@ export function useHostEvents(
       window.removeEventListener('blur', onBlur);
       document.removeEventListener('visibilitychange', onVisibility);
     };
-  }, [mirror, say]);
+  }, [mirror, say, openActive, closeAll]);
 }

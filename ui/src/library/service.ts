@@ -5,6 +5,11 @@ import { applyPatch } from './mirror';
 
 /** Sent to the main window when a write fails, each time it fails; `reason` says why. */
 export const saveFailedEvent = 'library:save-failed';
+/**
+ * Sent to a window when another window changed what it shows; the window then fetches
+ * its patch with `sync`.
+ */
+export const changedEvent = 'library:changed';
 /** Sent to the main window when a write succeeds after failures. */
 export const savedEvent = 'library:saved';
 
@@ -69,6 +74,10 @@ export const libraryService = {
   restoreBackup: async <L>() => opened<L>(await host.call<OpenAnswer>('library.restoreBackup')),
   openDataFolder: () => host.call<null>('library.openDataFolder'),
   apply: (operation: Operation) => host.call<{ patch: unknown }>('library.apply', operation),
+  /** The patch from what this page holds to the library now (after `library:changed`). */
+  sync: () => host.call<{ patch: unknown }>('library.sync'),
+  /** A pop-out's view: the library with only the project its window was opened for. */
+  openPopout: <L>() => host.call<{ status: 'ok'; library: L }>('library.openPopout'),
   /**
    * Resolves once the library as it is now has been written; fails with the reason when
    * it could not be written.
@@ -124,6 +133,42 @@ export class LibraryMirror<L> {
     const { patch } = await libraryService.apply(operation);
     this.adopt(applyPatch<L>(this.current, patch));
     return this.current;
+  }
+
+  private syncing: Promise<L> | null = null;
+  private again = false;
+
+  /**
+   * Follows a change another window made. Calls made while one is under way are folded
+   * into one more after it, which brings whatever arrived meanwhile.
+   */
+  sync(): Promise<L> {
+    if (this.syncing) {
+      this.again = true;
+      return this.syncing;
+    }
+    const run = async (): Promise<L> => {
+      try {
+        do {
+          this.again = false;
+          const { patch } = await libraryService.sync();
+          this.adopt(applyPatch<L>(this.current, patch));
+        } while (this.again);
+        return this.current;
+      } finally {
+        this.syncing = null;
+      }
+    };
+    this.syncing = run();
+    return this.syncing;
+  }
+
+  /** Follows `library:changed` for as long as the returned function is not called. */
+  follow(): () => void {
+    return host.listen(
+      changedEvent,
+      () => void this.sync().catch((e) => console.error('Could not follow the library', e)),
+    );
   }
 
   private adopt(next: L) {
