@@ -21,7 +21,6 @@ import { About } from './about/About';
 import { Cards } from './updates/Cards';
 import { useAppCorner } from './updates/useAppCorner';
 import { Guard } from './Guard';
-import { laterWork } from '../kit/later';
 import { Notice, useNotice } from '../kit/Notice';
 import { ItemPage } from './ItemPage';
 import { LoadScreen } from './LoadScreen';
@@ -37,6 +36,7 @@ import { useHostEvents } from './useHostEvents';
 import { useLibraryLoad } from './useLibraryLoad';
 import { installZoom } from './zoom';
 import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
+import { usePopouts } from './popout/usePopouts';
 import { diagramIntoFolder } from '../diagrams/intoFolder';
 import { connectFolderExports } from '../exchange/intoFolder';
 import { Icon } from '../kit/icons';
@@ -53,11 +53,17 @@ import {
 declare global {
   interface Window {
     /** The main window's navigation and operations, for end-to-end runs. */
-    __vdlMain?: { navigate: (t: ItemRef) => void; ops: LibraryOps; trail: () => ItemRef[] };
+    __vdlMain?: {
+      navigate: (t: ItemRef) => void;
+      ops: LibraryOps;
+      trail: () => ItemRef[];
+      library: () => Library;
+      popouts: () => string[];
+    };
   }
 }
 
-function useReadingWidth() {
+export function useReadingWidth() {
   useEffect(() => {
     const apply = () =>
       document.documentElement.style.setProperty('--reading-max', `${settingsCell.get().readingWidth}px`);
@@ -163,8 +169,14 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   }, [goBack]);
 
   useEffect(() => {
-    window.__vdlMain = { navigate, ops, trail: () => trailRef.current };
-  }, [navigate, ops]);
+    window.__vdlMain = {
+      navigate,
+      ops,
+      trail: () => trailRef.current,
+      library: () => mirror.current,
+      popouts: () => [...(popoutRef.current?.entries.keys() ?? [])],
+    };
+  }, [navigate, ops, mirror]);
 
   // ---- Dialogs and notices ----
   const [dialogs, setDialogs] = useState<DialogName[]>([]);
@@ -176,8 +188,52 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     if (notices.length > 0) say(notices.join(' '));
   }, []);
 
+  // ---- The drawing editor and the pop-out windows ----
+  const popoutRef = useRef<ReturnType<typeof usePopouts> | null>(null);
+  const diagrams = useDiagramEditorHost({
+    project,
+    ops,
+    navigate,
+    onPopOut: (drawing) => void popoutRef.current?.open({ kind: 'diagram', id: drawing.id }),
+  });
+  const popouts = usePopouts({
+    projectId: project?.id,
+    nameOf: (item) =>
+      item.kind === 'diagram'
+        ? (project?.diagrams.find((d) => d.id === item.id)?.name ?? '')
+        : (findItem(project, item)?.name ?? ''),
+    exists: (item) => item.kind === 'diagram' || findItem(activeProject(mirror.current), item) !== undefined,
+    drawingHere: diagrams.open?.id ?? null,
+    onShowHere: () => {},
+    onCameBack: (entry) => {
+      if (entry.kind === 'diagram')
+        void diagrams.openDiagram(entry.id).catch(log('Could not open the diagram'));
+      else select({ kind: entry.kind, id: entry.id }, 'Could not open that item');
+    },
+  });
+  popoutRef.current = popouts;
+  const openElsewhere = popouts.shown;
+
+  // ---- The corner cards: updates and tips ----
+  const corner = useAppCorner(
+    diagrams.open
+      ? 'diagram'
+      : active && activeItem && !openElsewhere.has(`${active.kind}:${active.id}`)
+        ? (active.kind as 'checklist' | 'doc')
+        : 'none',
+    popouts.closeAll,
+  );
+
   // ---- Host events and saving ----
-  useHostEvents(mirror, say, () => open('settings'));
+  const openPopout = popouts.open;
+  const drawingOpen = diagrams.open !== null;
+  useHostEvents(mirror, say, () => open('settings'), {
+    openActive: useCallback(() => {
+      const a = mirror.current.active;
+      if (a && !drawingOpen) void openPopout(a).catch(log('Could not open a new window'));
+    }, [mirror, drawingOpen, openPopout]),
+    closeAll: popouts.closeAll,
+  });
 
   // ---- Files: linked folders, files dropped onto the window ----
   useLinkedFolderScans(project?.id, linkedFoldersOf(project));
@@ -223,19 +279,6 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     window.addEventListener('mouseup', up);
   };
 
-  // ---- The drawing editor ----
-  const diagrams = useDiagramEditorHost({ project, ops, navigate });
-
-  // ---- The corner cards: updates and tips ----
-  const corner = useAppCorner(
-    diagrams.open
-      ? 'diagram'
-      : active && activeItem && !openElsewhere.has(`${active.kind}:${active.id}`)
-        ? (active.kind as 'checklist' | 'doc')
-        : 'none',
-    async () => {},
-  );
-
   const context: LibraryContextValue = {
     projectName: project?.name ?? '',
     checklists: project?.checklists ?? [],
@@ -246,13 +289,19 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     navigate,
     fileDrag,
     attachFiles,
-    openDiagram: (id, onSaved) =>
-      void diagrams.openDiagram(id, onSaved).catch(log('Could not open the diagram')),
+    openDiagram: (id, onSaved) => {
+      // A drawing shown in a pop-out is focused there instead.
+      const elsewhere = onSaved ? undefined : popouts.labelFor({ kind: 'diagram', id });
+      if (elsewhere) void popouts.focus(elsewhere).catch(log('Could not focus the window'));
+      else void diagrams.openDiagram(id, onSaved).catch(log('Could not open the diagram'));
+    },
   };
   // Only the active item's own page may pop itself out.
   const pageContext: LibraryContextValue = {
     ...context,
-    popOut: () => say(laterWork),
+    popOut: () => {
+      if (active) void popouts.open(active).catch(log('Could not open a new window'));
+    },
   };
 
   const deletedCount = library.archive.length + (project?.archive.length ?? 0);
@@ -285,6 +334,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
             onNotice={say}
             onNewDiagram={() => void diagrams.newDiagram().catch(log('Could not start a diagram'))}
             onOpenDiagram={(id) => context.openDiagram(id)}
+            onOpenInWindow={(item) => void popouts.open(item).catch(log('Could not open a new window'))}
             onImportDiagram={() => void diagrams.importDiagram().catch((e: Error) => say(e.message))}
           />
         </Guard>
@@ -328,10 +378,24 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
                 <h2>Open in another window</h2>
                 <p>“{activeItem.name}” is open in its own window.</p>
                 <div className="vdl-actions">
-                  <button type="button" className="vdl-button" onClick={() => popouts.focus(active)}>
+                  <button
+                    type="button"
+                    className="vdl-button"
+                    onClick={() => {
+                      const label = popouts.labelFor(active);
+                      if (label) void popouts.focus(label).catch(log('Could not focus the window'));
+                    }}
+                  >
                     Focus
                   </button>
-                  <button type="button" className="vdl-button" onClick={() => popouts.bringBack(active)}>
+                  <button
+                    type="button"
+                    className="vdl-button"
+                    onClick={() => {
+                      const label = popouts.labelFor(active);
+                      if (label) void popouts.bringBack(label).catch(log('Could not bring it back'));
+                    }}
+                  >
                     Bring back
                   </button>
                 </div>
@@ -393,11 +457,3 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     </LibraryProvider>
   );
 }
-
-// Items shown in windows of their own ("{kind}:{id}"), and what the page area does
-// about them; the pop-out windows fill these in.
-const openElsewhere: ReadonlySet<string> = new Set();
-const popouts = {
-  focus: (_item: ItemRef) => {},
-  bringBack: (_item: ItemRef) => {},
-};
