@@ -11,6 +11,7 @@ import {
   type Doc,
   type FolderKind,
   type ItemKind,
+  type ItemRef,
   type Library,
   type Project,
 } from '../../library/types';
@@ -65,6 +66,8 @@ export interface SidebarProps {
   onImportDiagram?: () => void;
   /** Opens a listed drawing in the editor. */
   onOpenDiagram?: (id: string) => void;
+  /** "Open in New Window" on a row. */
+  onOpenInWindow?: (item: ItemRef) => void;
 }
 
 export function Sidebar(props: SidebarProps) {
@@ -586,7 +589,14 @@ export function Sidebar(props: SidebarProps) {
       )}
       {menu?.type === 'context' && (
         <Popover style={menu.style} onClose={() => setMenu(null)} className="vdl-context-menu">
-          <MenuAction label="Open in New Window" run={() => (setMenu(null), onNotice(laterWork))} />
+          <MenuAction
+            label="Open in New Window"
+            run={() => {
+              setMenu(null);
+              if (props.onOpenInWindow) props.onOpenInWindow({ kind: menu.kind, id: menu.id });
+              else onNotice(laterWork);
+            }}
+          />
         </Popover>
       )}
     </aside>
