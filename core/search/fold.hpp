@@ -40,6 +40,28 @@ std::string fold(std::string_view utf8);
 // the reference the fast paths are checked against in tests.
 std::vector<std::string> folded_words_by_icu(std::string_view utf8);
 
+// The first eight bytes of a folded word as a little-endian number, zero-padded. Folded
+// words hold no zero byte, so for a word shorter than eight bytes this is all of it.
+inline uint64_t word_head(std::string_view w) {
+  const auto* p = reinterpret_cast<const unsigned char*>(w.data());
+  const std::size_t n = w.size();
+  uint64_t x = 0;
+  if (n >= 8) {
+    std::memcpy(&x, p, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    // The two reads overlap; shifting the second into place rebuilds the bytes.
+    x = a | (static_cast<uint64_t>(b) << (8 * (n - 4)));
+  } else if (n > 0) {
+    // First, middle and last byte: for one to three bytes these are all of them.
+    x = p[0] | static_cast<uint64_t>(p[n / 2]) << (8 * (n / 2)) |
+        static_cast<uint64_t>(p[n - 1]) << (8 * (n - 1));
+  }
+  return x;
+}
+
 namespace detail {
 static_assert(std::endian::native == std::endian::little, "the byte loops read little-endian");
 
@@ -70,13 +92,14 @@ void for_each_folded_slow(std::string_view stretch,
                           const std::function<void(std::string_view folded)>& each);
 }  // namespace detail
 
-// Calls `each(folded)` for every word of the text, in order, as for_each_word does but
-// without the places: the index's loop. ASCII words are split and folded here with a
-// table, eight bytes at a time where the text allows (a word with no capital is passed
-// as a view into the text itself); a stretch
-// with any other byte goes through ICU. The view is valid during the call.
+// Calls `each(folded, head)` for every word of the text, in order, as for_each_word does
+// but without the places (`head` is word_head(folded), had for free): the index's loop. ASCII words
+// are split and folded here with a table, eight bytes at a time where the text allows (a word with
+// no capital is passed as a view into the text itself); a stretch with any other byte goes through
+// ICU. The view is valid during the call.
 template <class Each>
 void for_each_folded(std::string_view utf8, Each&& each) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::string lowered;
@@ -88,20 +111,22 @@ void for_each_folded(std::string_view utf8, Each&& each) {
     }
     const std::size_t start = i;
     bool upper = false;
+    uint64_t head = 0;
+    bool have_head = false;
     while (i + 8 <= n) {
       uint64_t x, caps;
       std::memcpy(&x, p + i, 8);
-      const uint64_t word = detail::alnum_bytes(x, caps);
-      const uint64_t ends = ~word & 0x8080808080808080ull;
-      if (!ends) {
-        upper |= caps != 0;
-        i += 8;
-        continue;
+      const uint64_t ends = ~detail::alnum_bytes(x, caps) & kHigh;
+      // The bytes up to the first that is not a letter or digit (all eight if none).
+      const int k = ends ? std::countr_zero(ends) / 8 : 8;
+      const uint64_t keep = k == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * k)) - 1;
+      if (!have_head) {
+        head = (x | caps >> 2) & keep;  // a capital's 0x80 mark, moved to 0x20, lowers it
+        have_head = true;
       }
-      const int k = std::countr_zero(ends) / 8;  // the first byte that is not a letter
-      upper |= (caps & ((uint64_t{1} << (8 * k)) - 1)) != 0;
+      upper |= (caps & keep) != 0;
       i += static_cast<std::size_t>(k);
-      break;
+      if (k < 8) break;
     }
     while (i < n && p[i] < 0x80) {
       const unsigned char f = detail::kAsciiFold[p[i]];
@@ -113,17 +138,17 @@ void for_each_folded(std::string_view utf8, Each&& each) {
       // Not plain ASCII: the whole stretch up to the next ASCII separator goes to ICU.
       while (i < n && (p[i] >= 0x80 || detail::kAsciiFold[p[i]])) ++i;
       detail::for_each_folded_slow(utf8.substr(start, i - start),
-                                   [&](std::string_view w) { each(w); });
+                                   [&](std::string_view w) { each(w, word_head(w)); });
       continue;
     }
-    if (!upper) {
-      each(utf8.substr(start, i - start));
-      continue;
+    std::string_view word = utf8.substr(start, i - start);
+    if (upper) {
+      lowered.assign(word);
+      for (char& c : lowered)
+        c = static_cast<char>(detail::kAsciiFold[static_cast<unsigned char>(c)]);
+      word = lowered;
     }
-    lowered.assign(utf8.data() + start, i - start);
-    for (char& c : lowered)
-      c = static_cast<char>(detail::kAsciiFold[static_cast<unsigned char>(c)]);
-    each(std::string_view(lowered));
+    each(word, have_head ? head : word_head(word));
   }
 }
 

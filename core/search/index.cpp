@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
 #include <unordered_set>
 
 #include "core/base/utf16.hpp"
@@ -125,51 +127,26 @@ struct Term {
   uint32_t mark = 0;  // the stamp of the unit being added that last listed this word
 };
 
-static_assert(std::endian::native == std::endian::little, "word heads are read little-endian");
-
-// The first eight bytes of a word, zero-padded. Folded words hold no zero byte, so for
-// a word shorter than eight bytes these bytes are the whole word.
-[[gnu::always_inline]] inline uint64_t head_of(std::string_view w) {
-  const auto* p = reinterpret_cast<const unsigned char*>(w.data());
-  const std::size_t n = w.size();
-  uint64_t x = 0;
-  if (n >= 8) {
-    std::memcpy(&x, p, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + n - 4, 4);
-    // The two reads overlap; shifting the second into place rebuilds the bytes.
-    x = a | (static_cast<uint64_t>(b) << (8 * (n - 4)));
-  } else if (n > 0) {
-    // First, middle and last byte: for one to three bytes these are all of them.
-    x = p[0] | static_cast<uint64_t>(p[n / 2]) << (8 * (n / 2)) |
-        static_cast<uint64_t>(p[n - 1]) << (8 * (n - 1));
-  }
-  return x;
-}
-
-// A word's hash from its head, then eight bytes at a time for the rest, fully mixed.
+// A word's hash: its head times an odd constant (one multiplication for the short words
+// most text is made of), the rest folded in eight bytes at a time; the high half.
 [[gnu::always_inline]] inline uint32_t hash_word(std::string_view w, uint64_t head) {
-  uint64_t h = (head ^ 0x9E3779B97F4A7C15ull) * 0xFF51AFD7ED558CCDull;
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  uint64_t h = head * kOdd;
   const std::size_t n = w.size();
   if (n > 8) {
     std::size_t i = 8;
     for (; i + 8 <= n; i += 8) {
       uint64_t x;
       std::memcpy(&x, w.data() + i, 8);
-      h = ((h ^ (h >> 32)) ^ x) * 0xC4CEB9FE1A85EC53ull;
+      h = (std::rotl(h, 29) ^ x) * kOdd;
     }
     if (i < n) {
       uint64_t x;
       std::memcpy(&x, w.data() + n - 8, 8);  // the last eight bytes, overlapping
-      h = ((h ^ (h >> 32)) ^ x ^ n) * 0xC4CEB9FE1A85EC53ull;
+      h = (std::rotl(h, 29) ^ x ^ n) * kOdd;
     }
   }
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 29;
-  return static_cast<uint32_t>(h);
+  return static_cast<uint32_t>(h >> 32);
 }
 
 // The dictionary: folded word to term, open addressing with linear probing over a table
@@ -184,12 +161,12 @@ class Dictionary {
     uint64_t head;
     uint32_t hash;
   };
-  static Key key_of(std::string_view w) {
-    const uint64_t head = head_of(w);
+  [[gnu::always_inline]] static Key key_of(std::string_view w, uint64_t head) {
     return Key{w, head, hash_word(w, head)};
   }
+  static Key key_of(std::string_view w) { return key_of(w, word_head(w)); }
 
-  uint32_t find(const Key& k, const std::vector<Term>& terms) const {
+  [[gnu::always_inline]] uint32_t find(const Key& k, const std::vector<Term>& terms) const {
     if (slots_.empty()) return kNone;
     for (std::size_t i = k.hash & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
@@ -291,6 +268,9 @@ constexpr std::size_t kMaxPhraseWords = 32;
 constexpr std::size_t kVerifyBudget = 2000;
 constexpr uint32_t kSnippetUnits = 160;
 constexpr uint32_t kSnippetLead = 40;
+// A build reads its units on several threads once there are this many.
+constexpr std::size_t kParallelUnits = 4096;
+constexpr std::size_t kMaxThreads = 8;
 
 std::vector<Clause> parse_query(std::string_view q) {
   std::vector<Clause> out;
@@ -408,7 +388,10 @@ struct Index::State {
   std::vector<uint32_t> free_units;
   std::vector<Term> terms;
   Dictionary dict;
-  uint32_t stamp = 0;             // the mark of the unit add_unit is listing
+  uint32_t stamp = 0;  // the mark of the unit add_unit is listing
+  // While a fresh build runs, add_unit only makes units and notes them here; their words
+  // are listed at the end, all at once (list_deferred). Nothing is removed meanwhile.
+  std::vector<uint32_t>* deferred = nullptr;
   std::vector<uint32_t> sorted;   // live and dead term ids, by text
   std::vector<uint32_t> pending;  // terms added since `sorted` was made
   std::size_t dead_terms = 0;
@@ -438,8 +421,9 @@ struct Index::State {
     const Unit& u = units[id];
     each_field(u, [&](Field f, std::string_view text, std::string_view) {
       const bool title = title_class(u.kind, f);
-      for_each_folded(text, [&](std::string_view w) {
-        const uint32_t t = create ? term_of(w) : dict.find(w, terms);
+      for_each_folded(text, [&](std::string_view w, uint64_t head) {
+        const uint32_t t =
+            create ? term_of(w, head) : dict.find(Dictionary::key_of(w, head), terms);
         if (t != kNone) found.emplace_back(t, title);
       });
     });
@@ -453,8 +437,8 @@ struct Index::State {
   }
 
   // The word's term, made when the index does not know the word yet.
-  [[gnu::always_inline]] uint32_t term_of(std::string_view w) {
-    const Dictionary::Key k = Dictionary::key_of(w);
+  [[gnu::always_inline]] uint32_t term_of(std::string_view w, uint64_t head) {
+    const Dictionary::Key k = Dictionary::key_of(w, head);
     uint32_t t = dict.find(k, terms);
     if (t != kNone) return t;
     t = static_cast<uint32_t>(terms.size());
@@ -468,6 +452,10 @@ struct Index::State {
   // (the term's mark says it is already there), its title bit set by any title hit.
   uint32_t add_unit(Unit u) {
     const uint32_t id = new_unit(std::move(u));
+    if (deferred) {
+      deferred->push_back(id);
+      return id;
+    }
     if (++stamp == 0) {
       for (Term& t : terms) t.mark = 0;
       stamp = 1;
@@ -475,8 +463,8 @@ struct Index::State {
     const Unit& unit = units[id];
     each_field(unit, [&](Field f, std::string_view text, std::string_view) {
       const uint32_t title = title_class(unit.kind, f) ? 1 : 0;
-      for_each_folded(text, [&](std::string_view w) {
-        Term& term = terms[term_of(w)];
+      for_each_folded(text, [&](std::string_view w, uint64_t head) {
+        Term& term = terms[term_of(w, head)];
         auto& p = term.postings;
         if (term.mark != stamp) {
           term.mark = stamp;
@@ -539,6 +527,92 @@ struct Index::State {
           if (it != p.end() && (*it >> 1) == id) *it = id << 1 | (after[j].second ? 1 : 0);
         }
         ++i, ++j;
+      }
+    }
+  }
+
+  // Lists the words of the units a build made. The units are cut into contiguous parts,
+  // each read on a thread of its own against a small dictionary of its own; the parts
+  // are then merged in order on this thread, so words become terms and postings grow
+  // exactly as when one thread lists the units one by one.
+  void list_deferred(const std::vector<uint32_t>& ids) {
+    struct Part {
+      std::size_t begin = 0, end = 0;  // in ids
+      std::vector<Term> words;         // the part's own terms (their text only)
+      Dictionary dict;
+      std::vector<uint32_t> entries;  // per unit, each word once: local term << 1 | title
+      std::vector<std::size_t> ends;  // where each unit's entries end
+      std::exception_ptr failed;
+    };
+    const std::size_t threads =
+        ids.size() < kParallelUnits
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+    std::vector<Part> parts(threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+      parts[i].begin = ids.size() * i / threads;
+      parts[i].end = ids.size() * (i + 1) / threads;
+    }
+    auto read = [&](Part& part) {
+      try {
+        std::vector<uint32_t> mark, where;
+        uint32_t unit_no = 0;
+        for (std::size_t k = part.begin; k < part.end; ++k) {
+          ++unit_no;
+          const Unit& u = units[ids[k]];
+          each_field(u, [&](Field f, std::string_view text, std::string_view) {
+            const uint32_t title = title_class(u.kind, f) ? 1 : 0;
+            for_each_folded(text, [&](std::string_view w, uint64_t head) {
+              const Dictionary::Key key = Dictionary::key_of(w, head);
+              uint32_t t = part.dict.find(key, part.words);
+              if (t == kNone) {
+                t = static_cast<uint32_t>(part.words.size());
+                part.words.push_back(Term{std::string(w), {}, true});
+                part.dict.insert(key, t);
+                mark.push_back(0);
+                where.push_back(0);
+              }
+              if (mark[t] != unit_no) {
+                mark[t] = unit_no;
+                where[t] = static_cast<uint32_t>(part.entries.size());
+                part.entries.push_back(t << 1 | title);
+              } else {
+                part.entries[where[t]] |= title;
+              }
+            });
+          });
+          part.ends.push_back(part.entries.size());
+        }
+      } catch (...) {
+        part.failed = std::current_exception();
+      }
+    };
+    {
+      std::vector<std::jthread> helpers;
+      for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(read, std::ref(parts[i]));
+      read(parts[0]);
+    }
+    for (Part& part : parts)
+      if (part.failed) std::rethrow_exception(part.failed);
+    for (Part& part : parts) {
+      std::vector<uint32_t> global(part.words.size(), kNone);
+      std::size_t e = 0;
+      for (std::size_t k = part.begin; k < part.end; ++k) {
+        const uint32_t id = ids[k];
+        for (const std::size_t end = part.ends[k - part.begin]; e < end; ++e) {
+          const uint32_t local = part.entries[e] >> 1;
+          uint32_t& g = global[local];
+          if (g == kNone) {
+            const std::string& w = part.words[local].text;
+            g = term_of(w, word_head(w));
+          }
+          auto& p = terms[g].postings;
+          const uint32_t entry = id << 1 | (part.entries[e] & 1);
+          if (p.empty() || p.back() < entry)
+            p.push_back(entry);
+          else
+            p.insert(std::lower_bound(p.begin(), p.end(), entry), entry);
+        }
       }
     }
   }
@@ -952,7 +1026,16 @@ Index& Index::operator=(Index&&) noexcept = default;
 
 void Index::build(const json::Value& library) {
   s_ = std::make_unique<State>();
-  update(library);
+  std::vector<uint32_t> made;
+  s_->deferred = &made;
+  try {
+    update(library);
+  } catch (...) {
+    s_ = std::make_unique<State>();
+    throw;
+  }
+  s_->deferred = nullptr;
+  s_->list_deferred(made);
   s_->tidy_terms(true);
 }
 

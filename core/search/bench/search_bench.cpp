@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/json/value.hpp"
@@ -74,6 +76,13 @@ std::string store_text(int projects, int checklists, int steps) {
   return out + "]}";
 }
 
+// Processor time of the whole process (every thread), in ms.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 template <class F>
 double best_ms(int runs, F&& f) {
   double best = 1e300;
@@ -111,6 +120,9 @@ int main(int argc, char** argv) {
   const int checklists = argc > 2 ? std::atoi(argv[2]) : 100;
   const int steps = argc > 3 ? std::atoi(argv[3]) : 20;
   const int pairs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 7;
+  // The program runs many threads, so shared values count their references atomically;
+  // one thread started here puts loading and building in that same state from the start.
+  std::thread([] {}).join();
   const std::string text = store_text(projects, checklists, steps);
   std::printf("store: %.1f MB, %d checklists\n", text.size() / 1e6, projects * checklists);
 
@@ -118,15 +130,19 @@ int main(int argc, char** argv) {
   // machine load; the median ratio and its spread over the pairs.
   Value lib;
   vandrel::search::Index index;
-  std::vector<double> loads, builds, ratios;
+  std::vector<double> loads, builds, ratios, cpu_ratios;
   for (int i = 0; i < pairs; ++i) {
     // Each side starts empty, as after the program opens a library: freeing the previous
     // round's value or index is not part of either figure.
     lib = Value();
     index = vandrel::search::Index();
+    const double c0 = cpu_ms();
     loads.push_back(best_ms(1, [&] { lib = vandrel::json::parse(text); }));
+    const double c1 = cpu_ms();
     builds.push_back(best_ms(1, [&] { index.build(lib); }));
+    const double c2 = cpu_ms();
     ratios.push_back(builds.back() / loads.back());
+    cpu_ratios.push_back((c2 - c1) / (c1 - c0));
   }
   const double load = median(loads), build = median(builds);
   std::vector<double> sorted_ratios = ratios;
@@ -138,6 +154,10 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < ratios.size(); ++i)
     std::printf(" %.2f (%.0f/%.0f)", ratios[i], builds[i], loads[i]);
   std::printf("\n");
+  // Processor time, every thread of the build counted: the work, whatever the clock.
+  std::sort(cpu_ratios.begin(), cpu_ratios.end());
+  std::printf("build/load processor time: median %.2f×, spread %.2f–%.2f×\n", median(cpu_ratios),
+              cpu_ratios.front(), cpu_ratios.back());
   const double memory = static_cast<double>(index.memory_bytes());
   std::printf("memory: %.1f MB, ratio to the store %.2f× (goal ≤ 0.5×)\n", memory / 1e6,
               memory / text.size());

@@ -98,7 +98,10 @@ TEST(SearchFold, TheAsciiShortcutsAgreeWithIcuOnEveryWord) {
   };
   for (const char* text : texts) {
     std::vector<std::string> fast;
-    vandrel::search::for_each_folded(text, [&](std::string_view w) { fast.emplace_back(w); });
+    vandrel::search::for_each_folded(text, [&](std::string_view w, uint64_t head) {
+      fast.emplace_back(w);
+      EXPECT_EQ(head, vandrel::search::word_head(w)) << w;
+    });
     std::vector<std::string> positioned;
     for (const auto& w : vandrel::search::words_of(text)) positioned.push_back(w.folded);
     const auto reference = vandrel::search::folded_words_by_icu(text);
@@ -354,6 +357,45 @@ TEST(SearchIndex, WordsStayFoundAfterManyOthersLeave) {
       if (!found.empty()) EXPECT_EQ(found[0].project_id, "p" + std::to_string(p));
     }
   }
+}
+
+TEST(SearchIndex, ABuildOnSeveralThreadsAgreesWithOneUnitAtATime) {
+  // Enough steps for a build to read them on several threads; update() on an empty
+  // index lists them one by one. Words repeat across the parts and one title in the
+  // last part is the only place of its word.
+  std::string lists;
+  for (int c = 0; c < 60; ++c) {
+    std::string tasks;
+    for (int t = 0; t < 100; ++t) {
+      if (t) tasks += ",";
+      const int n = c * 100 + t;
+      const std::string title = n == 5999 ? "Lone zither" : "Step " + std::to_string(n % 37);
+      tasks += R"({"id":"s)" + std::to_string(t) + R"(","title":")" + title +
+               R"(","details":"check )" + std::to_string(n % 101) + R"( step"})";
+    }
+    if (c) lists += ",";
+    lists += R"({"id":"c)" + std::to_string(c) + R"(","name":"List )" + std::to_string(c) +
+             R"(","updatedAt":"2026-01-01T00:00:00.000Z","sections":[{"id":"x","name":"",)"
+             R"("tasks":[)" +
+             tasks + "]}]}";
+  }
+  const Value lib =
+      parse(R"({"projects":[{"id":"p1","name":"Hall","checklists":[)" + lists + "]}]}");
+  Index built, listed;
+  built.build(lib);
+  listed.update(lib);
+  EXPECT_EQ(built.words(), listed.words());
+  for (const char* q : {"step", "step 12", "check 7", "\"step 36\"", "zither", "list 5", "1"}) {
+    const auto a = built.query(q, {.limit = 200});
+    const auto b = listed.query(q, {.limit = 200});
+    ASSERT_EQ(a.size(), b.size()) << q;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(vandrel::json::write(to_full_json(a[i])), vandrel::json::write(to_full_json(b[i])))
+          << q << " #" << i;
+    }
+  }
+  ASSERT_EQ(built.query("zither").size(), 1u);
+  EXPECT_EQ(built.query("zither")[0].item_id, "c59");
 }
 
 TEST(SearchIndex, AnUpdateReindexesOnlyWhatChanged) {
