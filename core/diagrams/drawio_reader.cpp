@@ -67,6 +67,7 @@ double number_attr(const pugi::xml_node& node, const char* name) {
 // reads as "1".
 class Style {
  public:
+  void reserve(std::size_t n) { parts_.reserve(n); }
   void set(std::string_view key, std::string_view value) { parts_.emplace_back(key, value); }
   const std::string_view* find(std::string_view key) const {
     for (auto it = parts_.rbegin(); it != parts_.rend(); ++it)
@@ -81,6 +82,7 @@ class Style {
 
 Style parse_style(std::string_view style) {
   Style out;
+  out.reserve(static_cast<std::size_t>(std::count(style.begin(), style.end(), ';')) + 1);
   std::size_t start = 0;
   while (start <= style.size()) {
     std::size_t end = style.find(';', start);
@@ -255,8 +257,11 @@ struct Point {
   double x = 0, y = 0;
 };
 
+// Ids are views into the cell's attributes, which the XML document keeps while the
+// cells are read; only the label is made anew.
 struct Cell {
-  std::string id, text, parent, source, target;
+  std::string_view id, parent, source, target;
+  std::string text;
   bool vertex = false, edge = false;
   Style style;
   pugi::xml_node geometry;
@@ -319,7 +324,7 @@ class Reader {
     Cell cell;
     const pugi::xml_node wrapper = n.parent();
     const std::string_view wrapper_name = wrapper.name();
-    std::string raw_text;
+    std::string_view raw_text;
     if (wrapper_name == "object" || wrapper_name == "UserObject") {
       if (!wrapper.attribute("id")) return;
       cell.id = wrapper.attribute("id").value();
@@ -348,7 +353,7 @@ class Reader {
     }
   }
 
-  const Cell* cell(const std::string& id) const {
+  const Cell* cell(std::string_view id) const {
     auto it = index_.find(id);
     return it == index_.end() ? nullptr : &cells_[it->second];
   }
@@ -396,7 +401,7 @@ class Reader {
     // Positions near the largest number can add up past it: such a cell has no place on
     // the canvas and is left out.
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
-    const std::string id = "drawio-" + cell.id;
+    const std::string id = "drawio-" + std::string(cell.id);
     const double font_size = positive_or(s, "fontSize", 12);
     const std::string font_colour = colour(s, "fontColor", "#1e1e1e");
     if (s.contains("text") || style_is(s, "shape", "text")) {
@@ -445,7 +450,7 @@ class Reader {
     shapes_.emplace(cell.id, ShapeBox{at.x, at.y, width, height, kind});
   }
 
-  const ShapeBox* shape(const std::string& id) const {
+  const ShapeBox* shape(std::string_view id) const {
     auto it = shapes_.find(id);
     return it == shapes_.end() ? nullptr : &it->second;
   }
@@ -507,7 +512,7 @@ class Reader {
     if (!std::isfinite(max_x - min_x) || !std::isfinite(max_y - min_y)) return;
     ObjectBuilder arrow;
     arrow.add("type", "arrow")
-        .add("id", "drawio-" + cell.id)
+        .add("id", "drawio-" + std::string(cell.id))
         .add("x", start->x)
         .add("y", start->y)
         .add("width", max_x - min_x)
@@ -519,8 +524,8 @@ class Reader {
         .add("roughness", 0)
         .add("startArrowhead", (!start_arrow || *start_arrow == "none") ? Value() : Value("arrow"))
         .add("endArrowhead", (end_arrow && *end_arrow == "none") ? Value() : Value("arrow"));
-    if (from) arrow.add("start", Value::object({{"id", "drawio-" + cell.source}}));
-    if (to) arrow.add("end", Value::object({{"id", "drawio-" + cell.target}}));
+    if (from) arrow.add("start", Value::object({{"id", "drawio-" + std::string(cell.source)}}));
+    if (to) arrow.add("end", Value::object({{"id", "drawio-" + std::string(cell.target)}}));
     std::string label = cell.text;
     if (auto it = children_of_.find(cell.id); it != children_of_.end()) {
       for (const Cell* child : it->second) {
@@ -534,10 +539,10 @@ class Reader {
   }
 
   std::vector<Cell> cells_;
-  std::unordered_map<std::string, std::size_t> index_;
-  std::unordered_map<std::string, std::vector<const Cell*>> children_of_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+  std::unordered_map<std::string_view, std::vector<const Cell*>> children_of_;
   std::unordered_map<const Cell*, Point> positions_;
-  std::unordered_map<std::string, ShapeBox> shapes_;
+  std::unordered_map<std::string_view, ShapeBox> shapes_;
   std::vector<Value> out_;
 };
 
