@@ -61,6 +61,11 @@ std::optional<PendingSwap>& pending() {
   return swap;
 }
 
+QString& program_override() {
+  static QString path;
+  return path;
+}
+
 QString previous_of(const QString& root) { return root + QStringLiteral(".previous"); }
 
 bool is_loopback(const QUrl& url) {
@@ -121,7 +126,7 @@ class Updater : public QObject {
   QUrl site() const { return host_.config().siteUrl; }
 
   void check(int timeout_ms, Reply reply) {
-    const QString root = portable_root(QCoreApplication::applicationFilePath());
+    const QString root = portable_root(updater_program());
     if (root.isEmpty()) return reply.ok();  // installed another way: the installer updates it
     QUrl feed = site();
     QString path = feed.path();
@@ -288,7 +293,7 @@ class Updater : public QObject {
   // What a previous run left: the copy an update replaced, once this one has started, and
   // unpacked updates that never got their restart.
   void tidy() {
-    const QString root = portable_root(QCoreApplication::applicationFilePath());
+    const QString root = portable_root(updater_program());
     if (root.isEmpty()) return;
     if (qEnvironmentVariable("VANDREL_UPDATED_FROM") == previous_of(root)) {
       QDir(previous_of(root)).removeRecursively();
@@ -414,6 +419,13 @@ bool on_site(const QUrl& site, const QUrl& url) {
          url.port(port) == site.port(port) &&
          !url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@'));
 }
+
+QString updater_program() {
+  return program_override().isEmpty() ? QCoreApplication::applicationFilePath()
+                                      : program_override();
+}
+
+void set_updater_program(const QString& path) { program_override() = path; }
 
 QString portable_root(const QString& program) {
   const QFileInfo exe(program);

@@ -18,6 +18,11 @@ void register_update_service(Host& host);
 // started; the old copy is then back in its place.
 void exec_restart(char** argv);
 
+// The program file the updater treats as this copy: this program's own, unless a test
+// names another (an empty path goes back to this program's).
+QString updater_program();
+void set_updater_program(const QString& path);
+
 // The folder of a portable copy (the one holding bin/ and the "portable" marker) that
 // `program` belongs to, or empty when it is installed some other way.
 QString portable_root(const QString& program);
