@@ -53,14 +53,14 @@ async function polyfillPage(page) {
 
 /**
  * Starts the program. Options: `dataHome` (an XDG_DATA_HOME to reuse, e.g. across a
- * restart), `env` (more variables). Returns { app, browser, page(label), ... }.
+ * restart), `env` (more variables), `program` (another copy of the program). Returns { app, browser, page(label), ... }.
  */
 export async function startApp(options = {}) {
   const dataHome = options.dataHome ?? mkdtempSync(join(tmpdir(), 'vandrel-e2e-'));
   const port = await freePort();
   const stderr = [];
   const stdout = [];
-  const child = spawn(bin, [], {
+  const child = spawn(options.program ?? bin, [], {
     env: {
       ...process.env,
       QT_QPA_PLATFORM: 'offscreen',
