@@ -170,6 +170,10 @@ const std::vector<Tip>& tip_list() {
        {"checklist", "doc", "none"},
        "Something wrong, or missing? Send feedback from the About box — it goes straight to the "
        "person who makes the app."},
+      {"find-anything",
+       {},
+       "{mod}K, or Find Anything… in the View menu, finds a checklist, step, doc or drawing in "
+       "any project. The arrow keys and Enter open what it finds."},
   };
   return tips;
 }
