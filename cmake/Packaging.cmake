@@ -27,6 +27,20 @@ set(desktop ${CMAKE_SOURCE_DIR}/assets/desktop)
 install(FILES ${desktop}/com.quillfen.vandrel.desktop DESTINATION share/applications COMPONENT desktop)
 install(FILES ${desktop}/com.quillfen.vandrel.xml DESTINATION share/mime/packages COMPONENT desktop)
 install(FILES ${desktop}/com.quillfen.vandrel.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT desktop)
+# The icon as PNG at the sizes menus and docks ask for, drawn from the SVG at build time.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(icon_pngs)
+foreach(size 16 32 48 64 128 256)
+  set(png ${CMAKE_BINARY_DIR}/share/icons/${size}/com.quillfen.vandrel.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${desktop}/com.quillfen.vandrel.svg
+    DEPENDS ${desktop}/com.quillfen.vandrel.svg
+    VERBATIM)
+  list(APPEND icon_pngs ${png})
+  install(FILES ${png} DESTINATION share/icons/hicolor/${size}x${size}/apps COMPONENT desktop)
+endforeach()
+add_custom_target(vandrel_icons ALL DEPENDS ${icon_pngs})
 install(FILES ${desktop}/portable DESTINATION . COMPONENT portable)
 
 set(CPACK_PACKAGE_NAME vandrel)
@@ -41,6 +55,8 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debug symbols stay in the build tree: a stripped program is a fraction of the size.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins, shared-mime-info, desktop-file-utils")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingPerGenerator.cmake)
 include(CPack)
