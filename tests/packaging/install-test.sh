@@ -51,10 +51,25 @@ for f in usr/bin/vandrel usr/bin/vandrel-cli usr/share/applications/com.quillfen
          usr/share/icons/hicolor/48x48/apps/com.quillfen.vandrel.png usr/share/vandrel/third-party-notices.json; do
   [ -e "$root/$f" ] || { echo "install-test: the package did not install /$f" >&2; exit 1; }
 done
-if chroot "$root" ldd /usr/bin/vandrel | grep 'not found'; then
+if chroot "$root" ldd /usr/bin/vandrel /usr/bin/vandrel-cli | grep 'not found'; then
   echo "install-test: the installed program misses libraries" >&2
   exit 1
 fi
+# This system has the build's libraries anyway, so each library the programs load must
+# also come from a package the .deb depends on, directly or through others; otherwise a
+# fresh machine would lack it.
+chroot "$root" apt-cache depends --recurse --installed --no-recommends --no-suggests \
+  --no-conflicts --no-breaks --no-replaces --no-enhances vandrel | grep -v '^ ' | sort -u >"$work/closure"
+missing=0
+while read -r lib; do
+  owner=$(chroot "$root" dpkg -S "$lib" 2>/dev/null || chroot "$root" dpkg -S "$(chroot "$root" readlink -f "$lib")" 2>/dev/null || true)
+  owner=${owner%%:*}
+  if [ -z "$owner" ] || ! grep -qx "$owner" "$work/closure"; then
+    echo "install-test: $lib (package ${owner:-none}) is loaded but no dependency brings it" >&2
+    missing=1
+  fi
+done < <(chroot "$root" ldd /usr/bin/vandrel /usr/bin/vandrel-cli | awk '/=> \//{print $3}' | sort -u)
+[ "$missing" -eq 0 ]
 chroot "$root" /usr/bin/vandrel-cli version-compare 1.0.0 1.0.1 >/dev/null
 chroot "$root" env TMPDIR=/tmp node "$here/start.mjs" /usr/bin/vandrel
 INNER
