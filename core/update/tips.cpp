@@ -162,10 +162,6 @@ const std::vector<Tip>& tip_list() {
        {"checklist", "doc"},
        "After following a link to another checklist or doc, \"Back to …\" across the top takes you "
        "back. So does {back}."},
-      {"quick-switcher",
-       {"checklist", "doc", "none"},
-       "{mod}K finds anything in any project, a step, a doc's heading, a drawing or a file, and "
-       "opens it right there. A few letters of each word are enough."},
       {"send-feedback",
        {"checklist", "doc", "none"},
        "Something wrong, or missing? Send feedback from the About box — it goes straight to the "
