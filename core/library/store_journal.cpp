@@ -3,11 +3,16 @@
 //
 // The file is a header line naming the store file it continues, then records
 // "<length> <crc32 in hex>\n<JSON text>\n", the JSON text being
-// {"set": {key: value, …}, "delete": [key, …]}. The header is
-// "VANDREL-JOURNAL 2 <generation>", the generation written at the head of the store file
+// {"set": {key: value, …}, "patch": {key: patch, …}, "delete": [key, …]}. An entry the
+// store already holds is recorded as a patch against it (see patch.hpp: what stayed
+// the same node is named, not written), so a tick in a project that also holds a
+// very large doc writes the changed checklist, not the doc. The header is
+// "VANDREL-JOURNAL 3 <generation>", the generation written at the head of the store file
 // by the whole write it continues, so a faithful copy of the data folder (new inodes,
-// new times) keeps its journal. Journals of earlier versions, "VANDREL-JOURNAL 1 <inode>
-// <size> <mtime in ns>", are still replayed over the file they name that way.
+// new times) keeps its journal. A version 3 journal is stale to an earlier build (which
+// does not know patches) and so is set aside there, never misread. Journals of earlier
+// versions are still replayed: "VANDREL-JOURNAL 2 <generation>" as version 3, and
+// "VANDREL-JOURNAL 1 <inode> <size> <mtime in ns>" over the file it names that way.
 //
 // A journal that names another store file is stale and never replayed. Replay stops at
 // the first record that does not check out. When no intact record follows it, that is
@@ -26,7 +31,9 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
+#include "core/library/patch.hpp"
 #include "core/library/store.hpp"
 #include "core/library/store_io.hpp"
 
@@ -37,7 +44,8 @@ namespace fs = std::filesystem;
 using json::Value;
 
 constexpr std::string_view kJournalMagicV1 = "VANDREL-JOURNAL 1";
-constexpr std::string_view kJournalMagic = "VANDREL-JOURNAL 2";
+constexpr std::string_view kJournalMagicV2 = "VANDREL-JOURNAL 2";
+constexpr std::string_view kJournalMagic = "VANDREL-JOURNAL 3";
 
 std::uint32_t checksum(std::string_view text) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -102,7 +110,7 @@ std::size_t LibraryStore::replay_journal() {
   if (header_end == std::string_view::npos) return stale();
   {
     std::string_view header = text.substr(0, header_end);
-    if (header.starts_with(kJournalMagic)) {
+    if (header.starts_with(kJournalMagic) || header.starts_with(kJournalMagicV2)) {
       header.remove_prefix(kJournalMagic.size());
       if (store_generation_.empty() || header != " " + store_generation_) return stale();
     } else if (header.starts_with(kJournalMagicV1)) {
@@ -140,6 +148,26 @@ std::size_t LibraryStore::replay_journal() {
     Changes changes;
     for (const json::Member& m : (*parsed)["set"].members())
       changes.set.emplace_back(m.key, m.value);
+    // A patch applies to the entry as the records before it left it; one that does not
+    // fit (its entry missing or of another shape) means the journal is damaged.
+    bool fits = true;
+    for (const json::Member& m : (*parsed)["patch"].members()) {
+      const StoreContent::Entry* entry = content_.find(m.key);
+      if (!entry) {
+        fits = false;
+        break;
+      }
+      try {
+        changes.set.emplace_back(m.key, apply_patch(entry->value, m.value));
+      } catch (const std::runtime_error&) {
+        fits = false;
+        break;
+      }
+    }
+    if (!fits) {
+      journal_held_ = "damaged";
+      break;
+    }
     for (const Value& k : (*parsed)["delete"].items()) changes.removed.push_back(k.as_string());
     apply(content_, changes);
     if ((*parsed)["dropState"].as_bool()) content_.remove(layout::kStateKey);
@@ -179,15 +207,26 @@ std::expected<void, LibraryStore::Failure> LibraryStore::append_record(const Cha
   const fs::path path = journal_file();
   if (!journal_held_.empty())
     return std::unexpected(Failure{path.filename().string() + " could not be set aside", false});
+  // An entry the store holds goes as its patch; a new one whole.
   std::string record = "{\"set\":{";
+  std::string patches;
   bool first = true;
   for (const auto& [key, value] : changes.set) {
+    if (const StoreContent::Entry* was = content_.find(key)) {
+      patches += patches.empty() ? "" : ",";
+      json::write_string(patches, key);
+      patches += ':';
+      json::write_to(patches, make_patch(was->value, value));
+      continue;
+    }
     if (!first) record += ',';
     first = false;
     json::write_string(record, key);
     record += ':';
     json::write_to(record, value);
   }
+  record += "},\"patch\":{";
+  record += patches;
   record += "},\"delete\":[";
   first = true;
   for (const std::string& key : changes.removed) {

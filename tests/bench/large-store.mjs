@@ -83,7 +83,7 @@ export function printProfile(p, count = 15) {
   p.samples.forEach((id, i) => dt.set(id, (dt.get(id) ?? 0) + (p.timeDeltas[i] ?? 0)));
   for (const n of p.nodes) {
     const f = n.callFrame;
-    const name = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber}`;
+    const name = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber}:${f.columnNumber}`;
     self.set(name, (self.get(name) ?? 0) + (dt.get(n.id) ?? 0));
   }
   const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, count);

@@ -5,33 +5,49 @@
 // pairs; the ratio large/sample is the figure. A bare round trip over the bridge
 // ("app.info") in each run is printed for reference.
 //
-//   VANDREL_BIN=build/bin/vandrel node tests/bench/tick-latency.mjs [clicks=40] [pairs=5] [--profile]
+//   VANDREL_BIN=build/bin/vandrel node tests/bench/tick-latency.mjs [clicks=40] [pairs=5] [--profile] [--doc[=bytes]]
 // --profile prints where the page spent the clicks of the last large run (a sampling profile).
+// --doc compares instead the sample library with and without a very large doc (5 MB of
+// level-2 sections with tables unless bytes are given) in the ticked checklist's project;
+// the doc is added before the checklist and never shown, so the ratio is what its mere
+// presence costs a tick.
 import { rmSync } from 'node:fs';
 import { dirname } from 'node:path';
+import { bigDoc } from '../e2e/bigfiles.mjs';
 import { startApp } from '../e2e/harness.mjs';
 import { freshHome, largeStore, printProfile, spread, writeStore } from './large-store.mjs';
 
-const CLICKS = Number(process.argv[2] ?? 40);
-const PAIRS = Number(process.argv[3] ?? 5);
+const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const CLICKS = Number(args[0] ?? 40);
+const PAIRS = Number(args[1] ?? 5);
 const PROFILE = process.argv.includes('--profile');
+const DOC_ARG = process.argv.find((a) => a === '--doc' || a.startsWith('--doc='));
+const DOC_BYTES = DOC_ARG ? Number(DOC_ARG.split('=')[1] ?? 5_000_000) : 0;
 const STEPS = 20;
 
-async function tickRun(storeFile, profile = false) {
+async function tickRun(storeFile, profile = false, docBytes = 0) {
   const dataHome = freshHome(storeFile);
   const app = await startApp({ dataHome });
   try {
-    return await ticksIn(app, profile);
+    return await ticksIn(app, profile, docBytes);
   } finally {
     await app.stop();
     rmSync(dataHome, { recursive: true, force: true });
   }
 }
 
-async function ticksIn(app, profile) {
+async function ticksIn(app, profile, docBytes) {
   const page = await app.page('main', 120000);
   await page.locator('.vdl-sidebar').waitFor({ timeout: 120000 });
   await page.setViewportSize?.({ width: 1100, height: 820 }).catch(() => {});
+  if (docBytes)
+    await page.evaluate(async (text) => {
+      const ops = window.__vdlMain.ops;
+      const lib = await ops.addDoc();
+      const project = lib.projects.find((p) => p.id === lib.activeProjectId);
+      const doc = project.docs.find((d) => d.id === lib.active.id);
+      await ops.updateDoc(project.id, { ...doc, body: text });
+    }, bigDoc(docBytes));
   await page.evaluate(async (n) => {
     const ops = window.__vdlMain.ops;
     const lib = await ops.addChecklist();
@@ -126,23 +142,46 @@ async function ticksIn(app, profile) {
   return { tick: spread(ticks).median, trip: spread(trips).median };
 }
 
-const storeFile = writeStore(largeStore());
-try {
+async function docPairs() {
   const ratios = [];
+  const mb = (DOC_BYTES / 1e6).toFixed(1);
   for (let pair = 0; pair < PAIRS; pair++) {
-    const sample = await tickRun(null);
-    const large = await tickRun(storeFile, PROFILE && pair === PAIRS - 1);
-    ratios.push(large.tick / sample.tick);
+    const without = await tickRun(null);
+    const withDoc = await tickRun(null, PROFILE && pair === PAIRS - 1, DOC_BYTES);
+    ratios.push(withDoc.tick / without.tick);
     console.log(
-      `pair ${pair + 1}: sample ${sample.tick.toFixed(1)} ms, 10,000 checklists ${large.tick.toFixed(1)} ms ` +
-        `(bridge round trip ${sample.trip.toFixed(2)} / ${large.trip.toFixed(2)} ms)`,
+      `pair ${pair + 1}: without the doc ${without.tick.toFixed(1)} ms, with a ${mb} MB doc ${withDoc.tick.toFixed(1)} ms ` +
+        `(bridge round trip ${without.trip.toFixed(2)} / ${withDoc.trip.toFixed(2)} ms)`,
     );
   }
   const r = spread(ratios);
   console.log(
-    `click to tick drawn, 10,000 checklists / sample: median ${r.median.toFixed(2)}x ` +
+    `click to tick drawn, with a ${mb} MB doc / without: median ${r.median.toFixed(2)}x ` +
       `(${r.low.toFixed(2)}-${r.high.toFixed(2)}, ${PAIRS} pairs of ${CLICKS - 5} clicks)`,
   );
-} finally {
-  rmSync(dirname(storeFile), { recursive: true, force: true });
 }
+
+async function largePairs() {
+  const storeFile = writeStore(largeStore());
+  try {
+    const ratios = [];
+    for (let pair = 0; pair < PAIRS; pair++) {
+      const sample = await tickRun(null);
+      const large = await tickRun(storeFile, PROFILE && pair === PAIRS - 1);
+      ratios.push(large.tick / sample.tick);
+      console.log(
+        `pair ${pair + 1}: sample ${sample.tick.toFixed(1)} ms, 10,000 checklists ${large.tick.toFixed(1)} ms ` +
+          `(bridge round trip ${sample.trip.toFixed(2)} / ${large.trip.toFixed(2)} ms)`,
+      );
+    }
+    const r = spread(ratios);
+    console.log(
+      `click to tick drawn, 10,000 checklists / sample: median ${r.median.toFixed(2)}x ` +
+        `(${r.low.toFixed(2)}-${r.high.toFixed(2)}, ${PAIRS} pairs of ${CLICKS - 5} clicks)`,
+    );
+  } finally {
+    rmSync(dirname(storeFile), { recursive: true, force: true });
+  }
+}
+
+await (DOC_BYTES ? docPairs() : largePairs());

@@ -2,11 +2,13 @@
 // appended, a data folder copied elsewhere, a journal damaged before its end, a store
 // file gone with its backup beside it.
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -216,6 +218,87 @@ TEST_F(StoreJournal, ADamagedRecordKeepsTheJournalAsideAndTheGoodRecordsBeforeIt
   auto calm = third.load(kNow);
   ASSERT_TRUE(calm);
   EXPECT_FALSE(calm->journal_set_aside) << "said once";
+}
+
+// Project P1 of the two-project library with a doc of `bytes` bytes of its own.
+Value with_big_doc(std::size_t bytes) {
+  Value lib = testing::two_projects();
+  Value p1 = lib["projects"][0];
+  Value big = Value::object({{"id", Value("BIG")},
+                             {"name", Value("Manual")},
+                             {"body", Value(std::string(bytes, 'x'))},
+                             {"resources", Value::array({})}});
+  return lib.with("projects",
+                  lib["projects"].with_item(0, p1.with("docs", p1["docs"].pushed(big))));
+}
+
+TEST_F(StoreJournal, AChangeBesideAVeryLargeDocIsJournalledWithoutTheDoc) {
+  constexpr std::size_t kBig = 2'000'000;
+  LibraryStore store(file());
+  Value lib = store.load(kNow)->library;
+  ASSERT_TRUE(store.write(lib = with_big_doc(kBig), kNow));
+  ASSERT_TRUE(store.fold());
+
+  // Each change of the project that holds the doc, in turn; none of them is the doc.
+  std::string s1[] = {"S1"};
+  const struct {
+    const char* what;
+    std::function<Value(const Value&)> change;
+  } cases[] = {
+      {"a tick", [&](const Value& l) { return toggle_tasks(l, "P1", "C1", s1, true, context()); }},
+      {"an untick",
+       [&](const Value& l) { return toggle_tasks(l, "P1", "C1", s1, false, context()); }},
+      {"a rename of the project", [](const Value& l) { return rename_project(l, "P1", "Fair"); }},
+      {"an edit of another doc",
+       [](const Value& l) {
+         Value d2 = l["projects"][0]["docs"][1];
+         return update_doc(l, "P1", d2.with("body", Value("the new map")), context());
+       }},
+  };
+  for (const auto& c : cases) {
+    lib = c.change(lib);
+    auto w = store.write(lib, kLater);
+    ASSERT_TRUE(w) << c.what << ": " << w.error();
+    EXPECT_FALSE(w->folded) << c.what;
+    EXPECT_LT(w->bytes_written, 10'000u) << c.what << " wrote the doc";
+    EXPECT_EQ(shown(folder_), lib) << c.what << " replays to the library saved";
+  }
+
+  // The doc itself changes: then it is written, and still replays.
+  Value big = lib["projects"][0]["docs"][2];
+  lib = update_doc(lib, "P1", big.with("body", Value(std::string(kBig, 'y'))), context());
+  auto w = store.write(lib, kLater);
+  ASSERT_TRUE(w) << w.error();
+  EXPECT_GT(w->bytes_written, kBig);
+  EXPECT_EQ(shown(folder_), lib);
+}
+
+TEST_F(StoreJournal, ARecordThatDoesNotFitItsEntryIsDamageAndKeptAside) {
+  // Intact records (their checksums hold) whose patches name what the store lacks.
+  const std::string misfits[] = {
+      R"({"set":{},"patch":{"project:NOPE":{"$vdl":"same"}},"delete":[]})",
+      R"({"set":{},"patch":{"project:P1":{"project":{"checklists":[{"$vdl":"at","i":99}]}}},"delete":[]})",
+  };
+  for (const std::string& record : misfits) {
+    for (const auto& e : fs::directory_iterator(folder_)) fs::remove(e.path());
+    with_journal({"One"});
+    const auto sum = crc32(0L, reinterpret_cast<const Bytef*>(record.data()),
+                           static_cast<uInt>(record.size()));
+    std::ostringstream hex;
+    hex << std::hex << sum;
+    const std::string text =
+        read(journal()) + std::to_string(record.size()) + " " + hex.str() + "\n" + record + "\n";
+    put(journal(), text);
+
+    LibraryStore start(file());
+    auto loaded = start.load(kNow);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->journal_records, 1u) << record;
+    EXPECT_EQ(loaded->library["projects"][0]["name"].as_string(), "One") << record;
+    ASSERT_TRUE(loaded->journal_set_aside) << record;
+    EXPECT_THAT(loaded->journal_set_aside->filename().string(), HasSubstr("damaged")) << record;
+    EXPECT_EQ(read(*loaded->journal_set_aside), text) << record;
+  }
 }
 
 TEST_F(StoreJournal, AMissingStoreWithABackupIsBlockedUntilTheUserChooses) {
