@@ -45,7 +45,7 @@ int run(std::span<const std::string> args, Io io) {
   return kOk;
 }
 
-VANDREL_CLI_COMMAND({"drawio-export", "Write an Excalidraw scene as a draw.io document", kUsageText,
+VANDREL_CLI_COMMAND({"drawio-export", "write an Excalidraw scene as a draw.io document", kUsageText,
                      &run});
 
 }  // namespace

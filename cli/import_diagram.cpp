@@ -39,7 +39,7 @@ int run(std::span<const std::string> args, Io io) {
 }
 
 VANDREL_CLI_COMMAND({"import-diagram",
-                     "Read a draw.io, Excalidraw, Mermaid or picture file as a drawing", kUsageText,
+                     "read a draw.io, Excalidraw, Mermaid or picture file as a drawing", kUsageText,
                      &run});
 
 }  // namespace

@@ -93,7 +93,7 @@ int run(std::span<const std::string> args, Io io) {
 }
 
 VANDREL_CLI_COMMAND({"import-item",
-                     "Import a project file, an exported page or a Markdown file as an item",
+                     "import a project file, an exported page or a Markdown file as an item",
                      kUsageText, &run});
 
 }  // namespace

@@ -22,7 +22,7 @@ int run(std::span<const std::string> args, Io io) {
   return kOk;
 }
 
-VANDREL_CLI_COMMAND({"prompt", "Print the AI conversion prompt for checklists or docs", kUsageText,
+VANDREL_CLI_COMMAND({"prompt", "print the AI conversion prompt for checklists or docs", kUsageText,
                      &run});
 
 }  // namespace

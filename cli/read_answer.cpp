@@ -68,7 +68,7 @@ int run(std::span<const std::string> args, Io io) {
   return status;
 }
 
-VANDREL_CLI_COMMAND({"read-answer", "Read a pasted AI answer as a checklist or doc", kUsageText,
+VANDREL_CLI_COMMAND({"read-answer", "read a pasted AI answer as a checklist or doc", kUsageText,
                      &run});
 
 }  // namespace

@@ -39,7 +39,7 @@ int run(std::span<const std::string> args, Io io) {
   return kOk;
 }
 
-VANDREL_CLI_COMMAND({"render", "Render Markdown as HTML or as the interface's element tree",
+VANDREL_CLI_COMMAND({"render", "render Markdown as HTML or as the interface's element tree",
                      kUsageText, &run});
 
 }  // namespace
