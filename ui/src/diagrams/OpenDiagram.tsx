@@ -35,6 +35,8 @@ export function useDiagramEditorHost(args: {
   const { project, ops, navigate } = args;
   const [open, setOpen] = useState<OpenDrawing | null>(null);
   const [uses, setUses] = useState<DiagramUse[]>([]);
+  // The open drawing has unsaved changes (its name included), as the editor reports them.
+  const [dirty, setDirty] = useState(false);
   const savedOnce = useRef(false);
   const projectRef = useRef(project);
   projectRef.current = project;
@@ -59,6 +61,8 @@ export function useDiagramEditorHost(args: {
 
   const show = useCallback((drawing: OpenDrawing) => {
     savedOnce.current = false;
+    // The editor reports changes only; an imported scene starts out unsaved.
+    setDirty(drawing.initialScene !== undefined);
     setOpen(drawing);
   }, []);
 
@@ -102,6 +106,7 @@ export function useDiagramEditorHost(args: {
         .setDiagramListed(projectRef.current.id, o.id, false)
         .catch(log('Could not unlist the diagram'));
     }
+    setDirty(false);
     setOpen(null);
   }, [ops]);
 
@@ -148,10 +153,12 @@ export function useDiagramEditorHost(args: {
           }}
           onAddFile={(file: MadeFile) => addDiagramFile(ops, project, file)}
           layout="modal"
+          onDirtyChange={setDirty}
           onPopOut={
             open.mayPopOut && args.onPopOut
               ? () => {
                   const drawing = open;
+                  setDirty(false);
                   setOpen(null);
                   args.onPopOut?.(drawing);
                 }
@@ -162,5 +169,5 @@ export function useDiagramEditorHost(args: {
       </Suspense>
     ) : null;
 
-  return { open, openDiagram, newDiagram, importDiagram, view };
+  return { open, dirty: open !== null && dirty, openDiagram, newDiagram, importDiagram, close, view };
 }

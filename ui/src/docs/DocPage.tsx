@@ -250,7 +250,7 @@ export function DocPage(props: DocPageProps) {
           </h1>
           <PageHeadActions
             popOut={context.popOut}
-            popIn={popIn && { onClick: popIn }}
+            popIn={popIn && { onClick: popIn, waiting: context.popInWaiting }}
             exportLabel="Export"
             exportTitle="Export as a web page or Markdown"
             onExport={exportNow}

@@ -18,6 +18,8 @@ export interface LibraryContextValue {
   popOut?: () => void;
   /** Present in pop-outs instead of `popOut`. */
   popIn?: () => void;
+  /** Why the pop-in cannot be pressed now (it is under way, or a drawing is unsaved). */
+  popInWaiting?: string;
   popInWait?: () => Promise<void>;
 }
 

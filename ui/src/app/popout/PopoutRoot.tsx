@@ -25,6 +25,7 @@ import { addDroppedFiles, attachFiles, installFileDrops, useFileDrag, ViewerHost
 import { popoutTitle, type PopoutTarget } from './address';
 import { popoutEvents as ev, type ItemMessage } from './events';
 import { PopoutDrawing } from './PopoutDrawing';
+import { closeMustAsk, popInWait } from './leaving';
 import { moveTrail } from './trail';
 
 const main = 'main';
@@ -150,13 +151,17 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
   useEffect(() => {
     if (item.kind !== 'diagram') void send(ev.overlay, { id: overlayId });
   }, [overlayId, item.kind]);
+  // Unsaved changes in the window's own drawing, and in the drawing over its page.
   const drawingDirty = useRef(false);
+  const overlayDirty = useRef(diagrams.dirty);
+  overlayDirty.current = diagrams.dirty;
+  const unsaved = useCallback(() => ({ own: drawingDirty.current, over: overlayDirty.current }), []);
 
   // ---- Closing: ask about an unsaved drawing, send what is under way, then go ----
   const checking = useRef(false);
   const closeCheck = useCallback(async (): Promise<boolean> => {
     if (checking.current) return false;
-    if (!drawingDirty.current) return true;
+    if (!closeMustAsk(unsaved())) return true;
     checking.current = true;
     try {
       const answer = await dialog.message(
@@ -171,7 +176,7 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
     } finally {
       checking.current = false;
     }
-  }, []);
+  }, [unsaved]);
   const closeWindow = useCallback(async () => {
     if (!(await closeCheck())) return;
     await drained();
@@ -180,11 +185,19 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
 
   // ---- Pop-in ----
   const [poppingIn, setPoppingIn] = useState(false);
+  const popInRef = useRef({ poppingIn, close: diagrams.close });
+  popInRef.current = { poppingIn, close: diagrams.close };
   const popIn = useCallback(() => {
-    if (poppingIn) return;
+    const now = popInRef.current;
+    // An unsaved drawing over the page keeps the item here; a saved one is closed first.
+    if (popInWait(now.poppingIn, unsaved()) !== undefined) return;
     setPoppingIn(true);
-    void drained().then(() => send(ev.popIn, {}));
-  }, [poppingIn, drained]);
+    void now
+      .close()
+      .then(drained)
+      .then(() => send(ev.popIn, {}));
+  }, [drained, unsaved]);
+  const popInWaiting = popInWait(poppingIn, { own: false, over: diagrams.dirty });
 
   // ---- What the main window says ----
   useEffect(() => {
@@ -254,6 +267,7 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
       else navigate({ kind: 'diagram', id });
     },
     popIn: removed ? undefined : popIn,
+    popInWaiting,
   };
 
   if (removed)
@@ -335,11 +349,7 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
                   kind={item.kind as 'checklist' | 'doc'}
                   item={shown}
                   ops={ops}
-                  popIn={
-                    poppingIn
-                      ? { onClick: popIn, waiting: 'Going back to the main window…' }
-                      : { onClick: popIn }
-                  }
+                  popIn={popInWaiting ? { onClick: popIn, waiting: popInWaiting } : { onClick: popIn }}
                 />
               </Guard>
             )}
