@@ -2,10 +2,12 @@
 // port: one window per item, ticks made as fast as the harness clicks in a pop-out while
 // the main window and a second pop-out change the same project, a quit right after and
 // a restart with everything there; a deleted doc's window and its recovery; a drawing
-// with unsaved changes that asks before its window closes; a change of project that
-// closes the other project's windows; and the host refusing a pop-out's other changes.
+// with unsaved changes, in its own window or over a page, that asks before its window
+// closes and keeps the page from going back; a change of project that closes the other
+// project's windows; the host refusing a pop-out's other changes; and moving inside a
+// pop-out, Alt+← back, and the item brought back to the main window.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -41,6 +43,26 @@ async function boot(options) {
   const project = lib.projects.find((p) => p.id === lib.activeProjectId);
   return { app, main, lib, project };
 }
+
+/** A rectangle drawn into the open drawing editor, which leaves it with unsaved changes. */
+const drawSomething = (page) =>
+  page.evaluate(() =>
+    window.__vdlDiagram.api.updateScene({
+      elements: [
+        {
+          type: 'rectangle',
+          id: 'r1',
+          x: 10,
+          y: 10,
+          width: 80,
+          height: 40,
+          version: 1,
+          versionNonce: 1,
+          seed: 1,
+        },
+      ],
+    }),
+  );
 
 // The done list of a checklist's latest run.
 function ticked(project, checklistId) {
@@ -219,6 +241,33 @@ test('deleted and restored, refused changes, an unsaved drawing, and a change of
     await pop.locator('.vdl-item[data-kind="doc"]').waitFor();
     assert.equal(await pop.title(), d1.name);
 
+    // The dialog script's log, counted by the close question.
+    const asked = () =>
+      existsSync(`${script}.log`)
+        ? readFileSync(`${script}.log`, 'utf8').split('Close without saving?').length - 1
+        : 0;
+
+    // A new drawing opened over the doc's page to be placed, with unsaved changes: the page
+    // may not go back to the main window, and closing the window asks.
+    await pop.getByRole('button', { name: 'Edit this page' }).click();
+    await pop.getByTitle('Draw a diagram, or place one you already have').click();
+    if (project.diagrams.length > 0) await pop.getByRole('button', { name: 'New diagram…' }).click();
+    await waitFor(() => pop.evaluate(() => !!window.__vdlDiagram), 'the drawing over the page', 30000);
+    const popInButton = pop.locator('button[aria-label="Back to the main window"]');
+    assert.equal(await popInButton.isDisabled(), false);
+    await drawSomething(pop);
+    await waitFor(
+      async () =>
+        (await popInButton.getAttribute('title')) === 'Save first, then take it back to the main window',
+      'the pop-in to wait for the drawing',
+    );
+    assert.equal(await popInButton.isDisabled(), true);
+    writeFileSync(script, '"Keep editing"\n');
+    await app.call('main', 'windows.close', { label });
+    await waitFor(() => asked() === 1, 'the question about the drawing over the page');
+    assert.ok((await popoutLabels(app)).includes(label), 'Keep editing keeps the window');
+    assert.ok(await pop.evaluate(() => !!window.__vdlDiagram), 'and the drawing over its page');
+
     // A drawing with unsaved changes in its own window asks before the window closes.
     const diagramId = await main.evaluate(async (p) => {
       const id = 'popout-drawing-1';
@@ -229,40 +278,70 @@ test('deleted and restored, refused changes, an unsaved drawing, and a change of
     const drawLabel = `popout-diagram-${diagramId}`;
     const drawing = await app.page(drawLabel);
     await waitFor(() => drawing.evaluate(() => !!window.__vdlDiagram), 'the drawing editor', 30000);
-    await drawing.evaluate(() => {
-      const { api } = window.__vdlDiagram;
-      api.updateScene({
-        elements: [
-          {
-            type: 'rectangle',
-            id: 'r1',
-            x: 10,
-            y: 10,
-            width: 80,
-            height: 40,
-            version: 1,
-            versionNonce: 1,
-            seed: 1,
-          },
-        ],
-      });
-    });
+    await drawSomething(drawing);
     await drawing.getByRole('button', { name: 'Save' }).waitFor();
     writeFileSync(script, '"Keep editing"\n"Close"\n');
     await app.call('main', 'windows.close', { label: drawLabel });
-    await waitFor(
-      () => readFileSync(`${script}.log`, 'utf8').includes('Close without saving?'),
-      'the question',
-    );
+    await waitFor(() => asked() === 2, 'the question');
     assert.ok((await popoutLabels(app)).includes(drawLabel), 'Keep editing keeps the window');
     await app.call('main', 'windows.close', { label: drawLabel });
     await waitFor(async () => !(await popoutLabels(app)).includes(drawLabel), 'the window to close');
 
-    // Switching project closes the other project's windows.
+    // Switching project closes the other project's windows, asking about the doc window's
+    // unsaved drawing first.
     assert.deepEqual(await popoutLabels(app), [label]);
+    writeFileSync(script, '"Close"\n');
     await main.evaluate(() => window.__vdlMain.ops.addProject());
     await waitFor(async () => (await popoutLabels(app)).length === 0, "the other project's windows to close");
+    assert.equal(asked(), 4);
     assert.deepEqual(await main.evaluate(() => window.__vdlMain.popouts()), []);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('moving inside a pop-out, Alt+← back, and the item brought back to the main window', async () => {
+  const { app, main, project } = await boot();
+  try {
+    const d1 = project.docs[0];
+    const c1 = project.checklists[0];
+    await main.evaluate(
+      ([p, d, c]) =>
+        window.__vdlMain.ops.updateDoc(p, { ...d, body: `${d.body}\n\nSee [the list](vdl:checklist/${c}).` }),
+      [project.id, d1, c1.id],
+    );
+    await openFromSidebar(main, 'doc', d1.id);
+    const label = `popout-doc-${d1.id}`;
+    const pop = await app.page(label);
+
+    // The link moves the window to the checklist, with the doc on its trail.
+    await pop.getByRole('link', { name: 'the list' }).click();
+    await pop.locator(`.vdl-item[data-kind="checklist"][data-id="${c1.id}"]`).waitFor();
+    assert.deepEqual(await pop.evaluate(() => window.__vdlPopout.trail()), [{ kind: 'doc', id: d1.id }]);
+    await pop.locator('.vdl-back').waitFor();
+    assert.equal(await pop.title(), c1.name);
+    assert.deepEqual(await popoutLabels(app), [label]);
+
+    // Alt+← goes back to the doc, and the step back leaves the trail empty.
+    await pop.keyboard.press('Alt+ArrowLeft');
+    await pop.locator(`.vdl-item[data-kind="doc"][data-id="${d1.id}"]`).waitFor();
+    assert.deepEqual(await pop.evaluate(() => window.__vdlPopout.trail()), []);
+    assert.equal(await pop.locator('.vdl-back').count(), 0);
+
+    // Back to the main window from the pop-out: the window goes and the main window shows the doc.
+    await main.evaluate((id) => window.__vdlMain.navigate({ kind: 'checklist', id }), c1.id);
+    await main.locator(`.vdl-item[data-kind="checklist"][data-id="${c1.id}"]`).waitFor();
+    // Clicked from inside the page: the window may be gone before a harness click returns.
+    const popIn = pop.getByRole('button', { name: 'Back to the main window' });
+    assert.equal(await popIn.isEnabled(), true);
+    await popIn.evaluate((button) => void setTimeout(() => button.click(), 0));
+    await waitFor(async () => (await popoutLabels(app)).length === 0, 'the pop-out to close');
+    await main.locator(`.vdl-item[data-kind="doc"][data-id="${d1.id}"]`).waitFor();
+    assert.deepEqual(await main.evaluate(() => window.__vdlMain.popouts()), []);
+    assert.equal(
+      await main.locator(`.vdl-list[data-kind="doc"] [data-id="${d1.id}"] .vdl-elsewhere-mark`).count(),
+      0,
+    );
   } finally {
     await app.stop();
   }
