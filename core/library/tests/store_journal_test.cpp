@@ -1,6 +1,7 @@
-// The store when its journal cannot be trusted or written: a journal that cannot be
-// appended, a data folder copied elsewhere, a journal damaged before its end, a store
-// file gone with its backup beside it.
+// The store's journal: a change beside a very large doc recorded without the doc, and
+// the journal when it cannot be trusted or written: a journal that cannot be appended, a
+// data folder copied elsewhere, a journal damaged before its end (or whose patch does not
+// fit its entry), a store file gone with its backup beside it.
 #include <unistd.h>
 #include <zlib.h>
 
@@ -8,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/library/changes.hpp"
@@ -282,8 +283,8 @@ TEST_F(StoreJournal, ARecordThatDoesNotFitItsEntryIsDamageAndKeptAside) {
   for (const std::string& record : misfits) {
     for (const auto& e : fs::directory_iterator(folder_)) fs::remove(e.path());
     with_journal({"One"});
-    const auto sum = crc32(0L, reinterpret_cast<const Bytef*>(record.data()),
-                           static_cast<uInt>(record.size()));
+    const auto sum =
+        crc32(0L, reinterpret_cast<const Bytef*>(record.data()), static_cast<uInt>(record.size()));
     std::ostringstream hex;
     hex << std::hex << sum;
     const std::string text =
