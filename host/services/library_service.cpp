@@ -379,11 +379,13 @@ void LibraryService::registerOperations() {
           [this](const CallContext& c, const QJsonValue& args, Reply reply) {
             if (!library_) return reply.fail(QStringLiteral("The library is not loaded"));
             if (c.label != kMain) {
-              if (!popoutViews_.contains(c.label))
-                return reply.fail(QStringLiteral("This window has not opened the library"));
+              // Rights first: a change the window may never make is refused as such,
+              // whether or not it has opened its view yet.
               const QString refusal =
                   popout_library_refusal(c.label, c.window ? c.window->project() : QString(), args);
               if (!refusal.isEmpty()) return reply.fail(refusal, QStringLiteral("permission"));
+              if (!popoutViews_.contains(c.label))
+                return reply.fail(QStringLiteral("This window has not opened the library"));
               // A project that is gone takes no more changes from its windows.
               if (!projectIn(*library_, popoutViews_[c.label].project))
                 return reply.fail(QStringLiteral("This item was deleted"));
