@@ -85,4 +85,15 @@ describe('RenameField', () => {
     expect(onOpenChange.mock.calls).toEqual([[true], [false]]);
     expect(host.querySelector('button.vdl-name-button')?.textContent).toBe('Plan');
   });
+
+  it('leaving the field unchanged keeps a name changed elsewhere meanwhile', () => {
+    const onCommit = vi.fn();
+    const render = (text: string) =>
+      act(() => root.render(<RenameField text={text} title="Rename" startOpen onCommit={onCommit} />));
+    render('New doc');
+    expect(input().value).toBe('New doc');
+    render('Scratch');
+    act(() => input().blur());
+    expect(onCommit).not.toHaveBeenCalled();
+  });
 });

@@ -100,8 +100,14 @@ export function RenameField({
   const [open, setOpen] = useState(false);
   const opened = useRef(onOpenChange);
   opened.current = onOpenChange;
+  // The name the field opened with: leaving it unchanged renames nothing, so a name
+  // changed elsewhere while the field was open is not overwritten by the old one.
+  const openedWith = useRef(text);
+  const current = useRef(text);
+  current.current = text;
   useEffect(() => {
     if (!startOpen) return;
+    openedWith.current = current.current;
     setOpen(true);
     opened.current?.(true);
   }, [startOpen]);
@@ -112,7 +118,7 @@ export function RenameField({
         label={fieldLabel ?? title}
         className={`vdl-name-field ${className ?? ''}`}
         onDone={(value) => {
-          if (value !== null) onCommit(value);
+          if (value !== null && value !== openedWith.current) onCommit(value);
           setOpen(false);
           onOpenChange?.(false);
         }}
@@ -127,6 +133,7 @@ export function RenameField({
       onClick={(e) => {
         e.preventDefault();
         e.stopPropagation();
+        openedWith.current = text;
         setOpen(true);
         onOpenChange?.(true);
       }}
