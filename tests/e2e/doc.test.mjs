@@ -76,7 +76,8 @@ test('an empty doc is written from nothing with the keyboard, every keystroke re
   await page.keyboard.type('side door');
   // Enter after the bold word puts the break after its closing asterisks.
   await page.keyboard.press('Enter');
-  await page.keyboard.type('\n# Sound\n\n- mics\nspeakers\n\n\n# Close\n\nLock up.');
+  // An empty item ends the list and leaves the blank line under it.
+  await page.keyboard.type('\n# Sound\n\n- mics\nspeakers\n\n# Close\n\nLock up.');
   const expected =
     '# Arrival\n\nUnlock the **side door**\n\n# Sound\n\n- mics\n- speakers\n\n# Close\n\nLock up.';
   // The list ended at the empty item; what was typed is in the library at once.
