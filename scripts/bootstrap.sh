@@ -10,7 +10,8 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libgl-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev zlib1g-dev
   libpugixml-dev libexpat1-dev libgumbo-dev libsodium-dev libicu-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format librsvg2-bin
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format librsvg2-bin poppler-utils
+  desktop-file-utils
   chromium xvfb xauth fonts-dejavu-core
   nodejs
 )
