@@ -191,7 +191,7 @@ json::Value add_imported_item(const json::Value& library, std::string_view kind,
 // else with " (copy {n})" for the first free n (compared trimmed, ignoring case).
 std::string free_import_name(std::string_view name, std::span<const std::string> taken);
 
-// ---- Single projects (shared with pop-outs through applyEdit) --------------------------
+// ---- Single projects (the rules of edit actions) ---------------------------------------
 
 namespace project_changes {
 json::Value update_checklist(const json::Value& project, const json::Value& checklist,

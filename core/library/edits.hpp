@@ -5,8 +5,8 @@
 // operation, applied by the main window's library service to the whole library.
 //
 // Edit actions: `{ "type": "toggleTasks", "projectId": …, … }`, the changes a pop-out
-// window asks for. The pop-out applies the same rule to its own copy of the project at
-// once (applyEdit), and the main window performs it on the library.
+// window asks for, which the main window performs on the library (apply_edit gives the
+// same rule for one project on its own).
 #include <expected>
 #include <string>
 #include <string_view>

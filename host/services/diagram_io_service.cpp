@@ -22,9 +22,6 @@ QByteArray bytes_of(const std::string& text) {
   return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-// Larger files are no drawings anyone would import; reading them would only stall.
-constexpr qint64 kMaxImportBytes = 256LL << 20;
-
 struct Imported {
   bool ok = false;
   QByteArray json;
@@ -33,7 +30,8 @@ struct Imported {
 
 Imported import_path(const QString& path) {
   QFile file(path);
-  if (QFileInfo(path).size() > kMaxImportBytes) {
+  // Larger files are no drawings anyone would import; reading them would only stall.
+  if (QFileInfo(path).size() > qint64(diagrams::kMaxImportBytes)) {
     return {false, {}, QStringLiteral("That file is too large to be a drawing.")};
   }
   if (!file.open(QIODevice::ReadOnly)) {

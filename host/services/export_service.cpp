@@ -90,32 +90,6 @@ void register_export_service(Host& host) {
   // Every export on a thread of its own: one large page never holds up the next.
   auto* off = new OffThread(&host, OffThread::kUnlimited);
 
-  // {kind, id} → {files, bytes, question (null without files), dialogTitle, fileName}.
-  ops.add(
-      QStringLiteral("exchange.exportInfo"), Who::Both,
-      [&host](const CallContext&, const QJsonValue& args, Reply reply) {
-        QString error;
-        auto target = find_target(host, args, &error);
-        if (!target) return reply.fail(error);
-        const auto files = files_of(*target);
-        const std::uint64_t bytes = exchange::total_size(files);
-        const std::string name =
-            (target->item ? *target->item : target->project)["name"].as_string();
-        static const char* titles[] = {"Export checklist as HTML", "Export doc as HTML",
-                                       "Export project as HTML", "Export as a web page"};
-        QJsonObject out{
-            {QStringLiteral("files"), qint64(files.size())},
-            {QStringLiteral("bytes"), double(bytes)},
-            {QStringLiteral("size"), qs(exchange::size_text(bytes))},
-            {QStringLiteral("question"),
-             files.empty() ? QJsonValue()
-                           : QJsonValue(qs(exchange::attachments_question(files.size(), bytes)))},
-            {QStringLiteral("title"), qs(exchange::kAttachmentsTitle)},
-            {QStringLiteral("dialogTitle"), QString::fromLatin1(titles[int(target->kind)])},
-            {QStringLiteral("fileName"), qs(exchange::export_name(name) + ".html")}};
-        reply.ok(out);
-      });
-
   // Progress of the export under way to the window that asked: "export:progress"
   // {done, total} in bytes, at most one event per 4 MB.
   auto progress_to = [&host, off](const QString& label) {

@@ -476,16 +476,6 @@ void LibraryService::registerOperations() {
             answer.insert(QStringLiteral("items"), q->items);
             reply.ok(answer);
           });
-
-  // A pop-out applies its own edit to its copy of the project at once; the rule is the
-  // engine's, so it is asked here. Touches no store.
-  ops.add(QStringLiteral("library.applyEdit"), Who::Both,
-          [](const CallContext&, const QJsonValue& args, Reply reply) {
-            auto next = library::apply_edit(toValue(args[QLatin1String("project")]),
-                                            toValue(args[QLatin1String("edit")]), context());
-            if (!next) return reply.fail(QString::fromStdString(next.error()));
-            reply.okJson(bytes(json::write(*next)));
-          });
 }
 
 }  // namespace vandrel::host

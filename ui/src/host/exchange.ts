@@ -5,16 +5,6 @@ import { host } from './bridge';
 
 export type ExportKind = 'checklist' | 'doc' | 'project';
 
-export interface ExportInfo {
-  files: number;
-  bytes: number;
-  /** The attachments question, or null when the export uses no files. */
-  question: string | null;
-  title: string;
-  dialogTitle: string;
-  fileName: string;
-}
-
 /** What the export dialog shows at once (counts and names from the engine). */
 export interface ExportPlan {
   name: string;
@@ -44,7 +34,6 @@ export const exchangeHost = {
   exportFolder: (args: { id: string; parent: string }) => host.call<string>('exchange.exportFolder', args),
   /** Writes the doc as Markdown to `path` (pictures beside it); answers the path. */
   exportMarkdown: (args: { id: string; path: string }) => host.call<string>('exchange.exportMarkdown', args),
-  exportInfo: (kind: ExportKind, id: string) => host.call<ExportInfo>('exchange.exportInfo', { kind, id }),
   /** Writes the page to `path`; answers the path written. */
   exportPage: (args: {
     kind: ExportKind;

@@ -102,9 +102,6 @@ export const libraryService = {
   /** null when the project can go without asking (it holds no items). */
   deleteProjectQuestion: (projectId: string) =>
     host.call<DeleteProjectQuestion | null>('library.deleteProjectQuestion', { projectId }),
-  /** The engine's rule for an edit action, applied to a copy of one project (pop-outs). */
-  applyEdit: <P>(project: P, edit: { type: string } & Record<string, unknown>) =>
-    host.call<P>('library.applyEdit', { project, edit }),
 };
 
 type Listener<L> = (library: L) => void;
