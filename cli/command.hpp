@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json/value.hpp"
+
 namespace vandrel::cli {
 
 struct Io {
@@ -69,6 +71,11 @@ std::string read_input(std::string_view path, std::istream& in);
 // file (after links), of at most `max_bytes`; standard input is read up to that size.
 // Anything else (a device such as /dev/zero, a pipe, a larger file) throws with a message.
 std::string read_input(std::string_view path, std::istream& in, std::size_t max_bytes);
+
+// A JSON file (or standard input for "-"), parsed. None when it cannot be read or is not
+// JSON; then "PREFIX WHERE: problem" is on the error output, where `prefix` names the
+// command ("vandrel-cli runs: ") and WHERE is the path or "standard input".
+std::optional<json::Value> read_json_input(std::string_view path, Io io, std::string_view prefix);
 
 // The value of "--now": a full time text (date, "T", hours, minutes and seconds, an
 // optional fraction and a zone, "Z" or "+hh:mm"), as the engine writes times

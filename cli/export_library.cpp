@@ -24,16 +24,9 @@ std::optional<json::Value> project_for_export(const std::string& path, Io io,
                                               std::string_view command, std::string_view list,
                                               const std::string& id) {
   const std::string where = path == "-" ? "standard input" : path;
-  json::Value stored;
-  try {
-    stored = json::parse(read_input(path, io.in));
-  } catch (const json::ParseError& e) {
-    io.err << command << where << ": " << e.what() << "\n";
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    io.err << command << e.what() << "\n";
-    return std::nullopt;
-  }
+  const auto read = read_json_input(path, io, command);
+  if (!read) return std::nullopt;
+  json::Value stored = *read;
   if (!stored.is_object()) {
     io.err << command << where << ": not a library (expected a JSON object)\n";
     return std::nullopt;

@@ -1,17 +1,13 @@
 // vandrel-cli export-page: a checklist, doc, project or item with its linked items as the
 // self-contained web page the application writes, on standard output.
-#include <cstdlib>
 #include <iostream>
 #include <ostream>
 
 #include "cli/command.hpp"
+#include "cli/export_library.hpp"
 #include "core/exchange/page.hpp"
 #include "core/json/value.hpp"
 #include "core/library/data_folder.hpp"
-#include "core/library/ids.hpp"
-#include "core/library/normalize.hpp"
-#include "core/library/project_files.hpp"
-#include "vandrel/app_info.hpp"
 
 namespace vandrel::cli {
 namespace {
@@ -34,23 +30,6 @@ constexpr std::string_view kName = "vandrel-cli export-page: ";
 
 int usage_error(Io io, std::string_view problem) {
   return cli::usage_error(io, "export-page", kUsageText, problem);
-}
-
-std::filesystem::path user_data_folder() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".local" / "share";
-  }
-  return base / std::string(app_info::identifier);
-}
-
-bool holds(const json::Value& project, std::string_view list, std::string_view id) {
-  for (const auto& item : project[list].items()) {
-    if (item["id"].as_string() == id) return true;
-  }
-  return false;
 }
 
 int run(std::span<const std::string> args, Io io) {
@@ -97,58 +76,21 @@ int run(std::span<const std::string> args, Io io) {
   if (parsed->rest.size() > 2) return usage_error(io, "too many arguments");
   const std::string& path = parsed->rest[0];
   request.copy.data_folder =
-      parsed->rest.size() > 1 ? library::path_from_utf8(parsed->rest[1]) : user_data_folder();
+      parsed->rest.size() > 1 ? library::path_from_utf8(parsed->rest[1]) : default_data_folder();
   request.copy.log = [&io](std::string_view what, std::string_view target, std::string_view error) {
     io.err << what << " " << target << ": " << error << "\n";
   };
 
-  const std::string where = path == "-" ? "standard input" : path;
-  json::Value stored;
-  try {
-    stored = json::parse(read_input(path, io.in));
-  } catch (const json::ParseError& e) {
-    io.err << kName << where << ": " << e.what() << "\n";
-    return kFailed;
-  } catch (const std::exception& e) {
-    io.err << kName << e.what() << "\n";
-    return kFailed;
-  }
-  if (!stored.is_object()) {
-    io.err << kName << where << ": not a library (expected a JSON object)\n";
-    return kFailed;
-  }
-  // A single project (as `links` reads) counts as a library holding just it.
-  if (!stored.has("projects") && !stored.has("state") &&
-      (stored.has("checklists") || stored.has("docs"))) {
-    stored = json::Value::object({{"projects", json::Value::array({stored})}});
-  }
-  const library::Library lib = library::normalize_library(stored, library::now_text());
-
-  // The project that holds the item.
-  std::optional<library::Project> project;
-  for (const library::Project& p : lib.projects()) {
-    const bool match = request.kind == Kind::kProject ? p.id() == request.id
-                       : request.kind == Kind::kDoc ||
-                               (request.kind == Kind::kLinked && request.item_kind == "doc")
-                           ? holds(p.v, "docs", request.id)
-                           : holds(p.v, "checklists", request.id);
-    if (match) {
-      project = library::move_doc_resources_into_text(p);
-      break;
-    }
-  }
-  if (!project) {
-    const std::string what = request.kind == Kind::kProject  ? "project"
-                             : request.kind == Kind::kLinked ? request.item_kind
-                             : request.kind == Kind::kDoc    ? "doc"
-                                                             : "checklist";
-    io.err << kName << where << ": the library has no " << what << " with id \"" << request.id
-           << "\"\n";
-    return kFailed;
-  }
+  const bool doc = request.kind == Kind::kDoc ||
+                   (request.kind == Kind::kLinked && request.item_kind == "doc");
+  const std::string_view list = request.kind == Kind::kProject ? "projects"
+                                : doc                          ? "docs"
+                                                               : "checklists";
+  const auto project = project_for_export(path, io, kName, list, request.id);
+  if (!project) return kFailed;
   // Attachments go straight from their files to the output.
   exchange::StreamSink sink(io.out);
-  auto page = exchange::write_page(project->v, request, sink);
+  auto page = exchange::write_page(*project, request, sink);
   if (!page) {
     io.err << kName << page.error() << "\n";
     return kFailed;

@@ -52,13 +52,9 @@ int run(std::span<const std::string> args, Io io) {
   }
 
   const std::string where = *path == "-" ? "standard input" : *path;
-  json::Value stored;
-  try {
-    stored = json::parse(read_input(*path, io.in));
-  } catch (const json::ParseError& e) {
-    io.err << kName << where << ": " << e.what() << "\n";
-    return kFailed;
-  }
+  const auto read = read_json_input(*path, io, kName);
+  if (!read) return kFailed;
+  json::Value stored = *read;
   // A whole library: its open project (or the first).
   if (stored["projects"].is_array()) {
     const json::Value* chosen = nullptr;

@@ -64,6 +64,18 @@ std::string read_input(std::string_view path, std::istream& in, std::size_t max_
   return out;
 }
 
+std::optional<json::Value> read_json_input(std::string_view path, Io io, std::string_view prefix) {
+  try {
+    return json::parse(read_input(path, io.in));
+  } catch (const json::ParseError& e) {
+    io.err << prefix << (path == "-" ? std::string_view("standard input") : path) << ": "
+           << e.what() << "\n";
+  } catch (const std::exception& e) {
+    io.err << prefix << e.what() << "\n";
+  }
+  return std::nullopt;
+}
+
 std::expected<std::string, std::string> now_option(const Args& args) {
   const std::optional<std::string> text = args.value("--now");
   if (!text) return library::now_text();

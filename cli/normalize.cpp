@@ -38,17 +38,10 @@ int run(std::span<const std::string> args, Io io) {
   if (!now_time) return usage_error(io, now_time.error());
   const library::Time now = *library::parse_time(*now_time);
 
-  const std::string text = read_input(*path, io.in);
-  json::Value stored;
-  try {
-    stored = json::parse(text);
-  } catch (const json::ParseError& e) {
-    io.err << "vandrel-cli normalize: " << (*path == "-" ? "standard input" : *path) << ": "
-           << e.what() << "\n";
-    return kFailed;
-  }
+  const auto stored = read_json_input(*path, io, "vandrel-cli normalize: ");
+  if (!stored) return kFailed;
   const library::Library lib =
-      library::purge_expired(library::normalize_library(stored, *now_time), now);
+      library::purge_expired(library::normalize_library(*stored, *now_time), now);
   io.out << json::write(lib.v, {.indent = indent ? 2 : 0}) << "\n";
   return kOk;
 }

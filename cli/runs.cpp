@@ -20,16 +20,9 @@ int run(std::span<const std::string> args, Io io) {
   if (!parsed) return usage_error(io, "runs", kUsageText, parsed.error());
   if (parsed->rest.size() != 3) return usage_error(io, "runs", kUsageText, "");
   const std::string& file = parsed->rest[0];
-  std::string text = read_input(file, io.in);
-  json::Value lib;
-  try {
-    lib = json::parse(text);
-  } catch (const json::ParseError& e) {
-    io.err << "vandrel-cli runs: " << file << " is not valid JSON (line " << e.line << ", column "
-           << e.column << ": " << e.reason << ")\n";
-    return kFailed;
-  }
-  library::Library library{lib};
+  const auto lib = read_json_input(file, io, "vandrel-cli runs: ");
+  if (!lib) return kFailed;
+  library::Library library{*lib};
   auto project = library.find_project(parsed->rest[1]);
   if (!project) {
     io.err << "vandrel-cli runs: no project " << parsed->rest[1] << "\n";

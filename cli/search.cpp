@@ -38,15 +38,9 @@ int run(std::span<const std::string> args, Io io) {
     }
   }
   const std::string& file = parsed->rest[0];
-  std::string text = read_input(file, io.in);
-  json::Value lib;
-  try {
-    lib = json::parse(text);
-  } catch (const json::ParseError& e) {
-    io.err << "vandrel-cli search: " << file << " is not valid JSON (line " << e.line << ", column "
-           << e.column << ": " << e.reason << ")\n";
-    return kFailed;
-  }
+  const auto read = read_json_input(file, io, "vandrel-cli search: ");
+  if (!read) return kFailed;
+  const json::Value& lib = *read;
   if (!lib.is_object() || !lib["projects"].is_array()) {
     io.err << "vandrel-cli search: " << file << " is not a library (an object with \"projects\")\n";
     return kFailed;
