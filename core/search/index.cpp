@@ -1,7 +1,8 @@
 // The search index: a dictionary of folded words with, for each, the sorted list of
 // units that hold it (one bit marking a hit in a title or name), the units themselves
-// (a record shared with the library, never a copy of its text), and per project the
-// records indexed, so an update re-indexes only records that are not the same nodes.
+// (each pointing at its record, which its item holds, shared with the library and never
+// a copy of its text), and per project the records indexed, so an update re-indexes
+// only records that are not the same nodes.
 // A query collects candidates from the lists, then reads the few best candidates'
 // own text again to check phrases, measure closeness and cut snippets.
 #include "core/search/index.hpp"
@@ -69,8 +70,16 @@ bool title_class(Kind k, Field f) {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
+// A unit points at its record rather than holding a reference of its own: its item keeps
+// the record alive (a checklist's item holds the checklist and with it every step; a
+// project's name lives in the project its slot holds), so making a unit per step touches
+// none of the steps' nodes (a shared count is an atomic operation on a cold line), and
+// the first read of each step happens on the threads that read their words. Whenever a
+// holder changes, the pointers into the tree it held move to the new one before the old
+// one is let go.
 struct Unit {
-  Value record;  // the step, checklist, doc, drawing or file; a project's name text
+  // The step, checklist, doc, drawing or file; a project's name text.
+  const Value* record = &Value::null_ref();
   uint32_t project = kNone;
   uint32_t parent = kNone;  // a step's checklist unit
   Kind kind = Kind::Project;
@@ -85,7 +94,7 @@ std::string_view last_component(std::string_view path) {
 // The texts of a unit, in a fixed order; `sub` names a section for section names.
 template <class Each>
 void each_field(const Unit& u, Each&& each) {
-  const Value& r = u.record;
+  const Value& r = *u.record;
   auto labels = [&](const Value& list) {
     for (const Value& res : list.items()) each(Field::Label, res["label"].as_string(), "");
   };
@@ -255,6 +264,9 @@ struct ProjectSlot {
   uint32_t name_unit = kNone;
   std::unordered_map<std::string, Item> items;  // by list letter and id
 };
+// Units point at their items' records, so the items must not move when the list of slots
+// grows: moving a slot hands its map's nodes over as they are, a copy would not.
+static_assert(std::is_nothrow_move_constructible_v<ProjectSlot>);
 
 // One part of a query: a word (matched as the start of a word) or a phrase.
 struct Clause {
@@ -507,7 +519,7 @@ struct Index::State {
 
   // Gives a unit a new record, touching only the lists of words that came or went (the
   // lists of common words are long, and most of an edited text's words stay).
-  void reindex_unit(uint32_t id, const Value& record) {
+  void reindex_unit(uint32_t id, const Value* record) {
     auto before = unit_terms(id, false);
     units[id].record = record;
     auto after = unit_terms(id, true);
@@ -532,16 +544,15 @@ struct Index::State {
   }
 
   // Lists the words of the units a build made. The units are cut into contiguous parts,
-  // each read on a thread of its own against a small dictionary of its own; the parts
-  // are then merged in order on this thread, so words become terms and postings grow
-  // exactly as when one thread lists the units one by one.
+  // each read on a thread of its own into lists of its own (against a small dictionary
+  // of its own); the parts are then merged in order on this thread, so words become
+  // terms in the order one thread reading unit by unit would meet them, and each list
+  // is the parts' lists one after the other (a part's units follow the previous part's).
   void list_deferred(const std::vector<uint32_t>& ids) {
     struct Part {
       std::size_t begin = 0, end = 0;  // in ids
-      std::vector<Term> words;         // the part's own terms (their text only)
+      std::vector<Term> words;         // the part's own terms, each with its postings
       Dictionary dict;
-      std::vector<uint32_t> entries;  // per unit, each word once: local term << 1 | title
-      std::vector<std::size_t> ends;  // where each unit's entries end
       std::exception_ptr failed;
     };
     const std::size_t threads =
@@ -555,11 +566,11 @@ struct Index::State {
     }
     auto read = [&](Part& part) {
       try {
-        std::vector<uint32_t> mark, where;
         uint32_t unit_no = 0;
         for (std::size_t k = part.begin; k < part.end; ++k) {
           ++unit_no;
-          const Unit& u = units[ids[k]];
+          const uint32_t id = ids[k];
+          const Unit& u = units[id];
           each_field(u, [&](Field f, std::string_view text, std::string_view) {
             const uint32_t title = title_class(u.kind, f) ? 1 : 0;
             for_each_folded(text, [&](std::string_view w, uint64_t head) {
@@ -569,19 +580,16 @@ struct Index::State {
                 t = static_cast<uint32_t>(part.words.size());
                 part.words.push_back(Term{std::string(w), {}, true});
                 part.dict.insert(key, t);
-                mark.push_back(0);
-                where.push_back(0);
               }
-              if (mark[t] != unit_no) {
-                mark[t] = unit_no;
-                where[t] = static_cast<uint32_t>(part.entries.size());
-                part.entries.push_back(t << 1 | title);
+              Term& term = part.words[t];
+              if (term.mark != unit_no) {
+                term.mark = unit_no;
+                term.postings.push_back(id << 1 | title);
               } else {
-                part.entries[where[t]] |= title;
+                term.postings.back() |= title;
               }
             });
           });
-          part.ends.push_back(part.entries.size());
         }
       } catch (...) {
         part.failed = std::current_exception();
@@ -595,24 +603,21 @@ struct Index::State {
     for (Part& part : parts)
       if (part.failed) std::rethrow_exception(part.failed);
     for (Part& part : parts) {
-      std::vector<uint32_t> global(part.words.size(), kNone);
-      std::size_t e = 0;
-      for (std::size_t k = part.begin; k < part.end; ++k) {
-        const uint32_t id = ids[k];
-        for (const std::size_t end = part.ends[k - part.begin]; e < end; ++e) {
-          const uint32_t local = part.entries[e] >> 1;
-          uint32_t& g = global[local];
-          if (g == kNone) {
-            const std::string& w = part.words[local].text;
-            g = term_of(w, word_head(w));
-          }
-          auto& p = terms[g].postings;
-          const uint32_t entry = id << 1 | (part.entries[e] & 1);
-          if (p.empty() || p.back() < entry)
-            p.push_back(entry);
-          else
-            p.insert(std::lower_bound(p.begin(), p.end(), entry), entry);
+      for (Term& word : part.words) {
+        auto& from = word.postings;
+        auto& p = terms[term_of(word.text, word_head(word.text))].postings;
+        if (p.empty()) {
+          p = std::move(from);
+        } else if (p.back() < from.front()) {
+          p.insert(p.end(), from.begin(), from.end());
+        } else {
+          // Units listed earlier than this part's (not so in a build, which numbers its
+          // units in order): merge.
+          const auto middle = static_cast<std::ptrdiff_t>(p.size());
+          p.insert(p.end(), from.begin(), from.end());
+          std::inplace_merge(p.begin(), p.begin() + middle, p.end());
         }
+        std::vector<uint32_t>().swap(from);
       }
     }
   }
@@ -622,28 +627,30 @@ struct Index::State {
   void add_item(ProjectSlot& slot, uint32_t slot_id, Kind kind, const Value& record, Item& item) {
     item.record = record;
     item.units.clear();
-    uint32_t head = add_unit(Unit{record, slot_id, kNone, kind, true});
+    uint32_t head = add_unit(Unit{&item.record, slot_id, kNone, kind, true});
     item.units.push_back(head);
     if (kind != Kind::Checklist) return;
-    for (const Value& section : record["sections"].items()) {
+    for (const Value& section : item.record["sections"].items()) {
       for (const Value& step : section["tasks"].items()) {
         if (!step.is_object()) continue;
-        item.units.push_back(add_unit(Unit{step, slot_id, head, Kind::Step, true}));
+        item.units.push_back(add_unit(Unit{&step, slot_id, head, Kind::Step, true}));
       }
     }
     (void)slot;
   }
 
   // A changed checklist keeps its units: steps that are the same records are left as
-  // they are, a step edited keeps its unit and changes only the words that changed.
+  // they are (pointing now into the new checklist), a step edited keeps its unit and
+  // changes only the words that changed. The old checklist stays held until the end, as
+  // the units still pointing into it are read when they are re-indexed or removed.
   std::size_t reindex_checklist(uint32_t slot_id, const Value& record, Item& item) {
     const uint32_t head = item.units.front();
     std::size_t reindexed = 1;
-    reindex_unit(head, record);
+    reindex_unit(head, &record);
     std::unordered_map<const void*, uint32_t> by_node;
     std::unordered_map<std::string, uint32_t> by_id;
     for (std::size_t k = 1; k < item.units.size(); ++k) {
-      const Value& step = units[item.units[k]].record;
+      const Value& step = *units[item.units[k]].record;
       by_node.emplace(step.node(), item.units[k]);
       by_id.emplace(step["id"].as_string(), item.units[k]);
     }
@@ -655,6 +662,7 @@ struct Index::State {
         if (!step.is_object()) continue;
         auto same = by_node.find(step.node());
         if (same != by_node.end() && used.insert(same->second).second) {
+          units[same->second].record = &step;
           kept.push_back(same->second);
           continue;
         }
@@ -665,10 +673,10 @@ struct Index::State {
       auto edited = by_id.find((*step)["id"].as_string());
       ++reindexed;
       if (edited != by_id.end() && used.insert(edited->second).second) {
-        reindex_unit(edited->second, *step);
+        reindex_unit(edited->second, step);
         kept.push_back(edited->second);
       } else {
-        kept.push_back(add_unit(Unit{*step, slot_id, head, Kind::Step, true}));
+        kept.push_back(add_unit(Unit{step, slot_id, head, Kind::Step, true}));
         used.insert(kept.back());
       }
     }
@@ -680,6 +688,7 @@ struct Index::State {
     }
     item.units = std::move(kept);
     item.record = record;
+    units[head].record = &item.record;
     return reindexed;
   }
 
@@ -693,11 +702,15 @@ struct Index::State {
     std::size_t reindexed = 0;
     ProjectSlot& slot = slots[slot_id];
     // The project's name.
+    // The project's name: its unit points into the project the slot holds, so it moves
+    // to the new one even when the name stayed the same.
     const Value& name = project["name"];
-    if (slot.name_unit == kNone || !(units[slot.name_unit].record == name)) {
+    if (slot.name_unit == kNone || !(*units[slot.name_unit].record == name)) {
       if (slot.name_unit != kNone) remove_unit(slot.name_unit);
-      slot.name_unit = add_unit(Unit{name, slot_id, kNone, Kind::Project, true});
+      slot.name_unit = add_unit(Unit{&name, slot_id, kNone, Kind::Project, true});
       ++reindexed;
+    } else {
+      units[slot.name_unit].record = &name;
     }
     slot.project = project;
     static constexpr std::pair<std::string_view, Kind> kLists[] = {{"checklists", Kind::Checklist},
@@ -824,7 +837,7 @@ struct Index::State {
     const Unit& holder = u.kind == Kind::Step ? units[u.parent] : u;
     if (holder.kind == Kind::Project || holder.kind == Kind::File)
       return Value::null_ref().as_string();
-    return holder.record["updatedAt"].as_string();
+    return (*holder.record)["updatedAt"].as_string();
   }
 
   Result describe(uint32_t id) const {
@@ -839,18 +852,18 @@ struct Index::State {
       r.item_id = slot.id;
       r.item_name = r.project_name;
     } else if (u.kind == Kind::File) {
-      r.item_id =
-          u.record["id"].is_string() ? u.record["id"].as_string() : u.record["target"].as_string();
-      r.item_name = u.record["label"].as_string();
+      r.item_id = (*u.record)["id"].is_string() ? (*u.record)["id"].as_string()
+                                                : (*u.record)["target"].as_string();
+      r.item_name = (*u.record)["label"].as_string();
     } else {
-      r.item_id = holder.record["id"].as_string();
-      r.item_name = holder.record["name"].as_string();
+      r.item_id = (*holder.record)["id"].as_string();
+      r.item_name = (*holder.record)["name"].as_string();
     }
     if (u.kind == Kind::Step) {
-      r.step_id = u.record["id"].as_string();
-      for (const Value& s : holder.record["sections"].items()) {
+      r.step_id = (*u.record)["id"].as_string();
+      for (const Value& s : (*holder.record)["sections"].items()) {
         for (const Value& t : s["tasks"].items()) {
-          if (t.same(u.record)) r.section_id = s["id"].as_string();
+          if (t.same(*u.record)) r.section_id = s["id"].as_string();
         }
       }
     }
@@ -1012,9 +1025,9 @@ struct Index::State {
   std::tuple<std::string_view, std::string_view, std::string_view> order_key(uint32_t id) const {
     const Unit& u = units[id];
     const Unit& holder = u.kind == Kind::Step ? units[u.parent] : u;
-    std::string_view item = u.kind == Kind::Project ? "" : holder.record["id"].as_string();
-    if (u.kind == Kind::File && item.empty()) item = u.record["target"].as_string();
-    std::string_view step = u.kind == Kind::Step ? u.record["id"].as_string() : "";
+    std::string_view item = u.kind == Kind::Project ? "" : (*holder.record)["id"].as_string();
+    if (u.kind == Kind::File && item.empty()) item = (*u.record)["target"].as_string();
+    std::string_view step = u.kind == Kind::Step ? (*u.record)["id"].as_string() : "";
     return {slots[u.project].id, item, step};
   }
 };

@@ -3,6 +3,8 @@
 // agreeing with a fresh build of the index.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -314,6 +316,78 @@ TEST(SearchIndex, IncrementalUpdatesAgreeWithAFreshBuild) {
   // value as a whole must index as it did.
   step("undo to the start", history.front());
   step("redo the rename", history[2]);
+}
+
+TEST(SearchIndex, AnUpdatedIndexStillAnswersOnceTheLibraryIsLetGo) {
+  // The index reads its units' records where its items hold them, without a reference of
+  // each unit's own. After updates that keep a step while its list is new, keep a
+  // project's name while the project is new, edit a step and move one between sections,
+  // the libraries are let go and their memory reused: the answers must not change.
+  const char* const kText = R"({"activeProjectId":"p1","archive":[],"projects":[
+    {"id":"p1","name":"Hall","archive":[],"runs":[],"docs":[{"id":"d1","name":"Runbook","body":"the breaker"}],
+     "checklists":[
+      {"id":"c1","name":"Setup","sections":[{"id":"x1","name":"Power","tasks":[
+        {"id":"s1","title":"Check the breaker panel","details":"coffee"},
+        {"id":"s2","title":"Coffee urns","details":"the hall kitchen"}]},
+        {"id":"x2","name":"Doors","tasks":[{"id":"s3","title":"Open the zebra doors","details":""}]}]},
+      {"id":"c2","name":"Teardown","sections":[{"id":"x3","name":"","tasks":[
+        {"id":"s4","title":"Stack the chairs","details":"new urns"}]}]}]}]})";
+  Value lib = parse(kText);
+  Index live;
+  live.build(lib);
+  // Each change shares every record it does not touch, as the library's edits do.
+  auto set_c1 = [&](const Value& checklist) {
+    const Value& p1 = lib["projects"][0];
+    lib = lib.with("projects",
+                   lib["projects"].with_item(
+                       0, p1.with("checklists", p1["checklists"].with_item(0, checklist))));
+    live.update(lib);
+  };
+  auto c1 = [&] { return lib["projects"][0]["checklists"][0]; };
+  // s1 renamed: its list is new, s2 is the same record in it, the project keeps its name.
+  {
+    const Value sections = c1()["sections"];
+    const Value tasks = sections[0]["tasks"];
+    const Value s1 = tasks[0].with("title", "Check the new panel");
+    set_c1(c1().with("sections",
+                     sections.with_item(0, sections[0].with("tasks", tasks.with_item(0, s1)))));
+  }
+  // s2 moves to the other section, unchanged.
+  {
+    const Value sections = c1()["sections"];
+    const Value s2 = sections[0]["tasks"][1];
+    set_c1(c1().with(
+        "sections",
+        sections.with_item(0, sections[0].with("tasks", sections[0]["tasks"].without_item(1)))
+            .with_item(1, sections[1].with("tasks", sections[1]["tasks"].pushed(s2)))));
+  }
+  // The other checklist renamed: the project's list is new, c1 the same record in it.
+  {
+    const Value& p1 = lib["projects"][0];
+    lib = lib.with("projects",
+                   lib["projects"].with_item(
+                       0, p1.with("checklists", p1["checklists"].with_item(
+                                                    1, p1["checklists"][1].with("name", "Pack")))));
+    live.update(lib);
+  }
+  std::string want;
+  {
+    Index fresh;
+    fresh.build(lib);
+    want = answers(fresh);
+  }
+  ASSERT_EQ(answers(live), want);
+  lib = Value();
+  // Whatever the index still pointed at in the libraries let go is overwritten.
+  std::vector<std::unique_ptr<unsigned char[]>> reuse;
+  for (int round = 0; round < 32; ++round) {
+    for (std::size_t size = 8; size <= 1024; size += 8) {
+      reuse.emplace_back(new unsigned char[size]);
+      std::memset(reuse.back().get(), 0xA5, size);
+    }
+  }
+  EXPECT_EQ(answers(live), want);
+  EXPECT_EQ(live.query("pack").size(), 1u);
 }
 
 TEST(SearchIndex, WordsStayFoundAfterManyOthersLeave) {
