@@ -29,7 +29,7 @@ int run(std::span<const std::string> args, Io io) {
   const std::string& path = parsed->rest[0];
   const std::string bytes = read_input(path, io.in, diagrams::kMaxImportBytes);
   try {
-    json::write_to(io.out, diagrams::import_file(path, bytes));
+    diagrams::write_import(io.out, path, bytes);
     io.out << "\n";
   } catch (const diagrams::ImportError& e) {
     io.err << e.what() << "\n";

@@ -1,14 +1,20 @@
-// draw.io XML to element skeletons: the first page, its shapes, texts and arrows.
+// draw.io XML to element skeletons: the first page, its shapes, texts and arrows. The
+// document is read in one strict pass that keeps only what each cell needs (a few
+// numbers, flags and short texts), and the skeletons are handed over one by one as they
+// are made, so reading a large drawing holds little more than its cells.
 #include <gumbo.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
-#include <pugixml.hpp>
+#include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/base/utf16.hpp"
@@ -57,10 +63,6 @@ double number(std::string_view text) {
   return v;
 }
 
-double number_attr(const pugi::xml_node& node, const char* name) {
-  return number(node.attribute(name).value());
-}
-
 // A cell's style, "key=value;flag;…", as views into the style attribute's text, which
 // the XML document keeps while the cells are read: a few pairs per cell rather than a
 // hash table of copied strings. A key given twice counts with its last value; a flag
@@ -106,14 +108,6 @@ const std::string_view* style_value(const Style& s, std::string_view key) { retu
 bool style_is(const Style& s, std::string_view key, std::string_view value) {
   const std::string_view* v = style_value(s, key);
   return v && *v == value;
-}
-
-// Colours: absent or "default" give the default, "none" is transparent.
-std::string colour(const Style& s, std::string_view key, std::string_view fallback) {
-  const std::string_view* v = style_value(s, key);
-  if (!v || *v == "default") return std::string(fallback);
-  if (*v == "none") return "transparent";
-  return std::string(*v);
 }
 
 // A style number that falls back when absent, unreadable or 0.
@@ -218,58 +212,27 @@ std::string html_text(std::string_view html) {
   return collapse_line_breaks(text);
 }
 
-// Visits the descendants of `root` in document order without recursion (files may nest
-// deeply).
-template <typename F>
-void for_each_descendant(const pugi::xml_node& root, F&& visit) {
-  pugi::xml_node n = root.first_child();
-  while (n) {
-    visit(n);
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && n != root && !n.next_sibling()) n = n.parent();
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
-}
-
-pugi::xml_node first_descendant(const pugi::xml_node& root, std::string_view name) {
-  pugi::xml_node found;
-  pugi::xml_node n = root.first_child();
-  while (n && !found) {
-    if (n.type() == pugi::node_element && name == n.name()) return n;
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && n != root && !n.next_sibling()) n = n.parent();
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
-  return found;
-}
-
-constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_doctype;
-
 struct Point {
   double x = 0, y = 0;
 };
 
-// Ids are views into the cell's attributes, which the XML document keeps while the
-// cells are read; only the label is made anew.
-struct Cell {
-  std::string_view id, parent, source, target;
-  std::string text;
-  bool vertex = false, edge = false;
-  Style style;
-  pugi::xml_node geometry;
-};
+enum class ShapeKind : unsigned char { Rectangle, Ellipse, Diamond };
+
+std::string_view kind_name(ShapeKind kind) {
+  switch (kind) {
+    case ShapeKind::Ellipse:
+      return "ellipse";
+    case ShapeKind::Diamond:
+      return "diamond";
+    case ShapeKind::Rectangle:
+      break;
+  }
+  return "rectangle";
+}
 
 struct ShapeBox {
   double x, y, width, height;
-  std::string kind;  // rectangle, ellipse, diamond
+  ShapeKind kind;
   Point centre() const { return {x + width / 2, y + height / 2}; }
 };
 
@@ -280,9 +243,9 @@ Point exit_point(const ShapeBox& box, Point aim) {
   if (dx == 0 && dy == 0) return c;
   const double a = box.width / 2 + 4, b = box.height / 2 + 4;
   double factor;
-  if (box.kind == "ellipse") {
+  if (box.kind == ShapeKind::Ellipse) {
     factor = 1 / std::sqrt((dx / a) * (dx / a) + (dy / b) * (dy / b));
-  } else if (box.kind == "diamond") {
+  } else if (box.kind == ShapeKind::Diamond) {
     factor = 1 / (std::abs(dx) / a + std::abs(dy) / b);
   } else {
     factor = std::numeric_limits<double>::infinity();
@@ -294,98 +257,330 @@ Point exit_point(const ShapeBox& box, Point aim) {
   return {c.x + dx * factor, c.y + dy * factor};
 }
 
-class Reader {
+// Copies of the short texts a cell keeps (ids, labels, colours), packed into large
+// blocks that never move, so views into them stay valid while the cells are read.
+class Strings {
  public:
-  explicit Reader(const pugi::xml_node& model) {
-    for_each_descendant(model, [&](const pugi::xml_node& n) {
-      if (n.type() == pugi::node_element && std::string_view(n.name()) == "mxCell") add_cell(n);
-    });
-  }
-
-  std::vector<Value> read() {
-    // Labels of edges: the texts of the vertices whose parent is an edge.
-    for (const Cell& cell : cells_) {
-      if (cell.vertex && !cell.parent.empty()) children_of_[cell.parent].push_back(&cell);
+  std::string_view keep(std::string_view s) {
+    if (s.empty()) return {};
+    if (s.size() > left_) {
+      const std::size_t size = std::max(s.size(), kBlock);
+      blocks_.push_back(std::make_unique<char[]>(size));
+      at_ = blocks_.back().get();
+      left_ = size;
     }
-    for (const Cell& cell : cells_) {
-      if (cell.vertex && cell.geometry &&
-          std::string_view(cell.geometry.attribute("relative").value()) != "1") {
-        make_vertex(cell);
-      }
-    }
-    for (const Cell& cell : cells_) {
-      if (cell.edge && cell.geometry) make_edge(cell);
-    }
-    return std::move(out_);
+    std::copy(s.begin(), s.end(), at_);
+    const std::string_view kept(at_, s.size());
+    at_ += s.size();
+    left_ -= s.size();
+    return kept;
   }
 
  private:
-  void add_cell(const pugi::xml_node& n) {
-    Cell cell;
-    const pugi::xml_node wrapper = n.parent();
-    const std::string_view wrapper_name = wrapper.name();
-    std::string_view raw_text;
-    if (wrapper_name == "object" || wrapper_name == "UserObject") {
-      if (!wrapper.attribute("id")) return;
-      cell.id = wrapper.attribute("id").value();
-      raw_text = wrapper.attribute("label").value();
-    } else {
-      if (!n.attribute("id")) return;
-      cell.id = n.attribute("id").value();
-      raw_text = n.attribute("value").value();
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* at_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// What the reader uses of a cell's style, worked out while its style text is at hand.
+struct Look {
+  bool html = false, group = false, text = false, dashed = false, rounded = false, top = false;
+  bool start_arrow = false, end_arrow = true;
+  ShapeKind kind = ShapeKind::Rectangle;
+  double font_size = 12, stroke_width = 1;
+  std::string_view font_colour, stroke_colour, fill_colour;  // as drawn
+};
+
+// The numbers of a cell's geometry: its box, and for an edge its end and way points.
+struct Geometry {
+  bool present = false, relative = false;
+  double x = 0, y = 0, width = 0, height = 0;
+  std::optional<Point> source_point, target_point;
+  std::vector<Point> waypoints;
+};
+
+// One cell as read; its texts are kept in the reader's Strings.
+struct Cell {
+  std::string_view id, parent, source, target, text;
+  bool vertex = false, edge = false;
+  Look look;
+  Geometry geometry;
+  std::uint32_t serial = 0;  // which mxCell element filled it (a later one of the same id wins)
+  std::uint32_t visit = 0;   // the walk of parents that last passed it
+  std::optional<Point> position;
+  std::optional<ShapeBox> shape;
+};
+
+Look look_of(std::string_view style_text, Strings& strings) {
+  const Style s = parse_style(style_text);
+  // Colours: absent or "default" give the default, "none" is transparent. The defaults
+  // are the same few texts for every cell: they are not copied.
+  auto kept_colour = [&](std::string_view key, std::string_view fallback) -> std::string_view {
+    const std::string_view* v = style_value(s, key);
+    if (!v || *v == "default") return fallback;
+    if (*v == "none") return "transparent";
+    return strings.keep(*v);
+  };
+  Look look;
+  look.html = style_is(s, "html", "1");
+  look.group = s.contains("group");
+  look.text = s.contains("text") || style_is(s, "shape", "text");
+  if (s.contains("ellipse") || style_is(s, "shape", "ellipse")) {
+    look.kind = ShapeKind::Ellipse;
+  } else if (s.contains("rhombus") || style_is(s, "shape", "rhombus")) {
+    look.kind = ShapeKind::Diamond;
+  }
+  look.dashed = style_is(s, "dashed", "1");
+  look.rounded = style_is(s, "rounded", "1");
+  look.top = s.contains("swimlane") || style_is(s, "container", "1");
+  const std::string_view* start_arrow = style_value(s, "startArrow");
+  const std::string_view* end_arrow = style_value(s, "endArrow");
+  look.start_arrow = start_arrow && *start_arrow != "none";
+  look.end_arrow = !(end_arrow && *end_arrow == "none");
+  look.font_size = positive_or(s, "fontSize", 12);
+  look.stroke_width = positive_or(s, "strokeWidth", 1);
+  look.font_colour = kept_colour("fontColor", "#1e1e1e");
+  look.stroke_colour = kept_colour("strokeColor", "#1e1e1e");
+  look.fill_colour = kept_colour("fillColor", "transparent");
+  return look;
+}
+
+std::string_view value_of(std::span<const char* const> attributes, std::string_view name) {
+  const char* v = attribute(attributes, name);
+  return v ? std::string_view(v) : std::string_view();
+}
+
+double number_of(std::span<const char* const> attributes, std::string_view name) {
+  return number(value_of(attributes, name));
+}
+
+// Listens to one strict pass over a draw.io document and keeps what the page's cells
+// need: which element is the graph model (the root, or the first one inside the first
+// "diagram"), how many pages there are, the cells of the model, and the text of a first
+// page that holds no model (a compressed page).
+class Collector final : public XmlEvents {
+ public:
+  // Cells only under a root mxGraphModel: the text of a compressed page.
+  explicit Collector(bool model_at_root_only) : root_only_(model_at_root_only) {}
+
+  void start(std::string_view name, std::span<const char* const> attributes) override {
+    const std::size_t depth = open_.size();
+    Frame* parent = open_.empty() ? nullptr : &open_.back();
+    if (depth == 0) {
+      root_is_model_ = name == "mxGraphModel";
+      if (root_is_model_) model_ = 0;
     }
-    cell.parent = n.attribute("parent").value();
-    cell.source = n.attribute("source").value();
-    cell.target = n.attribute("target").value();
-    cell.vertex = std::string_view(n.attribute("vertex").value()) == "1";
-    cell.edge = std::string_view(n.attribute("edge").value()) == "1";
-    cell.style = parse_style(n.attribute("style").value());
-    // draw.io puts a cell's geometry among its children; looking deeper would walk the
-    // whole subtree of every cell and make nested cells cost the square of their number.
-    cell.geometry = n.child("mxGeometry");
-    cell.text =
-        style_is(cell.style, "html", "1") ? html_text(raw_text) : std::string(trim_label(raw_text));
+    if (!root_is_model_ && !root_only_) {
+      if (name == "diagram") {
+        ++pages_;
+        if (!first_) first_ = depth;
+      } else if (name == "mxGraphModel" && !model_ && first_ && !first_done_) {
+        model_ = depth;  // the first one inside the first diagram
+        packed_.clear();
+      }
+    }
+    Frame frame;
+    if (model_ && !model_done_ && depth > *model_) frame = model_element(name, attributes, parent);
+    open_.push_back(std::move(frame));
+  }
+
+  void end() override {
+    const std::size_t depth = open_.size() - 1;
+    open_.pop_back();
+    if (model_ && depth == *model_) model_done_ = true;
+    if (first_ && depth == *first_) first_done_ = true;
+  }
+
+  void text(std::string_view piece) override {
+    // The text of the first page, while no model has been found in it: all of it counts
+    // (white space too, which the base64 of a compressed page ignores).
+    if (first_ && !first_done_ && !model_) packed_ += piece;
+  }
+
+  bool root_is_model() const { return root_is_model_; }
+  bool has_diagram() const { return first_.has_value(); }
+  bool has_model() const { return model_.has_value(); }
+  int pages() const { return root_is_model_ ? 1 : pages_; }
+  const std::string& packed() const { return packed_; }
+  std::vector<Cell>& cells() { return cells_; }
+  std::unordered_map<std::string_view, std::size_t>& index() { return index_; }
+  Strings& strings() { return strings_; }
+
+ private:
+  enum class Role : unsigned char { Other, Wrapper, Cell, Geometry, Points };
+
+  struct Frame {
+    Role role = Role::Other;
+    bool geometry_seen = false;
+    std::size_t slot = 0;
+    std::uint32_t serial = 0;
+    bool has_id = false;  // of a wrapper
+    std::string wrapper_id, wrapper_label;
+  };
+
+  // The cell a frame fills, unless a later cell of the same id took its place.
+  Cell* filled_by(const Frame& frame) {
+    Cell& cell = cells_[frame.slot];
+    return cell.serial == frame.serial ? &cell : nullptr;
+  }
+
+  Frame model_element(std::string_view name, std::span<const char* const> attributes,
+                      Frame* parent) {
+    Frame frame;
+    if (name == "mxCell") {
+      add_cell(attributes, parent, frame);
+    } else if (name == "object" || name == "UserObject") {
+      frame.role = Role::Wrapper;
+      if (const char* id = attribute(attributes, "id")) {
+        frame.has_id = true;
+        frame.wrapper_id = id;
+        frame.wrapper_label = value_of(attributes, "label");
+      }
+    } else if (parent && parent->role == Role::Cell && name == "mxGeometry") {
+      // draw.io puts a cell's geometry among its children; the first one counts.
+      if (parent->geometry_seen) return frame;
+      parent->geometry_seen = true;
+      frame = Frame{Role::Geometry, false, parent->slot, parent->serial, false, {}, {}};
+      if (Cell* cell = filled_by(frame)) {
+        Geometry& g = cell->geometry;
+        g.present = true;
+        g.relative = value_of(attributes, "relative") == "1";
+        g.x = number_of(attributes, "x");
+        g.y = number_of(attributes, "y");
+        g.width = number_of(attributes, "width");
+        g.height = number_of(attributes, "height");
+      }
+    } else if (parent && parent->role == Role::Geometry && name == "mxPoint") {
+      if (Cell* cell = filled_by(*parent)) {
+        const std::string_view as = value_of(attributes, "as");
+        const Point p{number_of(attributes, "x"), number_of(attributes, "y")};
+        if (as == "sourcePoint") cell->geometry.source_point = p;
+        if (as == "targetPoint") cell->geometry.target_point = p;
+      }
+    } else if (parent && parent->role == Role::Geometry && name == "Array" &&
+               value_of(attributes, "as") == "points") {
+      frame = Frame{Role::Points, false, parent->slot, parent->serial, false, {}, {}};
+    } else if (parent && parent->role == Role::Points && name == "mxPoint") {
+      if (Cell* cell = filled_by(*parent)) {
+        cell->geometry.waypoints.push_back(
+            {number_of(attributes, "x"), number_of(attributes, "y")});
+      }
+    }
+    return frame;
+  }
+
+  void add_cell(std::span<const char* const> attributes, const Frame* parent, Frame& frame) {
+    Cell cell;
+    std::string_view raw_text;
+    if (parent && parent->role == Role::Wrapper) {
+      if (!parent->has_id) return;
+      cell.id = strings_.keep(parent->wrapper_id);
+      raw_text = parent->wrapper_label;
+    } else {
+      const char* id = attribute(attributes, "id");
+      if (!id) return;
+      cell.id = strings_.keep(id);
+      raw_text = value_of(attributes, "value");
+    }
+    cell.parent = strings_.keep(value_of(attributes, "parent"));
+    cell.source = strings_.keep(value_of(attributes, "source"));
+    cell.target = strings_.keep(value_of(attributes, "target"));
+    cell.vertex = value_of(attributes, "vertex") == "1";
+    cell.edge = value_of(attributes, "edge") == "1";
+    cell.look = look_of(value_of(attributes, "style"), strings_);
+    if (cell.look.html) {
+      cell.text = strings_.keep(html_text(raw_text));
+    } else {
+      cell.text = strings_.keep(trim_label(raw_text));
+    }
+    cell.serial = ++serials_;
+    frame.role = Role::Cell;
+    frame.serial = cell.serial;
     auto [it, fresh] = index_.emplace(cell.id, cells_.size());
     if (fresh) {
       cells_.push_back(std::move(cell));
     } else {
       cells_[it->second] = std::move(cell);  // a later cell with the same id wins
     }
+    frame.slot = it->second;
   }
 
-  const Cell* cell(std::string_view id) const {
+  bool root_only_;
+  bool root_is_model_ = false;
+  int pages_ = 0;
+  std::optional<std::size_t> first_, model_;  // depths of the first diagram and the model
+  bool first_done_ = false, model_done_ = false;
+  std::string packed_;
+  std::vector<Frame> open_;
+  std::vector<Cell> cells_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+  Strings strings_;
+  std::uint32_t serials_ = 0;
+};
+
+class Reader {
+ public:
+  explicit Reader(Collector& collected)
+      : cells_(std::move(collected.cells())), index_(std::move(collected.index())) {}
+
+  // Makes the descriptions (shapes and texts, then arrows) and hands each over as it is
+  // made; returns how many.
+  std::size_t read(const std::function<void(Value&&)>& each) {
+    each_ = &each;
+    // Labels of edges: the texts of the vertices whose parent is an edge.
+    for (const Cell& cell : cells_) {
+      if (cell.vertex && !cell.parent.empty()) children_of_[cell.parent].push_back(&cell);
+    }
+    for (Cell& cell : cells_) {
+      if (cell.vertex && cell.geometry.present && !cell.geometry.relative) make_vertex(cell);
+    }
+    for (const Cell& cell : cells_) {
+      if (cell.edge && cell.geometry.present) make_edge(cell);
+    }
+    return made_;
+  }
+
+ private:
+  void emit(Value&& description) {
+    ++made_;
+    (*each_)(std::move(description));
+  }
+
+  Cell* cell(std::string_view id) {
     auto it = index_.find(id);
     return it == index_.end() ? nullptr : &cells_[it->second];
   }
 
   // A vertex's position through its parents; anything else is at (0, 0). Walks the
   // chain without recursion and remembers every answer.
-  Point absolute(const Cell* start) {
-    std::vector<const Cell*> chain;
-    std::unordered_set<const Cell*> on_chain;
+  Point absolute(Cell* start) {
+    chain_.clear();
+    const std::uint32_t walk = ++walks_;
     Point base;
-    for (const Cell* c = start; c;) {
+    for (Cell* c = start; c;) {
       if (!c->vertex) break;
-      if (auto it = positions_.find(c); it != positions_.end()) {
-        base = it->second;
+      if (c->position) {
+        base = *c->position;
         break;
       }
-      if (!on_chain.insert(c).second) break;  // parents that loop
-      chain.push_back(c);
+      if (c->visit == walk) break;  // parents that loop
+      c->visit = walk;
+      chain_.push_back(c);
       c = cell(c->parent);
     }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      const Cell* c = *it;
-      if (c->geometry) {
-        base.x += number_attr(c->geometry, "x");
-        base.y += number_attr(c->geometry, "y");
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+      Cell* c = *it;
+      if (c->geometry.present) {
+        base.x += c->geometry.x;
+        base.y += c->geometry.y;
       }
-      positions_[c] = base;
+      c->position = base;
     }
     return base;
   }
 
-  static Value label_value(const std::string& text, double font_size, const std::string& colour,
+  static Value label_value(std::string_view text, double font_size, std::string_view colour,
                            bool top) {
     ObjectBuilder label;
     label.add("text", text).add("fontSize", font_size).add("fontFamily", 2);
@@ -394,87 +589,67 @@ class Reader {
     return std::move(label).build();
   }
 
-  void make_vertex(const Cell& cell) {
-    const Style& s = cell.style;
-    if (s.contains("group")) return;
+  void make_vertex(Cell& cell) {
+    const Look& s = cell.look;
+    if (s.group) return;
     const Point at = absolute(&cell);
     // Positions near the largest number can add up past it: such a cell has no place on
     // the canvas and is left out.
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
     const std::string id = "drawio-" + std::string(cell.id);
-    const double font_size = positive_or(s, "fontSize", 12);
-    const std::string font_colour = colour(s, "fontColor", "#1e1e1e");
-    if (s.contains("text") || style_is(s, "shape", "text")) {
+    if (s.text) {
       if (cell.text.empty()) return;
       ObjectBuilder text;
-      out_.push_back(std::move(text.add("type", "text")
-                                   .add("id", id)
-                                   .add("x", at.x)
-                                   .add("y", at.y)
-                                   .add("text", cell.text)
-                                   .add("fontSize", font_size)
-                                   .add("fontFamily", 2)
-                                   .add("strokeColor", font_colour))
-                         .build());
+      emit(std::move(text.add("type", "text")
+                         .add("id", id)
+                         .add("x", at.x)
+                         .add("y", at.y)
+                         .add("text", cell.text)
+                         .add("fontSize", s.font_size)
+                         .add("fontFamily", 2)
+                         .add("strokeColor", s.font_colour))
+               .build());
       return;
     }
-    std::string kind = "rectangle";
-    if (s.contains("ellipse") || style_is(s, "shape", "ellipse")) {
-      kind = "ellipse";
-    } else if (s.contains("rhombus") || style_is(s, "shape", "rhombus")) {
-      kind = "diamond";
-    }
-    const double width = number_attr(cell.geometry, "width");
-    const double height = number_attr(cell.geometry, "height");
+    const double width = cell.geometry.width;
+    const double height = cell.geometry.height;
     // The box's far corner and centre must be numbers too, for the arrows that meet it.
     if (!std::isfinite(at.x + width) || !std::isfinite(at.y + height)) return;
     ObjectBuilder shape;
-    shape.add("type", kind)
+    shape.add("type", kind_name(s.kind))
         .add("id", id)
         .add("x", at.x)
         .add("y", at.y)
         .add("width", width)
         .add("height", height)
-        .add("strokeColor", colour(s, "strokeColor", "#1e1e1e"))
-        .add("backgroundColor", colour(s, "fillColor", "transparent"))
+        .add("strokeColor", s.stroke_colour)
+        .add("backgroundColor", s.fill_colour)
         .add("fillStyle", "solid")
-        .add("strokeWidth", positive_or(s, "strokeWidth", 1))
-        .add("strokeStyle", style_is(s, "dashed", "1") ? "dashed" : "solid")
+        .add("strokeWidth", s.stroke_width)
+        .add("strokeStyle", s.dashed ? "dashed" : "solid")
         .add("roughness", 0)
-        .add("roundness", style_is(s, "rounded", "1") ? Value::object({{"type", 3}}) : Value());
-    if (!cell.text.empty()) {
-      const bool top = s.contains("swimlane") || style_is(s, "container", "1");
-      shape.add("label", label_value(cell.text, font_size, font_colour, top));
-    }
-    out_.push_back(std::move(shape).build());
-    shapes_.emplace(cell.id, ShapeBox{at.x, at.y, width, height, kind});
+        .add("roundness", s.rounded ? Value::object({{"type", 3}}) : Value());
+    if (!cell.text.empty())
+      shape.add("label", label_value(cell.text, s.font_size, s.font_colour, s.top));
+    emit(std::move(shape).build());
+    cell.shape = ShapeBox{at.x, at.y, width, height, s.kind};
   }
 
-  const ShapeBox* shape(std::string_view id) const {
-    auto it = shapes_.find(id);
-    return it == shapes_.end() ? nullptr : &it->second;
+  const ShapeBox* shape(std::string_view id) {
+    const Cell* c = cell(id);
+    return c && c->shape ? &*c->shape : nullptr;
   }
 
   void make_edge(const Cell& cell) {
     const Point offset = absolute(this->cell(cell.parent));
+    const Geometry& g = cell.geometry;
+    auto shifted = [&](const Point& p) { return Point{p.x + offset.x, p.y + offset.y}; };
     std::optional<Point> source_point, target_point;
+    if (g.source_point) source_point = shifted(*g.source_point);
+    if (g.target_point) target_point = shifted(*g.target_point);
     std::vector<Point> waypoints;
-    auto shifted = [&](const pugi::xml_node& p) {
-      return Point{number_attr(p, "x") + offset.x, number_attr(p, "y") + offset.y};
-    };
-    for (pugi::xml_node child = cell.geometry.first_child(); child; child = child.next_sibling()) {
-      const std::string_view name = child.name();
-      const std::string_view as = child.attribute("as").value();
-      if (name == "mxPoint" && as == "sourcePoint") {
-        source_point = shifted(child);
-      } else if (name == "mxPoint" && as == "targetPoint") {
-        target_point = shifted(child);
-      } else if (name == "Array" && as == "points") {
-        for (pugi::xml_node p = child.first_child(); p; p = p.next_sibling()) {
-          if (std::string_view(p.name()) == "mxPoint") waypoints.push_back(shifted(p));
-        }
-      }
-    }
+    waypoints.reserve(g.waypoints.size());
+    for (const Point& p : g.waypoints) waypoints.push_back(shifted(p));
     const ShapeBox* from = shape(cell.source);
     const ShapeBox* to = shape(cell.target);
     std::optional<Point> start_aim, end_aim;
@@ -506,9 +681,7 @@ class Reader {
       max_y = std::max(max_y, y);
       points.add(Value::array({x, y}));
     }
-    const Style& s = cell.style;
-    const std::string_view* start_arrow = style_value(s, "startArrow");
-    const std::string_view* end_arrow = style_value(s, "endArrow");
+    const Look& s = cell.look;
     if (!std::isfinite(max_x - min_x) || !std::isfinite(max_y - min_y)) return;
     ObjectBuilder arrow;
     arrow.add("type", "arrow")
@@ -518,15 +691,15 @@ class Reader {
         .add("width", max_x - min_x)
         .add("height", max_y - min_y)
         .add("points", std::move(points).build())
-        .add("strokeColor", colour(s, "strokeColor", "#1e1e1e"))
-        .add("strokeWidth", positive_or(s, "strokeWidth", 1))
-        .add("strokeStyle", style_is(s, "dashed", "1") ? "dashed" : "solid")
+        .add("strokeColor", s.stroke_colour)
+        .add("strokeWidth", s.stroke_width)
+        .add("strokeStyle", s.dashed ? "dashed" : "solid")
         .add("roughness", 0)
-        .add("startArrowhead", (!start_arrow || *start_arrow == "none") ? Value() : Value("arrow"))
-        .add("endArrowhead", (end_arrow && *end_arrow == "none") ? Value() : Value("arrow"));
+        .add("startArrowhead", s.start_arrow ? Value("arrow") : Value())
+        .add("endArrowhead", s.end_arrow ? Value("arrow") : Value());
     if (from) arrow.add("start", Value::object({{"id", "drawio-" + std::string(cell.source)}}));
     if (to) arrow.add("end", Value::object({{"id", "drawio-" + std::string(cell.target)}}));
-    std::string label = cell.text;
+    std::string label(cell.text);
     if (auto it = children_of_.find(cell.id); it != children_of_.end()) {
       for (const Cell* child : it->second) {
         if (child->text.empty()) continue;
@@ -535,25 +708,17 @@ class Reader {
       }
     }
     if (!label.empty()) arrow.add("label", label_value(label, 12, "", false));
-    out_.push_back(std::move(arrow).build());
+    emit(std::move(arrow).build());
   }
 
   std::vector<Cell> cells_;
   std::unordered_map<std::string_view, std::size_t> index_;
   std::unordered_map<std::string_view, std::vector<const Cell*>> children_of_;
-  std::unordered_map<const Cell*, Point> positions_;
-  std::unordered_map<std::string_view, ShapeBox> shapes_;
-  std::vector<Value> out_;
+  std::vector<Cell*> chain_;
+  std::uint32_t walks_ = 0;
+  const std::function<void(Value&&)>* each_ = nullptr;
+  std::size_t made_ = 0;
 };
-
-// The text of an element and everything in it (textContent).
-std::string text_content(const pugi::xml_node& root) {
-  std::string out;
-  for_each_descendant(root, [&](const pugi::xml_node& n) {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
-  });
-  return out;
-}
 
 }  // namespace
 
@@ -569,49 +734,43 @@ bool looks_like_drawio(std::string_view text) {
   return false;
 }
 
-DrawioPage read_drawio(std::string_view bytes) {
+int read_drawio(std::string_view bytes, const std::function<void(int, json::Value&&)>& each) {
   const std::string decoded = utf16::valid(bytes) ? std::string() : decode_utf8(bytes);
   const std::string_view xml = decoded.empty() ? bytes : std::string_view(decoded);
-  pugi::xml_document doc;
-  if (!well_formed_xml(xml) ||
-      !doc.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8)) {
-    throw ImportError(std::string(message::kBadXml));
-  }
-  const pugi::xml_node root = doc.document_element();
-  DrawioPage page;
-  pugi::xml_document inner;
-  pugi::xml_node model;
-  if (std::string_view(root.name()) == "mxGraphModel") {
-    model = root;
-    page.pages = 1;
-  } else {
-    pugi::xml_node first;
-    for_each_descendant(doc, [&](const pugi::xml_node& n) {
-      if (n.type() == pugi::node_element && std::string_view(n.name()) == "diagram") {
-        if (!first) first = n;
-        ++page.pages;
-      }
-    });
-    if (!first) throw ImportError(std::string(message::kNotDrawio));
-    model = first_descendant(first, "mxGraphModel");
-    if (!model) {
-      const std::string packed(trim(text_content(first)));
+  // One strict pass checks the document and keeps the cells: no tree of it is built.
+  Collector outer(false);
+  if (!well_formed_xml(xml, &outer)) throw ImportError(std::string(message::kBadXml));
+  const int pages = outer.pages();
+  std::optional<Collector> inner;
+  Collector* model = &outer;
+  if (!outer.root_is_model()) {
+    if (!outer.has_diagram()) throw ImportError(std::string(message::kNotDrawio));
+    if (!outer.has_model()) {
+      const std::string packed(trim(outer.packed()));
       if (packed.empty()) throw ImportError(std::string(message::kEmptyPage));
       const auto bytes = library::data_url_bytes("data:;base64," + packed);
       const auto inflated = bytes ? inflate(*bytes, true, kMaxInflated) : std::nullopt;
       if (!inflated) throw ImportError(std::string(message::kBadPage));
       std::string text = library::percent_decode(*inflated).value_or(*inflated);
       if (!utf16::valid(text)) text = decode_utf8(text);
-      if (!well_formed_xml(text) ||
-          !inner.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8) ||
-          std::string_view(inner.document_element().name()) != "mxGraphModel") {
+      inner.emplace(true);
+      if (!well_formed_xml(text, &*inner) || !inner->root_is_model()) {
         throw ImportError(std::string(message::kBadPage));
       }
-      model = inner.document_element();
+      model = &*inner;
     }
   }
-  page.descriptions = Reader(model).read();
-  if (page.descriptions.empty()) throw ImportError(std::string(message::kNothingOnPage));
+  const std::size_t made =
+      Reader(*model).read([&](Value&& description) { each(pages, std::move(description)); });
+  if (made == 0) throw ImportError(std::string(message::kNothingOnPage));
+  return pages;
+}
+
+DrawioPage read_drawio(std::string_view bytes) {
+  DrawioPage page;
+  page.pages = read_drawio(bytes, [&](int, Value&& description) {
+    page.descriptions.push_back(std::move(description));
+  });
   return page;
 }
 

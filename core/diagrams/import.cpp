@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <pugixml.hpp>
 
 #include "core/base/utf16.hpp"
@@ -129,13 +130,17 @@ std::optional<PngText> decode_chunk(std::string_view type, std::string_view data
 
 [[noreturn]] void fail(std::string_view message) { throw ImportError(std::string(message)); }
 
-Value drawio_result(const DrawioPage& page) {
+Value drawio_result(int pages, Value descriptions) {
   ObjectBuilder out;
   out.add("kind", "drawio")
-      .add("pages", page.pages)
-      .add("skippedPages", page.pages - 1)
-      .add("descriptions", Value::array(page.descriptions));
+      .add("pages", pages)
+      .add("skippedPages", pages - 1)
+      .add("descriptions", std::move(descriptions));
   return std::move(out).build();
+}
+
+Value drawio_result(DrawioPage&& page) {
+  return drawio_result(page.pages, Value::array(std::move(page.descriptions)));
 }
 
 Value in_picture() { return Value::object({{"kind", "excalidraw-in-picture"}}); }
@@ -287,6 +292,34 @@ Value read_excalidraw(std::string_view text) {
                                        background.is_string() ? background : Value("#ffffff")}}))
       .add("files", files.is_object() ? files : Value::object({}));
   return std::move(scene).build();
+}
+
+void write_import(std::ostream& out, std::string_view path, std::string_view bytes) {
+  if (kind_of(path) != Kind::Drawio) {
+    json::write_to(out, import_file(path, bytes));
+    return;
+  }
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string buffer;
+  bool started = false;
+  read_drawio(bytes, [&](int pages, Value&& description) {
+    if (!started) {
+      // The result up to its list of descriptions, as the JSON writer writes the whole.
+      const std::string head = json::write(drawio_result(pages, Value::array({})));
+      buffer.reserve(kChunk * 2);
+      buffer.append(head, 0, head.size() - std::string_view("]}").size());
+      started = true;
+    } else {
+      buffer += ',';
+    }
+    json::write_to(buffer, description);
+    if (buffer.size() >= kChunk) {
+      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      buffer.clear();
+    }
+  });
+  buffer += "]}";
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
 Value import_file(std::string_view path, std::string_view bytes) {

@@ -4,6 +4,8 @@
 // them. Every reader takes outside bytes: it fails with ImportError and a message meant
 // for the user, never crashes, and bounds what it inflates.
 #include <cstddef>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -70,6 +72,12 @@ struct DrawioPage {
 // ImportError.
 DrawioPage read_drawio(std::string_view xml);
 
+// The same, handing each description to `each` (with the file's page count) as it is
+// made instead of keeping them, so a large drawing is never held whole as values.
+// Returns the page count. Throws ImportError; "nothing on the page" only when `each` was
+// never called.
+int read_drawio(std::string_view xml, const std::function<void(int pages, json::Value&&)>& each);
+
 // True when the text is draw.io XML by its start: optional white space, then "<mxfile"
 // or "<mxGraphModel" followed by white space or ">".
 bool looks_like_drawio(std::string_view text);
@@ -91,6 +99,11 @@ std::vector<PngText> png_text_chunks(std::string_view bytes);
 // {"kind":"excalidraw","scene":{…}}, {"kind":"excalidraw-in-picture"} or
 // {"kind":"mermaid"}. Throws ImportError.
 json::Value import_file(std::string_view path, std::string_view bytes);
+
+// import_file's result written to `out` as json::write_to writes it, a draw.io page one
+// description at a time so that a large drawing is never held whole. Throws ImportError
+// before anything is written.
+void write_import(std::ostream& out, std::string_view path, std::string_view bytes);
 
 // Inflates raw deflate (raw = true) or zlib data; none when it is broken or would grow
 // past `limit` bytes.

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,61 @@ TEST(DrawioRead, GeometryIsTheCellsOwnChild) {
   ASSERT_EQ(page.descriptions.size(), 1u) << "the outer cell has no geometry of its own";
   EXPECT_EQ(page.descriptions[0]["id"].as_string(), "drawio-inner");
   EXPECT_EQ(page.descriptions[0]["x"].as_double(), 5);
+}
+
+// What the document type adds is not what the drawing says: a default attribute declared
+// for every mxCell makes no cell a vertex. A cell replaced by a later one of the same id
+// inside it keeps none of its own geometry, which comes after the replacement.
+TEST(DrawioRead, OnlyWhatTheCellsThemselvesSayCounts) {
+  const auto page = read_drawio(
+      R"(<!DOCTYPE mxGraphModel [<!ATTLIST mxCell vertex CDATA "1">]>)" +
+      model(
+          R"(<mxCell id="plain" parent="1"><mxGeometry width="9" height="9"/></mxCell>)"
+          R"(<mxCell id="a" vertex="1" parent="1">)"
+          R"(<mxCell id="a" vertex="1" parent="1"><mxGeometry x="5" width="7" height="8"/></mxCell>)"
+          R"(<mxGeometry x="99" width="1" height="1"/></mxCell>)"));
+  ASSERT_EQ(page.descriptions.size(), 1u);
+  EXPECT_EQ(page.descriptions[0]["id"].as_string(), "drawio-a");
+  EXPECT_EQ(page.descriptions[0]["x"].as_double(), 5);
+  EXPECT_EQ(page.descriptions[0]["width"].as_double(), 7);
+}
+
+// The import written as it is made is the very text of the whole result written at once:
+// plain, compressed and several pages, a page long enough to be written in several
+// chunks, and the other kinds; a file that fails writes nothing.
+TEST(DiagramFiles, WrittenImportIsTheWholeResultsText) {
+  std::string many;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string id = std::to_string(i);
+    many += "<mxCell id=\"v" + id + "\" value=\"Stand " + id +
+            "\" vertex=\"1\" parent=\"1\"><mxGeometry x=\"" + id +
+            "\" width=\"10\" height=\"10\"/></mxCell>";
+    if (i > 0)
+      many += "<mxCell id=\"e" + id + "\" edge=\"1\" parent=\"1\" source=\"v" + id +
+              "\" target=\"v" + std::to_string(i - 1) + "\"><mxGeometry relative=\"1\"/></mxCell>";
+  }
+  const std::string packed = "<mxfile><diagram>" +
+                             base64(deflate(percent_encode(model(kBox)), true)) +
+                             "</diagram></mxfile>";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"bare.drawio", model(kBox)},
+      {"pages.drawio", "<mxfile><diagram>" + model(kBox) + "</diagram><diagram/></mxfile>"},
+      {"packed.drawio", packed},
+      {"many.xml", model(many)},
+      {"plan.excalidraw", R"({"type":"excalidraw","elements":[]})"},
+      {"flow.mmd", "graph TD; A-->B"},
+  };
+  for (const auto& [path, bytes] : files) {
+    std::ostringstream out;
+    write_import(out, path, bytes);
+    EXPECT_EQ(out.str(), json::write(import_file(path, bytes))) << path;
+  }
+  EXPECT_GT(json::write(import_file("many.xml", model(many))).size(), 256u * 1024);
+  for (const std::string bytes : {model(""), std::string("<mxfile>"), model(kBox) + "<x/>"}) {
+    std::ostringstream out;
+    EXPECT_THROW(write_import(out, "x.drawio", bytes), ImportError) << bytes;
+    EXPECT_EQ(out.str(), "");
+  }
 }
 
 // Positions that add up past the largest number leave their cell out; nothing comes out
