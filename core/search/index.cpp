@@ -8,6 +8,7 @@
 #include "core/search/index.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -91,6 +92,25 @@ std::string_view last_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The named members of a record in one pass over its members (a record's names are
+// distinct), null for those it lacks: cheaper than a look-up per name.
+template <std::size_t N>
+[[gnu::always_inline]] inline std::array<const Value*, N> members_named(
+    const Value& r, const std::array<std::string_view, N>& names) {
+  std::array<const Value*, N> out;
+  out.fill(&Value::null_ref());
+  for (const json::Member& m : r.members()) {
+    const std::string& key = m.key.str();
+    for (std::size_t i = 0; i < N; ++i) {
+      if (key.size() == names[i].size() && key == names[i]) {
+        out[i] = &m.value;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 // The texts of a unit, in a fixed order; `sub` names a section for section names.
 template <class Each>
 void each_field(const Unit& u, Each&& each) {
@@ -102,23 +122,31 @@ void each_field(const Unit& u, Each&& each) {
     case Kind::Project:
       each(Field::Name, r.as_string(), "");
       break;
-    case Kind::Checklist:
-      each(Field::Name, r["name"].as_string(), "");
-      each(Field::Description, r["description"].as_string(), "");
-      for (const Value& s : r["sections"].items())
+    case Kind::Checklist: {
+      const auto [name, description, sections, resources] =
+          members_named<4>(r, {"name", "description", "sections", "resources"});
+      each(Field::Name, name->as_string(), "");
+      each(Field::Description, description->as_string(), "");
+      for (const Value& s : sections->items())
         each(Field::Name, s["name"].as_string(), s["id"].as_string());
-      labels(r["resources"]);
+      labels(*resources);
       break;
-    case Kind::Step:
-      each(Field::Title, r["title"].as_string(), "");
-      each(Field::Details, r["details"].as_string(), "");
-      labels(r["resources"]);
+    }
+    case Kind::Step: {
+      const auto [title, details, resources] =
+          members_named<3>(r, {"title", "details", "resources"});
+      each(Field::Title, title->as_string(), "");
+      each(Field::Details, details->as_string(), "");
+      labels(*resources);
       break;
-    case Kind::Doc:
-      each(Field::Name, r["name"].as_string(), "");
-      each(Field::Body, r["body"].as_string(), "");
-      labels(r["resources"]);
+    }
+    case Kind::Doc: {
+      const auto [name, body, resources] = members_named<3>(r, {"name", "body", "resources"});
+      each(Field::Name, name->as_string(), "");
+      each(Field::Body, body->as_string(), "");
+      labels(*resources);
       break;
+    }
     case Kind::Diagram:
       each(Field::Name, r["name"].as_string(), "");
       break;
@@ -564,6 +592,12 @@ struct Index::State {
       parts[i].begin = ids.size() * i / threads;
       parts[i].end = ids.size() * (i + 1) / threads;
     }
+    auto new_word = [] [[gnu::noinline]] (Part & part, const Dictionary::Key& key) {
+      const auto t = static_cast<uint32_t>(part.words.size());
+      part.words.push_back(Term{std::string(key.word), {}, true});
+      part.dict.insert(key, t);
+      return t;
+    };
     auto read = [&](Part& part) {
       try {
         uint32_t unit_no = 0;
@@ -573,18 +607,19 @@ struct Index::State {
           const Unit& u = units[id];
           each_field(u, [&](Field f, std::string_view text, std::string_view) {
             const uint32_t title = title_class(u.kind, f) ? 1 : 0;
-            for_each_folded(text, [&](std::string_view w, uint64_t head) {
+            const uint32_t entry = id << 1 | title;
+            // The numbers by value: read through the closure, each would be loaded again
+            // after every store to a list.
+            for_each_folded(text, [&part, &new_word, entry, title, unit_no] [[gnu::always_inline]] (
+                                      std::string_view w, uint64_t head) {
               const Dictionary::Key key = Dictionary::key_of(w, head);
               uint32_t t = part.dict.find(key, part.words);
-              if (t == kNone) {
-                t = static_cast<uint32_t>(part.words.size());
-                part.words.push_back(Term{std::string(w), {}, true});
-                part.dict.insert(key, t);
-              }
+              if (t == kNone) [[unlikely]]
+                t = new_word(part, key);
               Term& term = part.words[t];
               if (term.mark != unit_no) {
                 term.mark = unit_no;
-                term.postings.push_back(id << 1 | title);
+                term.postings.push_back(entry);
               } else {
                 term.postings.back() |= title;
               }
