@@ -284,43 +284,66 @@ class Strings {
 };
 
 // What the reader uses of a cell's style, worked out while its style text is at hand.
+// The colours of a drawing, each kept once: a drawing uses a few, its cells many times.
+class Palette {
+ public:
+  using Index = std::uint32_t;
+  static constexpr Index kDark = 0, kTransparent = 1;
+
+  Palette() : colours_{"#1e1e1e", "transparent"} {
+    for (Index i = 0; i < colours_.size(); ++i) index_.emplace(colours_[i], i);
+  }
+  Index add(std::string_view colour, Strings& strings) {
+    if (auto it = index_.find(colour); it != index_.end()) return it->second;
+    const std::string_view kept = strings.keep(colour);
+    colours_.push_back(kept);
+    return index_.emplace(kept, static_cast<Index>(colours_.size() - 1)).first->second;
+  }
+  std::string_view operator[](Index i) const { return colours_[i]; }
+
+ private:
+  std::vector<std::string_view> colours_;
+  std::unordered_map<std::string_view, Index> index_;
+};
+
 struct Look {
   bool html = false, group = false, text = false, dashed = false, rounded = false, top = false;
   bool start_arrow = false, end_arrow = true;
   ShapeKind kind = ShapeKind::Rectangle;
   double font_size = 12, stroke_width = 1;
-  std::string_view font_colour, stroke_colour, fill_colour;  // as drawn
+  Palette::Index font_colour = 0, stroke_colour = 0, fill_colour = 0;  // as drawn
 };
 
-// The numbers of a cell's geometry: its box, and for an edge its end and way points.
-struct Geometry {
-  bool present = false, relative = false;
-  double x = 0, y = 0, width = 0, height = 0;
-  std::optional<Point> source_point, target_point;
+// Where an edge's geometry says it starts and ends, and the points it passes.
+struct Ends {
+  std::optional<Point> source, target;
   std::vector<Point> waypoints;
 };
 
-// One cell as read; its texts are kept in the reader's Strings.
+// One cell as read, in a few numbers, flags and views of texts kept in the reader's
+// Strings: a large drawing has hundreds of thousands.
 struct Cell {
   std::string_view id, parent, source, target, text;
-  bool vertex = false, edge = false;
+  double x = 0, y = 0, width = 0, height = 0;  // the geometry's
+  std::optional<Point> position;               // once worked out
   Look look;
-  Geometry geometry;
-  std::uint32_t serial = 0;  // which mxCell element filled it (a later one of the same id wins)
-  std::uint32_t visit = 0;   // the walk of parents that last passed it
-  std::optional<Point> position;
-  std::optional<ShapeBox> shape;
+  std::uint32_t serial = 0;      // which mxCell element filled it (a later one of the same id wins)
+  std::uint32_t visit = 0;       // the walk of parents that last passed it
+  std::uint32_t ends = kNoEnds;  // an edge's, in the reader's list
+  bool vertex = false, edge = false, has_geometry = false, relative = false, has_shape = false;
+
+  static constexpr std::uint32_t kNoEnds = UINT32_MAX;
+  ShapeBox shape() const { return {position->x, position->y, width, height, look.kind}; }
 };
 
-Look look_of(std::string_view style_text, Strings& strings) {
+Look look_of(std::string_view style_text, Palette& palette, Strings& strings) {
   const Style s = parse_style(style_text);
-  // Colours: absent or "default" give the default, "none" is transparent. The defaults
-  // are the same few texts for every cell: they are not copied.
-  auto kept_colour = [&](std::string_view key, std::string_view fallback) -> std::string_view {
+  // Colours: absent or "default" give the default, "none" is transparent.
+  auto kept_colour = [&](std::string_view key, Palette::Index fallback) {
     const std::string_view* v = style_value(s, key);
     if (!v || *v == "default") return fallback;
-    if (*v == "none") return "transparent";
-    return strings.keep(*v);
+    if (*v == "none") return Palette::kTransparent;
+    return palette.add(*v, strings);
   };
   Look look;
   look.html = style_is(s, "html", "1");
@@ -340,9 +363,9 @@ Look look_of(std::string_view style_text, Strings& strings) {
   look.end_arrow = !(end_arrow && *end_arrow == "none");
   look.font_size = positive_or(s, "fontSize", 12);
   look.stroke_width = positive_or(s, "strokeWidth", 1);
-  look.font_colour = kept_colour("fontColor", "#1e1e1e");
-  look.stroke_colour = kept_colour("strokeColor", "#1e1e1e");
-  look.fill_colour = kept_colour("fillColor", "transparent");
+  look.font_colour = kept_colour("fontColor", Palette::kDark);
+  look.stroke_colour = kept_colour("strokeColor", Palette::kDark);
+  look.fill_colour = kept_colour("fillColor", Palette::kTransparent);
   return look;
 }
 
@@ -361,8 +384,21 @@ double number_of(std::span<const char* const> attributes, std::string_view name)
 // page that holds no model (a compressed page).
 class Collector final : public XmlEvents {
  public:
-  // Cells only under a root mxGraphModel: the text of a compressed page.
-  explicit Collector(bool model_at_root_only) : root_only_(model_at_root_only) {}
+  // Cells only under a root mxGraphModel: the text of a compressed page. The text is the
+  // one that will be read: the lists get room for the cells it can hold, so that they
+  // are never copied while they grow.
+  Collector(bool model_at_root_only, std::string_view text) : root_only_(model_at_root_only) {
+    std::size_t cells = 0;
+    constexpr std::string_view kTag = "<mxCell";
+    for (std::size_t at = text.find(kTag); at != std::string_view::npos;
+         at = text.find(kTag, at + kTag.size()))
+      ++cells;
+    // A cell takes at least 15 bytes of text (<mxCell id=""/>), whatever else the text
+    // says.
+    cells = std::min(cells, text.size() / 15);
+    cells_.reserve(cells);
+    index_.reserve(cells);
+  }
 
   void start(std::string_view name, std::span<const char* const> attributes) override {
     const std::size_t depth = open_.size();
@@ -404,8 +440,9 @@ class Collector final : public XmlEvents {
   int pages() const { return root_is_model_ ? 1 : pages_; }
   const std::string& packed() const { return packed_; }
   std::vector<Cell>& cells() { return cells_; }
+  std::vector<Ends>& ends() { return ends_; }
   std::unordered_map<std::string_view, std::size_t>& index() { return index_; }
-  Strings& strings() { return strings_; }
+  const Palette& palette() const { return palette_; }
 
  private:
   enum class Role : unsigned char { Other, Wrapper, Cell, Geometry, Points };
@@ -423,6 +460,12 @@ class Collector final : public XmlEvents {
   Cell* filled_by(const Frame& frame) {
     Cell& cell = cells_[frame.slot];
     return cell.serial == frame.serial ? &cell : nullptr;
+  }
+
+  // The ends of the edge a frame's geometry belongs to.
+  Ends* ends_of(const Frame& frame) {
+    const Cell* cell = filled_by(frame);
+    return cell && cell->ends != Cell::kNoEnds ? &ends_[cell->ends] : nullptr;
   }
 
   Frame model_element(std::string_view name, std::span<const char* const> attributes,
@@ -443,29 +486,30 @@ class Collector final : public XmlEvents {
       parent->geometry_seen = true;
       frame = Frame{Role::Geometry, false, parent->slot, parent->serial, false, {}, {}};
       if (Cell* cell = filled_by(frame)) {
-        Geometry& g = cell->geometry;
-        g.present = true;
-        g.relative = value_of(attributes, "relative") == "1";
-        g.x = number_of(attributes, "x");
-        g.y = number_of(attributes, "y");
-        g.width = number_of(attributes, "width");
-        g.height = number_of(attributes, "height");
+        cell->has_geometry = true;
+        cell->relative = value_of(attributes, "relative") == "1";
+        cell->x = number_of(attributes, "x");
+        cell->y = number_of(attributes, "y");
+        cell->width = number_of(attributes, "width");
+        cell->height = number_of(attributes, "height");
+        if (cell->edge) {
+          cell->ends = static_cast<std::uint32_t>(ends_.size());
+          ends_.emplace_back();
+        }
       }
     } else if (parent && parent->role == Role::Geometry && name == "mxPoint") {
-      if (Cell* cell = filled_by(*parent)) {
+      if (Ends* ends = ends_of(*parent)) {
         const std::string_view as = value_of(attributes, "as");
         const Point p{number_of(attributes, "x"), number_of(attributes, "y")};
-        if (as == "sourcePoint") cell->geometry.source_point = p;
-        if (as == "targetPoint") cell->geometry.target_point = p;
+        if (as == "sourcePoint") ends->source = p;
+        if (as == "targetPoint") ends->target = p;
       }
     } else if (parent && parent->role == Role::Geometry && name == "Array" &&
                value_of(attributes, "as") == "points") {
       frame = Frame{Role::Points, false, parent->slot, parent->serial, false, {}, {}};
     } else if (parent && parent->role == Role::Points && name == "mxPoint") {
-      if (Cell* cell = filled_by(*parent)) {
-        cell->geometry.waypoints.push_back(
-            {number_of(attributes, "x"), number_of(attributes, "y")});
-      }
+      if (Ends* ends = ends_of(*parent))
+        ends->waypoints.push_back({number_of(attributes, "x"), number_of(attributes, "y")});
     }
     return frame;
   }
@@ -488,7 +532,7 @@ class Collector final : public XmlEvents {
     cell.target = strings_.keep(value_of(attributes, "target"));
     cell.vertex = value_of(attributes, "vertex") == "1";
     cell.edge = value_of(attributes, "edge") == "1";
-    cell.look = look_of(value_of(attributes, "style"), strings_);
+    cell.look = look_of(value_of(attributes, "style"), palette_, strings_);
     if (cell.look.html) {
       cell.text = strings_.keep(html_text(raw_text));
     } else {
@@ -514,15 +558,20 @@ class Collector final : public XmlEvents {
   std::string packed_;
   std::vector<Frame> open_;
   std::vector<Cell> cells_;
+  std::vector<Ends> ends_;
   std::unordered_map<std::string_view, std::size_t> index_;
   Strings strings_;
+  Palette palette_;
   std::uint32_t serials_ = 0;
 };
 
 class Reader {
  public:
   explicit Reader(Collector& collected)
-      : cells_(std::move(collected.cells())), index_(std::move(collected.index())) {}
+      : cells_(std::move(collected.cells())),
+        ends_(std::move(collected.ends())),
+        index_(std::move(collected.index())),
+        palette_(collected.palette()) {}
 
   // Makes the descriptions (shapes and texts, then arrows) and hands each over as it is
   // made; returns how many.
@@ -533,10 +582,10 @@ class Reader {
       if (cell.vertex && !cell.parent.empty()) children_of_[cell.parent].push_back(&cell);
     }
     for (Cell& cell : cells_) {
-      if (cell.vertex && cell.geometry.present && !cell.geometry.relative) make_vertex(cell);
+      if (cell.vertex && cell.has_geometry && !cell.relative) make_vertex(cell);
     }
     for (const Cell& cell : cells_) {
-      if (cell.edge && cell.geometry.present) make_edge(cell);
+      if (cell.edge && cell.has_geometry) make_edge(cell);
     }
     return made_;
   }
@@ -571,9 +620,9 @@ class Reader {
     }
     for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
       Cell* c = *it;
-      if (c->geometry.present) {
-        base.x += c->geometry.x;
-        base.y += c->geometry.y;
+      if (c->has_geometry) {
+        base.x += c->x;
+        base.y += c->y;
       }
       c->position = base;
     }
@@ -607,12 +656,12 @@ class Reader {
                          .add("text", cell.text)
                          .add("fontSize", s.font_size)
                          .add("fontFamily", 2)
-                         .add("strokeColor", s.font_colour))
+                         .add("strokeColor", palette_[s.font_colour]))
                .build());
       return;
     }
-    const double width = cell.geometry.width;
-    const double height = cell.geometry.height;
+    const double width = cell.width;
+    const double height = cell.height;
     // The box's far corner and centre must be numbers too, for the arrows that meet it.
     if (!std::isfinite(at.x + width) || !std::isfinite(at.y + height)) return;
     ObjectBuilder shape;
@@ -622,36 +671,37 @@ class Reader {
         .add("y", at.y)
         .add("width", width)
         .add("height", height)
-        .add("strokeColor", s.stroke_colour)
-        .add("backgroundColor", s.fill_colour)
+        .add("strokeColor", palette_[s.stroke_colour])
+        .add("backgroundColor", palette_[s.fill_colour])
         .add("fillStyle", "solid")
         .add("strokeWidth", s.stroke_width)
         .add("strokeStyle", s.dashed ? "dashed" : "solid")
         .add("roughness", 0)
         .add("roundness", s.rounded ? Value::object({{"type", 3}}) : Value());
     if (!cell.text.empty())
-      shape.add("label", label_value(cell.text, s.font_size, s.font_colour, s.top));
+      shape.add("label", label_value(cell.text, s.font_size, palette_[s.font_colour], s.top));
     emit(std::move(shape).build());
-    cell.shape = ShapeBox{at.x, at.y, width, height, s.kind};
+    cell.has_shape = true;
   }
 
-  const ShapeBox* shape(std::string_view id) {
+  std::optional<ShapeBox> shape(std::string_view id) {
     const Cell* c = cell(id);
-    return c && c->shape ? &*c->shape : nullptr;
+    return c && c->has_shape ? std::optional(c->shape()) : std::nullopt;
   }
 
   void make_edge(const Cell& cell) {
     const Point offset = absolute(this->cell(cell.parent));
-    const Geometry& g = cell.geometry;
+    static const Ends kNone;
+    const Ends& g = cell.ends == Cell::kNoEnds ? kNone : ends_[cell.ends];
     auto shifted = [&](const Point& p) { return Point{p.x + offset.x, p.y + offset.y}; };
     std::optional<Point> source_point, target_point;
-    if (g.source_point) source_point = shifted(*g.source_point);
-    if (g.target_point) target_point = shifted(*g.target_point);
+    if (g.source) source_point = shifted(*g.source);
+    if (g.target) target_point = shifted(*g.target);
     std::vector<Point> waypoints;
     waypoints.reserve(g.waypoints.size());
     for (const Point& p : g.waypoints) waypoints.push_back(shifted(p));
-    const ShapeBox* from = shape(cell.source);
-    const ShapeBox* to = shape(cell.target);
+    const std::optional<ShapeBox> from = shape(cell.source);
+    const std::optional<ShapeBox> to = shape(cell.target);
     std::optional<Point> start_aim, end_aim;
     if (!waypoints.empty()) {
       start_aim = waypoints.front();
@@ -691,7 +741,7 @@ class Reader {
         .add("width", max_x - min_x)
         .add("height", max_y - min_y)
         .add("points", std::move(points).build())
-        .add("strokeColor", s.stroke_colour)
+        .add("strokeColor", palette_[s.stroke_colour])
         .add("strokeWidth", s.stroke_width)
         .add("strokeStyle", s.dashed ? "dashed" : "solid")
         .add("roughness", 0)
@@ -712,7 +762,9 @@ class Reader {
   }
 
   std::vector<Cell> cells_;
+  std::vector<Ends> ends_;
   std::unordered_map<std::string_view, std::size_t> index_;
+  const Palette& palette_;
   std::unordered_map<std::string_view, std::vector<const Cell*>> children_of_;
   std::vector<Cell*> chain_;
   std::uint32_t walks_ = 0;
@@ -738,7 +790,7 @@ int read_drawio(std::string_view bytes, const std::function<void(int, json::Valu
   const std::string decoded = utf16::valid(bytes) ? std::string() : decode_utf8(bytes);
   const std::string_view xml = decoded.empty() ? bytes : std::string_view(decoded);
   // One strict pass checks the document and keeps the cells: no tree of it is built.
-  Collector outer(false);
+  Collector outer(false, xml);
   if (!well_formed_xml(xml, &outer)) throw ImportError(std::string(message::kBadXml));
   const int pages = outer.pages();
   std::optional<Collector> inner;
@@ -753,7 +805,7 @@ int read_drawio(std::string_view bytes, const std::function<void(int, json::Valu
       if (!inflated) throw ImportError(std::string(message::kBadPage));
       std::string text = library::percent_decode(*inflated).value_or(*inflated);
       if (!utf16::valid(text)) text = decode_utf8(text);
-      inner.emplace(true);
+      inner.emplace(true, text);
       if (!well_formed_xml(text, &*inner) || !inner->root_is_model()) {
         throw ImportError(std::string(message::kBadPage));
       }

@@ -10,11 +10,14 @@
 #     (CPU time, user + system, of each whole process: the reference for the reader);
 #   - `drawio-export` of the scene (its peak against the scene's size);
 #   - with --before, the same two commands of another build, taken in turn with these.
-# Peak is each process's maximum resident size. Printed per figure: the median and the
+# Peak is each process's maximum resident size. A child's figure also counts what it held
+# before it started the program (the kernel keeps the larger), so the scene is made in a
+# process of its own and this one stays small. Printed per figure: the median and the
 # lowest-highest of the P pair ratios, and the medians of the raw figures.
 import argparse
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -66,21 +69,27 @@ def main():
     parser.add_argument("--shapes", type=int, default=60000)
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--before")
+    parser.add_argument("--make-scene", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.make_scene:
+        with open(args.make_scene, "w") as f:
+            json.dump(scene(args.shapes), f)
+        return
     etree = [sys.executable, "-c",
              "import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])"]
     with tempfile.TemporaryDirectory() as tmp:
         scene_path = os.path.join(tmp, "plan.excalidraw")
         drawio_path = os.path.join(tmp, "plan.drawio")
-        with open(scene_path, "w") as f:
-            json.dump(scene(args.shapes), f)
+        subprocess.run([sys.executable, __file__, args.cli, "--shapes", str(args.shapes),
+                        "--make-scene", scene_path], check=True)
         with open(drawio_path, "wb") as out:
             subprocess.run([args.cli, "drawio-export", scene_path], stdout=out, check=True,
                            stderr=subprocess.DEVNULL)
         scene_mib = os.path.getsize(scene_path) / 2**20
         drawio_mib = os.path.getsize(drawio_path) / 2**20
         print(f"scene {scene_mib:.1f} MiB, draw.io file {drawio_mib:.1f} MiB, "
-              f"load {os.getloadavg()[0]:.1f}")
+              f"load {os.getloadavg()[0]:.1f}, this process "
+              f"{resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.1f} MiB")
 
         rows = {k: [] for k in ("imp", "ref", "exp", "old_imp", "old_exp")}
         for _ in range(args.pairs):
