@@ -1060,9 +1060,12 @@ struct Index::State {
   std::tuple<std::string_view, std::string_view, std::string_view> order_key(uint32_t id) const {
     const Unit& u = units[id];
     const Unit& holder = u.kind == Kind::Step ? units[u.parent] : u;
-    std::string_view item = u.kind == Kind::Project ? "" : (*holder.record)["id"].as_string();
+    // Views of the records' own strings: a conditional mixing "" with a string would make
+    // a temporary string, and the view would outlive it.
+    std::string_view item, step;
+    if (u.kind != Kind::Project) item = (*holder.record)["id"].as_string();
     if (u.kind == Kind::File && item.empty()) item = (*u.record)["target"].as_string();
-    std::string_view step = u.kind == Kind::Step ? (*u.record)["id"].as_string() : "";
+    if (u.kind == Kind::Step) step = (*u.record)["id"].as_string();
     return {slots[u.project].id, item, step};
   }
 };
