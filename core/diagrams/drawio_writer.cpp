@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -159,14 +160,18 @@ Box unite(const Box& a, const Box& b) {
 struct Group {
   Box box;
   bool has_box = false;
-  std::optional<std::string> parent;
+  std::optional<std::string_view> parent;
   bool parent_known = false;
   bool written = false;
 };
 
 class Writer {
  public:
-  Writer(const Value& elements, const Value& files) : files_(files) {
+  // With `sink`, the text goes there a chunk at a time as it is made; without, it is kept
+  // whole.
+  Writer(const Value& elements, const Value& files, std::ostream* sink)
+      : files_(files), sink_(sink) {
+    if (sink_) out_.reserve(kChunk * 2);
     for (const Value& el : elements.items()) {
       if (el["isDeleted"].as_bool()) continue;
       live_.push_back(&el);
@@ -186,17 +191,24 @@ class Writer {
     collect_groups();
   }
 
-  DrawioDocument write(std::string_view page_name) {
+  // Writes the document; returns the elements left out.
+  int write(std::string_view page_name) {
     out_ += "<mxfile host=\"Vandrel\" type=\"device\"><diagram id=\"page-1\" name=\"";
     out_ += drawio_escape(page_name.empty() ? std::string_view("Page-1") : page_name);
     out_ +=
         "\"><mxGraphModel grid=\"1\" gridSize=\"10\" guides=\"1\" tooltips=\"1\" connect=\"1\" "
         "arrows=\"1\" fold=\"1\" page=\"0\" pageScale=\"1\" math=\"0\" shadow=\"0\"><root>"
         "<mxCell id=\"0\"/><mxCell id=\"1\" parent=\"0\"/>";
-    for (const Value* el : live_) write_element(*el);
+    for (const Value* el : live_) {
+      write_element(*el);
+      if (sink_ && out_.size() >= kChunk) drain();
+    }
     out_ += "</root></mxGraphModel></diagram></mxfile>";
-    return {std::move(out_), skipped_};
+    if (sink_) drain();
+    return skipped_;
   }
+
+  std::string take() { return std::move(out_); }
 
  private:
   void collect_groups() {
@@ -218,27 +230,27 @@ class Writer {
     }
   }
 
-  const Group* group(const std::string& id) const {
+  const Group* group(std::string_view id) const {
     auto it = groups_.find(id);
     return it == groups_.end() ? nullptr : &it->second;
   }
 
   // Writes the group and the groups around it that are not written yet, outermost first.
-  void ensure_group(const std::string& id) {
-    std::vector<const std::string*> chain;
-    const std::string* current = &id;
+  void ensure_group(std::string_view id) {
+    std::vector<std::string_view> chain;
+    std::optional<std::string_view> current = id;
     while (current) {
       auto it = groups_.find(*current);
       if (it == groups_.end() || it->second.written) break;
       it->second.written = true;  // also guards against groups that contain each other
-      chain.push_back(&it->first);
-      current = it->second.parent ? &*it->second.parent : nullptr;
+      chain.push_back(it->first);
+      current = it->second.parent;
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      const Group& g = groups_.at(**it);
+      const Group& g = groups_.at(*it);
       const Group* parent = g.parent ? group(*g.parent) : nullptr;
-      vertex("group-" + **it, "", "group;", parent ? "group-" + *g.parent : "1",
-             relative(g.box, parent));
+      vertex("group-" + std::string(*it), "", "group;",
+             parent ? "group-" + std::string(*g.parent) : "1", relative(g.box, parent));
     }
   }
 
@@ -426,12 +438,20 @@ class Writer {
     out_ += "</mxGeometry></mxCell>";
   }
 
+  void drain() {
+    sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+    out_.clear();
+  }
+
+  static constexpr std::size_t kChunk = 64 * 1024;
   const Value& files_;
+  std::ostream* sink_;
   std::vector<const Value*> live_;
-  std::unordered_map<std::string, const Value*> by_id_;
-  std::unordered_map<std::string, const Value*> labels_;
+  // Keys are views of the elements' own strings, which live as long as the elements.
+  std::unordered_map<std::string_view, const Value*> by_id_;
+  std::unordered_map<std::string_view, const Value*> labels_;
   std::unordered_set<const Value*> bound_texts_;
-  std::unordered_map<std::string, Group> groups_;
+  std::unordered_map<std::string_view, Group> groups_;
   std::string out_;
   int skipped_ = 0;
 };
@@ -534,7 +554,14 @@ std::string drawio_escape(std::string_view text) {
 
 DrawioDocument write_drawio(const json::Value& elements, const json::Value& files,
                             std::string_view page_name) {
-  return Writer(elements, files).write(page_name);
+  Writer writer(elements, files, nullptr);
+  const int skipped = writer.write(page_name);
+  return {writer.take(), skipped};
+}
+
+int write_drawio(std::ostream& out, const json::Value& elements, const json::Value& files,
+                 std::string_view page_name) {
+  return Writer(elements, files, &out).write(page_name);
 }
 
 }  // namespace vandrel::diagrams

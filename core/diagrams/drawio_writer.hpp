@@ -1,6 +1,7 @@
 #pragma once
 // Writes a drawing (Excalidraw elements and their binary files) as one uncompressed
 // draw.io document with a single page, and counts the elements draw.io cannot hold.
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ struct DrawioDocument {
 // files by file id (an object of {dataURL: …}). An empty page name becomes "Page-1".
 DrawioDocument write_drawio(const json::Value& elements, const json::Value& files,
                             std::string_view page_name);
+
+// The same document written to `out` a chunk at a time as it is made, so a large drawing
+// is never held whole as text; returns the elements left out.
+int write_drawio(std::ostream& out, const json::Value& elements, const json::Value& files,
+                 std::string_view page_name);
 
 // A coordinate as draw.io gets it: rounded to hundredths (halves up) in its shortest
 // decimal form, so 10, 10.5, -3.25; from 2^53 up the shortest digits that read back the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,42 @@ TEST(DrawioWriter, NestedGroupsAreWrittenOutsideInWithRelativeBoxes) {
   EXPECT_THAT(cell_of(x, "el-b"),
               HasSubstr("parent=\"group-outer\"><mxGeometry x=\"200\" y=\"150\""));
   EXPECT_EQ(count(x, "id=\"group-"), 2u);
+}
+
+// The document written as it is made is the very text of the whole one, with the same
+// count left out: groups, labels, bindings, a picture and an element that cannot be
+// written, and a drawing long enough to be written in many chunks.
+TEST(DrawioWriter, StreamedDocumentIsTheWholeDocument) {
+  std::string many = "[";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string id = std::to_string(i);
+    many += R"({"id":"r)" + id + R"(","type":"rectangle","x":)" + id +
+            R"(,"y":1,"width":10,"height":5,"groupIds":["g)" + std::to_string(i / 4) + R"("]},)";
+    many += R"({"id":"t)" + id + R"(","type":"text","containerId":"r)" + id +
+            R"(","text":"Stand )" + id + R"( & <b>"},)";
+  }
+  many += R"({"id":"z","type":"zigzag"}])";
+  const std::vector<std::pair<std::string, std::string>> drawings = {
+      {"[]", "{}"},
+      {R"([
+        {"id":"a","type":"rectangle","x":100,"y":50,"width":20,"height":10,"groupIds":["in","out"]},
+        {"id":"l","type":"text","containerId":"a","text":"A","originalText":"A\nB"},
+        {"id":"p","type":"image","x":1,"y":2,"width":3,"height":4,"fileId":"f"},
+        {"id":"q","type":"image","fileId":"missing"},
+        {"id":"e","type":"arrow","x":0,"y":0,"points":[[0,0],[5,5],[9,0]],
+         "startBinding":{"elementId":"a"},"endBinding":{"elementId":"gone"}}
+      ])",
+       R"({"f":{"dataURL":"data:image/png;base64,AAAA"}})"},
+      {many, "{}"},
+  };
+  for (const auto& [elements, files] : drawings) {
+    const DrawioDocument whole = write(elements, files, "Plan");
+    std::ostringstream out;
+    const int skipped = write_drawio(out, json::parse(elements), json::parse(files), "Plan");
+    EXPECT_EQ(out.str(), whole.xml) << elements.substr(0, 40);
+    EXPECT_EQ(skipped, whole.skipped);
+  }
+  EXPECT_GT(write(many).xml.size(), 512u * 1024);
 }
 
 TEST(DrawioWriter, EdgesUseAbsolutePointsAndLiveBindings) {
