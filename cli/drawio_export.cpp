@@ -25,10 +25,10 @@ int run(std::span<const std::string> args, Io io) {
                        parsed->rest.empty() ? "SCENE_FILE is missing (use - for standard input)"
                                             : "only one SCENE_FILE may be given");
   }
-  const std::string text = read_input(parsed->rest[0], io.in, diagrams::kMaxImportBytes);
   json::Value scene;
   try {
-    scene = json::parse(text);
+    // The text goes once it is parsed: only the scene is needed from here on.
+    scene = json::parse(read_input(parsed->rest[0], io.in, diagrams::kMaxImportBytes));
   } catch (const json::ParseError& e) {
     io.err << "vandrel-cli drawio-export: the scene isn't readable JSON (line " << e.line
            << ", column " << e.column << ": " << e.reason << ")\n";
@@ -38,10 +38,10 @@ int run(std::span<const std::string> args, Io io) {
     io.err << "vandrel-cli drawio-export: the scene has no elements list\n";
     return kFailed;
   }
-  const auto document = diagrams::write_drawio(scene["elements"], scene["files"],
-                                               parsed->value("--name").value_or(""));
-  io.out << document.xml << "\n";
-  io.err << "skipped: " << document.skipped << "\n";
+  const int skipped = diagrams::write_drawio(io.out, scene["elements"], scene["files"],
+                                             parsed->value("--name").value_or(""));
+  io.out << "\n";
+  io.err << "skipped: " << skipped << "\n";
   return kOk;
 }
 
