@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/html_text.hpp"
 #include "core/base/utf16.hpp"
 #include "core/diagrams/import.hpp"
 #include "core/diagrams/strict_xml.hpp"
@@ -117,33 +118,6 @@ double positive_or(const Style& s, std::string_view key, double fallback) {
   return n == 0 ? fallback : n;
 }
 
-void append_text_of(const GumboNode* root, std::string& out) {
-  std::vector<const GumboNode*> stack{root};
-  while (!stack.empty()) {
-    const GumboNode* node = stack.back();
-    stack.pop_back();
-    switch (node->type) {
-      case GUMBO_NODE_TEXT:
-      case GUMBO_NODE_WHITESPACE:
-      case GUMBO_NODE_CDATA:
-        out += node->v.text.text;
-        break;
-      case GUMBO_NODE_ELEMENT:
-      case GUMBO_NODE_TEMPLATE:
-      case GUMBO_NODE_DOCUMENT: {
-        const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children
-                                                                        : node->v.element.children;
-        for (unsigned i = children.length; i-- > 0;) {
-          stack.push_back(static_cast<const GumboNode*>(children.data[i]));
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
-}
-
 // Runs of line breaks become one; trimmed.
 std::string collapse_line_breaks(std::string_view text) {
   std::string collapsed;
@@ -205,7 +179,7 @@ std::string html_text(std::string_view html) {
     }
     const std::string_view piece = rest.substr(0, cut);
     GumboOutput* output = gumbo_parse_with_options(&options, piece.data(), piece.size());
-    append_text_of(output->document, text);
+    html::append_text_content(output->document, text);
     gumbo_destroy_output(&options, output);
     rest.remove_prefix(piece.size());
   }

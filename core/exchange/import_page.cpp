@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/html_text.hpp"
 #include "core/exchange/import_value.hpp"
 
 namespace vandrel::exchange {
@@ -38,30 +39,6 @@ const GumboNode* find_data_element(const GumboNode* root) {
       stack.push_back(static_cast<const GumboNode*>(children.data[i]));
   }
   return nullptr;
-}
-
-std::string text_of(const GumboNode* root) {
-  std::string out;
-  std::vector<const GumboNode*> stack{root};
-  while (!stack.empty()) {
-    const GumboNode* node = stack.back();
-    stack.pop_back();
-    switch (node->type) {
-      case GUMBO_NODE_TEXT:
-      case GUMBO_NODE_CDATA:
-      case GUMBO_NODE_WHITESPACE:
-        out += node->v.text.text;
-        break;
-      case GUMBO_NODE_ELEMENT:
-      case GUMBO_NODE_TEMPLATE:
-        for (unsigned i = node->v.element.children.length; i-- > 0;)
-          stack.push_back(static_cast<const GumboNode*>(node->v.element.children.data[i]));
-        break;
-      default:
-        break;
-    }
-  }
-  return out;
 }
 
 // The parser's memory, counted: every block it takes is linked into a list, so that a
@@ -143,7 +120,8 @@ json::Value read_exported_page(std::string_view html, const PageLimits& limits) 
   GumboOutput* output = parse_within(arena, options, html);
   if (!output) throw ImportError(std::string(kPageTooHard));  // the arena frees the rest
   const GumboNode* element = find_data_element(output->document);
-  std::string text = element ? text_of(element) : std::string();
+  std::string text;
+  if (element) html::append_text_content(element, text);
   gumbo_destroy_output(&options, output);
   if (text.find_first_not_of(" \t\r\n\f") == std::string::npos)
     throw ImportError(std::string(kNoPageData));
