@@ -34,6 +34,7 @@ import { importFromFile } from '../../exchange/import/importFile';
 import { openAiImport } from '../../exchange/import/openAiImport';
 import { Icon, Mark } from '../../kit/icons';
 import { folderTree } from './FolderTree';
+import { ItemRow, type ItemRowActs } from './ItemRow';
 import { useSidebarDrag } from './useSidebarDrag';
 import {
   kindOfSection,
@@ -173,48 +174,41 @@ export function Sidebar(props: SidebarProps) {
       emptyText,
     );
 
-  const itemRow = (kind: ItemKind) => (l: Listed) => {
-    const item = (kind === 'checklist' ? project?.checklists : project?.docs)?.find((x) => x.id === l.key);
-    if (!item || !project) return null;
-    const isActive = active?.kind === kind && active.id === item.id;
-    const elsewhere = openElsewhere.has(`${kind}:${item.id}`);
-    const steps = kind === 'checklist' ? stepCount(item as Checklist) : 0;
-    const ticked = steps > 0 ? tickedCount(project, item as Checklist) : 0;
-    return (
-      <ListRow
-        key={item.id}
-        className={[isActive && 'vdl-active', elsewhere && 'vdl-elsewhere'].filter(Boolean).join(' ')}
-        row={{ 'data-id': item.id, ...dragSource(kind, item.id, false) }}
-        open={{
-          title: 'Open',
-          onClick: () => void ops.select({ kind, id: item.id }).catch(log('Could not open that item')),
-          onContextMenu: (e) => openContext(e, kind, item.id),
-        }}
-        name={item.name || 'Untitled'}
-      >
-        {elsewhere && (
-          <span
-            className="vdl-elsewhere-mark"
-            title="Open in another window"
-            aria-label="Open in another window"
-          >
-            <Icon name="windows" size={12} />
-          </span>
-        )}
-        {steps > 0 && (
-          <span className={`vdl-progress${ticked === steps ? ' vdl-complete' : ''}`}>
-            {ticked}/{steps}
-          </span>
-        )}
-        <RowButton
-          title={`Delete ${kind}`}
-          label={`Delete ${kind}`}
-          onClick={() => void deleteItem(kind, item)}
-        >
-          <Icon name="bin" />
-        </RowButton>
-      </ListRow>
+  // One object for all item rows, refreshed on every draw (see ItemRow).
+  const rowActs = useRef({} as ItemRowActs);
+  Object.assign(rowActs.current, {
+    open: (kind, id) => void ops.select({ kind, id }).catch(log('Could not open that item')),
+    contextMenu: openContext,
+    remove: (kind, id) => {
+      const item = (kind === 'checklist' ? project?.checklists : project?.docs)?.find((x) => x.id === id);
+      if (item) void deleteItem(kind, item);
+    },
+    dragStart: (e, kind, id) => dragSource(kind, id, false).onDragStart(e),
+    dragEnd: endDrag,
+  } satisfies ItemRowActs);
+
+  const itemRow = (kind: ItemKind) => {
+    const items = new Map<string, Checklist | Doc>(
+      ((kind === 'checklist' ? project?.checklists : project?.docs) ?? []).map((x) => [x.id, x]),
     );
+    return (l: Listed) => {
+      const item = items.get(l.key);
+      if (!item || !project) return null;
+      const steps = kind === 'checklist' ? stepCount(item as Checklist) : 0;
+      return (
+        <ItemRow
+          key={item.id}
+          kind={kind}
+          id={item.id}
+          name={item.name}
+          active={active?.kind === kind && active.id === item.id}
+          elsewhere={openElsewhere.has(`${kind}:${item.id}`)}
+          steps={steps}
+          ticked={steps > 0 ? tickedCount(project, item as Checklist) : 0}
+          acts={rowActs.current}
+        />
+      );
+    };
   };
 
   // Unlisting asks first, naming where the drawing stays; no file is deleted.
