@@ -7,6 +7,8 @@
 //
 //   VANDREL_BIN=build/bin/vandrel node tests/bench/tick-latency.mjs [clicks=40] [pairs=5] [--profile] [--doc[=bytes]]
 // --profile prints where the page spent the clicks of the last large run (a sampling profile).
+// --trace prints, for the last pair, the time per click in Chromium's own work (style, layout,
+// paint, script…) from a DevTools timeline trace of the counted clicks, sample beside large.
 // --doc compares instead the sample library with and without a very large doc (5 MB of
 // level-2 sections with tables unless bytes are given) in the ticked checklist's project;
 // the doc is added before the checklist and never shown, so the ratio is what its mere
@@ -21,22 +23,75 @@ const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const CLICKS = Number(args[0] ?? 40);
 const PAIRS = Number(args[1] ?? 5);
 const PROFILE = process.argv.includes('--profile');
+const TRACE = process.argv.includes('--trace');
 const DOC_ARG = process.argv.find((a) => a === '--doc' || a.startsWith('--doc='));
 const DOC_BYTES = DOC_ARG ? Number(DOC_ARG.split('=')[1] ?? 5_000_000) : 0;
 const STEPS = 20;
 
-async function tickRun(storeFile, profile = false, docBytes = 0) {
+async function tickRun(storeFile, profile = false, docBytes = 0, trace = false) {
   const dataHome = freshHome(storeFile);
   const app = await startApp({ dataHome });
   try {
-    return await ticksIn(app, profile, docBytes);
+    return await ticksIn(app, profile, docBytes, trace);
   } finally {
     await app.stop();
     rmSync(dataHome, { recursive: true, force: true });
   }
 }
 
-async function ticksIn(app, profile, docBytes) {
+// The timeline events that say where a frame's time went, summed by name over the trace
+// (only the renderer's main thread; nested events are counted inside their parents too).
+const TIMELINE = [
+  'FunctionCall',
+  'EventDispatch',
+  'UpdateLayoutTree',
+  'Layout',
+  'PrePaint',
+  'Paint',
+  'UpdateLayer',
+  'Layerize',
+  'CompositeLayers',
+  'HitTest',
+  'ParseHTML',
+  'MinorGC',
+  'MajorGC',
+];
+
+async function startTrace(page) {
+  const session = await page.context().newCDPSession(page);
+  const events = [];
+  session.on('Tracing.dataCollected', (e) => events.push(...e.value));
+  const complete = new Promise((resolve) => session.on('Tracing.tracingComplete', resolve));
+  await session.send('Tracing.start', {
+    categories: 'devtools.timeline,disabled-by-default-devtools.timeline,blink,v8',
+    transferMode: 'ReportEvents',
+  });
+  return async (clicks) => {
+    await session.send('Tracing.end');
+    await complete;
+    await session.detach();
+    // The main thread: the one that ran the most layout-tree updates.
+    const threads = new Map();
+    for (const e of events)
+      if (e.name === 'UpdateLayoutTree')
+        threads.set(`${e.pid}:${e.tid}`, (threads.get(`${e.pid}:${e.tid}`) ?? 0) + 1);
+    const main = [...threads].sort((a, b) => b[1] - a[1])[0]?.[0];
+    const sums = new Map();
+    const open = new Map();
+    for (const e of events) {
+      if (`${e.pid}:${e.tid}` !== main || !TIMELINE.includes(e.name)) continue;
+      if (e.ph === 'X') sums.set(e.name, (sums.get(e.name) ?? 0) + (e.dur ?? 0));
+      else if (e.ph === 'B') open.set(e.name, e.ts);
+      else if (e.ph === 'E' && open.has(e.name)) {
+        sums.set(e.name, (sums.get(e.name) ?? 0) + e.ts - open.get(e.name));
+        open.delete(e.name);
+      }
+    }
+    return Object.fromEntries(TIMELINE.map((n) => [n, (sums.get(n) ?? 0) / 1000 / clicks]));
+  };
+}
+
+async function ticksIn(app, profile, docBytes, trace) {
   const page = await app.page('main', 120000);
   await page.locator('.vdl-sidebar').waitFor({ timeout: 120000 });
   await page.setViewportSize?.({ width: 1100, height: 820 }).catch(() => {});
@@ -102,7 +157,9 @@ async function ticksIn(app, profile, docBytes) {
     );
   });
   let session;
+  let endTrace;
   for (let i = 0; i < CLICKS; i++) {
+    if (trace && i === 5) endTrace = await startTrace(page);
     if (profile && i === 5) {
       session = await page.context().newCDPSession(page);
       await session.send('Profiler.enable');
@@ -116,6 +173,7 @@ async function ticksIn(app, profile, docBytes) {
     printProfile((await session.send('Profiler.stop')).profile);
     await session.detach();
   }
+  const timeline = endTrace ? await endTrace(CLICKS - 5) : null;
   // The first few clicks warm the page up; they are not counted.
   const ticks = (await page.evaluate(() => window.__lat)).slice(5);
 
@@ -139,7 +197,7 @@ async function ticksIn(app, profile, docBytes) {
     return out;
   }, CLICKS);
 
-  return { tick: spread(ticks).median, trip: spread(trips).median };
+  return { tick: spread(ticks).median, trip: spread(trips).median, timeline };
 }
 
 async function docPairs() {
@@ -166,8 +224,16 @@ async function largePairs() {
   try {
     const ratios = [];
     for (let pair = 0; pair < PAIRS; pair++) {
-      const sample = await tickRun(null);
-      const large = await tickRun(storeFile, PROFILE && pair === PAIRS - 1);
+      const last = pair === PAIRS - 1;
+      const sample = await tickRun(null, false, 0, TRACE && last);
+      const large = await tickRun(storeFile, PROFILE && last, 0, TRACE && last);
+      if (sample.timeline && large.timeline) {
+        console.log('  ms per click in      sample   10,000 checklists');
+        for (const n of TIMELINE)
+          console.log(
+            `  ${n.padEnd(17)} ${sample.timeline[n].toFixed(2).padStart(7)} ${large.timeline[n].toFixed(2).padStart(9)}`,
+          );
+      }
       ratios.push(large.tick / sample.tick);
       console.log(
         `pair ${pair + 1}: sample ${sample.tick.toFixed(1)} ms, 10,000 checklists ${large.tick.toFixed(1)} ms ` +
