@@ -25,7 +25,7 @@ import { Notice, useNotice } from '../kit/Notice';
 import { ItemPage } from './ItemPage';
 import { LoadScreen } from './LoadScreen';
 import { backIndex, isBackShortcut, pushTrail } from './nav';
-import { backShortcut } from '../kit/platform';
+import { BackBar } from '../kit/BackBar';
 import { RecentlyDeleted } from './RecentlyDeleted';
 import { QuickSwitcher } from '../search/QuickSwitcher';
 import { openResult } from '../search/openResult';
@@ -39,7 +39,6 @@ import { useDiagramEditorHost } from '../diagrams/OpenDiagram';
 import { usePopouts } from './popout/usePopouts';
 import { diagramIntoFolder } from '../diagrams/intoFolder';
 import { connectFolderExports } from '../exchange/intoFolder';
-import { Icon } from '../kit/icons';
 import {
   addDroppedFiles,
   attachFiles,
@@ -149,7 +148,6 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   const exists = useCallback((ref: ItemRef) => findItem(project, ref) !== undefined, [project]);
   const back = backIndex(trail, exists);
   const backTarget = back >= 0 ? trail[back] : null;
-  const backName = backTarget ? findItem(project, backTarget)?.name || 'the last page' : '';
   const goBack = useCallback(() => {
     const t = trailRef.current;
     const i = backIndex(t, (ref) => findItem(activeProject(mirror.current), ref) !== undefined);
@@ -351,26 +349,11 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
         />
         <main className="vdl-column">
           {backTarget && (
-            <div className="vdl-backbar">
-              <button
-                type="button"
-                className="vdl-back"
-                title={`Back to ${backName} (${backShortcut()})`}
-                onClick={goBack}
-              >
-                <Icon name="chevron-left" />
-                <span className="vdl-back-text">Back to {backName}</span>
-              </button>
-              <button
-                type="button"
-                className="vdl-icon-button vdl-dismiss"
-                title="Dismiss"
-                aria-label="Dismiss Back"
-                onClick={() => setTrail([])}
-              >
-                ×
-              </button>
-            </div>
+            <BackBar
+              name={findItem(project, backTarget)?.name}
+              onBack={goBack}
+              onDismiss={() => setTrail([])}
+            />
           )}
           <div className="vdl-page-area">
             {project && activeItem && active && openElsewhere.has(`${active.kind}:${active.id}`) ? (

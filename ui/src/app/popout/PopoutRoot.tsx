@@ -18,8 +18,7 @@ import { SettingsPanel } from '../Settings';
 import { useReadingWidth } from '../App';
 import { backIndex, isBackShortcut } from '../nav';
 import { installZoom } from '../zoom';
-import { backShortcut } from '../../kit/platform';
-import { Icon } from '../../kit/icons';
+import { BackBar } from '../../kit/BackBar';
 import { useDiagramEditorHost } from '../../diagrams/OpenDiagram';
 import { addDroppedFiles, attachFiles, installFileDrops, useFileDrag, ViewerHost } from '../../files';
 import { popoutTitle, type PopoutTarget } from './address';
@@ -314,23 +313,11 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
       <div className="vdl-main vdl-popout" style={{ gridTemplateColumns: '1fr' }}>
         <main className="vdl-column">
           {backTarget && (
-            <div className="vdl-backbar">
-              <button type="button" className="vdl-back" title={`Back (${backShortcut()})`} onClick={goBack}>
-                <Icon name="chevron-left" />
-                <span className="vdl-back-text">
-                  Back to {findItem(project, backTarget)?.name || 'the last page'}
-                </span>
-              </button>
-              <button
-                type="button"
-                className="vdl-icon-button vdl-dismiss"
-                title="Dismiss"
-                aria-label="Dismiss Back"
-                onClick={() => setTrail([])}
-              >
-                ×
-              </button>
-            </div>
+            <BackBar
+              name={findItem(project, backTarget)?.name}
+              onBack={goBack}
+              onDismiss={() => setTrail([])}
+            />
           )}
           <div className="vdl-page-area">
             {project && shown && (
