@@ -15,6 +15,7 @@ import { headClick, isInteractive } from './keys';
 import { checkAllState, isBlank } from './logic';
 import type { PageActions } from './pageActions';
 import { RenameField } from '../kit/RenameField';
+import { usePinnedHead } from '../kit/pinnedHead';
 import type { Section } from './types';
 
 export interface SectionBlockProps {
@@ -52,7 +53,12 @@ export function SectionBlock({
   const box = useRef<HTMLInputElement>(null);
   const [renaming, setRenaming] = useState(false);
   const [adding, setAdding] = useState('');
-  const sectionEl = useRef<HTMLElement>(null);
+  // A headed section's head pins under the page head, and its step heads pin below it.
+  const { page: sectionEl, head: headEl } = usePinnedHead<HTMLElement>(
+    Math.floor,
+    '--vdl-section-pinned',
+    headed,
+  );
   useEffect(() => {
     if (box.current) box.current.indeterminate = state.indeterminate;
   });
@@ -89,7 +95,7 @@ export function SectionBlock({
       </div>
     </>
   );
-  const cls = `vdl-section${dragging ? ' vdl-dragging' : ''}${dropBefore ? ' vdl-drop-before' : ''}`;
+  const cls = `vdl-section${headed ? ' vdl-head-pins' : ''}${dragging ? ' vdl-dragging' : ''}${dropBefore ? ' vdl-drop-before' : ''}`;
   const open = !section.collapsed || renaming;
   const onHeadClick = (e: ReactMouseEvent<HTMLElement>) => {
     const does = headClick(isInteractive(e.target, e.currentTarget), !renaming);
@@ -114,6 +120,7 @@ export function SectionBlock({
         <details data-vdl="section-fold" open={open}>
           <summary
             className="vdl-section-head"
+            ref={headEl}
             title={renaming ? undefined : open ? 'Collapse section' : 'Expand section'}
             onClick={onHeadClick}
           >

@@ -59,7 +59,8 @@ export function useKeyboardReorder(
     const controls = [...row.querySelectorAll<HTMLElement>(FOCUSABLE)];
     const target = controls[p.control] ?? controls[0];
     target?.focus({ preventScroll: true });
-    target?.scrollIntoView?.({ block: 'nearest' });
+    // The row, not the control: a control in a pinned head always counts as in view.
+    row.scrollIntoView?.({ block: 'nearest' });
   }, [shown]);
 
   return { onKeyDown };

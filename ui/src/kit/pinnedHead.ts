@@ -1,5 +1,7 @@
 // A page's head stays pinned at the top while its body scrolls; the head's height is
-// published on the page as --vdl-pinned, so what scrolls into view stops below it.
+// published on the page as --vdl-pinned, so what scrolls into view stops below it. A
+// checklist section's head, pinned below the page's, publishes its own height the same
+// way on the section (as --vdl-section-pinned), and its step heads pin below both.
 // `const { page, head } = usePinnedHead(Math.floor)`, then `ref={page}` on the page and
 // `ref={head}` on its head.
 import { useLayoutEffect, useRef } from 'react';
@@ -7,22 +9,32 @@ import { useLayoutEffect, useRef } from 'react';
 /**
  * Refs for the page and its head. `round` turns the head's fractional height into whole
  * pixels: down where rows should tuck under the head's edge, up where nothing may.
+ * `property` is the variable the height is published as; `shown` says whether the head
+ * is drawn now (the height is measured again each time it appears, and dropped while
+ * it is gone).
  */
-export function usePinnedHead(round: (height: number) => number) {
-  const page = useRef<HTMLDivElement>(null);
+export function usePinnedHead<P extends HTMLElement = HTMLDivElement>(
+  round: (height: number) => number,
+  property = '--vdl-pinned',
+  shown = true,
+) {
+  const page = useRef<P>(null);
   const head = useRef<HTMLElement>(null);
   const rounding = useRef(round);
   rounding.current = round;
   useLayoutEffect(() => {
     const h = head.current;
     const p = page.current;
-    if (!h || !p) return;
+    if (!shown || !h || !p) return;
     const publish = () =>
-      p.style.setProperty('--vdl-pinned', `${rounding.current(h.getBoundingClientRect().height)}px`);
+      p.style.setProperty(property, `${rounding.current(h.getBoundingClientRect().height)}px`);
     publish();
     const observer = new ResizeObserver(publish);
     observer.observe(h);
-    return () => observer.disconnect();
-  }, []);
+    return () => {
+      observer.disconnect();
+      p.style.removeProperty(property);
+    };
+  }, [property, shown]);
   return { page, head };
 }

@@ -18,7 +18,7 @@ function findHeading(doc: Document, heading: string): HTMLElement | null {
 }
 
 function scrollUnderHead(el: HTMLElement) {
-  el.style.scrollMarginTop = 'calc(var(--vdl-pinned, 0px) + 0.8rem)';
+  el.style.scrollMarginTop = 'calc(var(--vdl-pinned, 0px) + var(--vdl-section-pinned, 0px) + 0.8rem)';
   el.scrollIntoView({ block: 'start' });
   el.classList.add('vdl-revealed');
   setTimeout(() => el.classList.remove('vdl-revealed'), 1700);

@@ -1,0 +1,251 @@
+// The pinned heads of a checklist page in the real program: the page head, below it the
+// head of the section being read, below that the head of the step being read. Scrolled a
+// pixel at a time, no section rule or step grip of what has scrolled away shows just under
+// the pinned heads; a step moved into view lands below all of them; a checklist without
+// sections pins its step heads right under the page head, as it always did.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { startMain, seededHome } from './fixtures.mjs';
+import { readPng } from './png.mjs';
+
+const details = 'Check the list against the delivery note, then sign it. '.repeat(5);
+const sectionNames = ['Load-in', 'Stage', 'Sound', 'Front of house', 'Pack down'];
+const sections = sectionNames.map((name, s) => ({
+  id: `s${s + 1}`,
+  name,
+  collapsed: false,
+  tasks: Array.from({ length: 4 }, (_, t) => ({
+    id: `t${s + 1}-${t + 1}`,
+    title: `${name} step ${t + 1}`,
+    details,
+    resources: [],
+  })),
+}));
+const project = {
+  id: 'p1',
+  name: 'Summer concert',
+  checklists: [
+    { id: 'c1', name: 'Concert day', description: 'Everything the day needs.', resources: [], sections },
+    {
+      id: 'c2',
+      name: 'Plain list',
+      description: '',
+      resources: [],
+      sections: [
+        {
+          id: 'u1',
+          name: '',
+          collapsed: false,
+          tasks: sections.flatMap((s) => s.tasks).map((t) => ({ ...t, id: `u${t.id}` })),
+        },
+      ],
+    },
+  ],
+  docs: [],
+  files: [],
+  diagrams: [],
+  runs: [],
+  archive: [],
+};
+
+let app;
+let page;
+before(async () => {
+  ({ app, page } = await startMain({
+    dataHome: seededHome([project], { kind: 'checklist', id: 'c1' }),
+    viewport: { width: 1100, height: 720 },
+    ready: '[data-vdl="step"]',
+  }));
+  // Details shown, so steps are tall and their heads pin while their text scrolls.
+  await page.locator('[data-vdl="details-toggle"]').click();
+  await page.locator('[data-vdl="step-body"]').first().waitFor();
+});
+after(async () => {
+  await app?.stop();
+});
+
+const shot = (name) => app.screenshot(page, `pinned-${name}`);
+const scrollTo = (y) =>
+  page.evaluate((top) => {
+    document.querySelector('.vdl-page-area').scrollTop = top;
+    return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  }, y);
+
+// Where the pinned heads are: the page head's bottom edge, the section heads' boxes and
+// each section head's offset in the scrolled area (where it starts to pin).
+const layout = () =>
+  page.evaluate(() => {
+    const area = document.querySelector('.vdl-page-area');
+    area.scrollTop = 0;
+    const page = document.querySelector('[data-vdl="page-head"]').getBoundingClientRect();
+    const heads = [...document.querySelectorAll('.vdl-checklist-page .vdl-section-head')].map((h) =>
+      h.getBoundingClientRect(),
+    );
+    const step = document.querySelector('.vdl-step-head').getBoundingClientRect();
+    return {
+      pinned: page.bottom,
+      left: step.left,
+      right: step.right,
+      headHeight: heads[0].height,
+      starts: heads.map((h) => h.top - page.bottom),
+      max: area.scrollHeight - area.clientHeight,
+    };
+  });
+
+test('scrolled a pixel at a time, no section rule shows in a sliver under the pinned heads', async () => {
+  const slivers = await page.evaluate(() => {
+    const area = document.querySelector('.vdl-page-area');
+    const pageHead = document.querySelector('[data-vdl="page-head"]');
+    const heads = [...document.querySelectorAll('.vdl-checklist-page .vdl-section-head')];
+    const found = [];
+    for (let y = 0; y <= area.scrollHeight - area.clientHeight; y++) {
+      area.scrollTop = y;
+      const pinned = pageHead.getBoundingClientRect().bottom;
+      heads.forEach((head, i) => {
+        const r = head.getBoundingClientRect();
+        // The head's 2px rule, if its bottom edge is within a few pixels under the page head.
+        if (r.bottom <= pinned + 0.5 || r.bottom > pinned + 6) return;
+        const x = (r.left + r.right) / 2;
+        const hit = document.elementFromPoint(x, Math.max(r.bottom - 1, pinned + 0.5));
+        if (hit?.closest('.vdl-section-head') === head)
+          found.push(
+            `at ${y}px the rule of section ${i + 1} shows ${(r.bottom - pinned).toFixed(1)}px under the head`,
+          );
+      });
+    }
+    return found;
+  });
+  assert.deepEqual(slivers.slice(0, 8), []);
+});
+
+// The colour of the page behind everything, and of the rules, as the page draws them.
+const colours = () =>
+  page.evaluate(() => {
+    const probe = document.createElement('div');
+    document.body.append(probe);
+    const rgb = (v) => {
+      probe.style.color = `var(${v})`;
+      return getComputedStyle(probe).color.match(/\d+/g).slice(0, 3).map(Number);
+    };
+    const out = { case: rgb('--case'), rules: [rgb('--rule'), rgb('--rule-strong')] };
+    probe.remove();
+    return out;
+  });
+const near = (a, b, by = 6) => a.every((v, i) => Math.abs(v - b[i]) <= by);
+
+test('around each section change, the pixels under the pinned heads hold no rule and no grip beside them', async () => {
+  const at = await layout();
+  const { case: ground, rules } = await colours();
+  const top = Math.ceil(at.pinned);
+  const band = Math.ceil(at.headHeight) + 4;
+  const faults = [];
+  for (const [i, start] of at.starts.entries()) {
+    if (i === 0) continue;
+    for (let d = -band; d <= band; d += 2) {
+      const y = Math.round(start) + d;
+      if (y < 0 || y > at.max) continue;
+      await scrollTo(y);
+      // The pointer rests in the gutter beside the steps, where a hovered step shows its grip.
+      await page.mouse.move(at.left - 14, top + band + 8);
+      const pinnedHead = await page.evaluate(() => {
+        const pinned = document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom;
+        const grip = (h) => h.querySelector('.vdl-grip').getBoundingClientRect();
+        for (const h of document.querySelectorAll('.vdl-checklist-page .vdl-section-head')) {
+          const r = h.getBoundingClientRect();
+          if (Math.abs(r.top - pinned) < 1.5) {
+            const g = grip(h);
+            return { bottom: r.bottom, grip: { top: g.top, bottom: g.bottom } };
+          }
+        }
+        return null;
+      });
+      const png = readPng(await page.screenshot({ clip: { x: 0, y: 0, width: 1100, height: top + band } }));
+      // The rows just under the page head's border: never a line of rule colour.
+      for (let row = top + 1; row <= top + 3; row++) {
+        let ruled = 0;
+        for (let x = Math.ceil(at.left); x < at.right; x++)
+          if (rules.some((c) => near(png.at(x, row), c, 3))) ruled++;
+        if (ruled > (at.right - at.left) / 2)
+          faults.push(`at ${y}px row ${row - top} under the head is a rule`);
+      }
+      // Beside a fully pinned section head, the gutter shows only the head's own grip.
+      if (pinnedHead && pinnedHead.bottom - top >= at.headHeight - 1) {
+        let marks = 0;
+        for (let row = top + 1; row < pinnedHead.bottom - 1; row++) {
+          if (row >= pinnedHead.grip.top - 1 && row <= pinnedHead.grip.bottom + 1) continue;
+          for (let x = Math.max(0, Math.floor(at.left) - 28); x < at.left - 2; x++)
+            if (!near(png.at(x, row), ground, 10)) marks++;
+        }
+        if (marks) faults.push(`at ${y}px ${marks} pixels of something show beside the pinned section head`);
+      }
+    }
+  }
+  assert.deepEqual(faults.slice(0, 8), []);
+});
+
+test('screenshots: the top of a section, mid-section and between sections', async () => {
+  const at = await layout();
+  const views = {
+    'section-top': at.starts[2] + 1,
+    'mid-section': at.starts[2] + 300,
+    'between-sections': at.starts[3] - at.headHeight / 2,
+    'sections-meet': at.starts[3] - 1,
+  };
+  await page.mouse.move(at.left - 14, at.pinned + at.headHeight + 12);
+  for (const [name, y] of Object.entries(views)) {
+    await scrollTo(Math.round(y));
+    await shot(name);
+  }
+});
+
+test('a step moved with Alt+↑ into the section above lands below all the pinned heads', async () => {
+  const at = await layout();
+  // The first step of Sound sits just under the pinned heads; moved up, it ends Stage.
+  await scrollTo(Math.round(at.starts[2]) + 2);
+  const moved = page.locator('[data-vdl="step"][data-id="t3-1"]');
+  await moved.locator('[data-vdl="step-check"]').focus();
+  await page.keyboard.press('Alt+ArrowUp');
+  await page.locator('[data-vdl="section"][data-id="s2"] [data-vdl="step"][data-id="t3-1"]').waitFor();
+  await page.waitForTimeout(100);
+  const seen = await moved.evaluate((row) => {
+    const head = row.querySelector('.vdl-step-head').getBoundingClientRect();
+    const pinned = Math.max(
+      document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom,
+      row.closest('[data-vdl="section"]').querySelector('.vdl-section-head').getBoundingClientRect().bottom,
+    );
+    const hit = document.elementFromPoint(head.left + head.width / 2, head.top + head.height / 2);
+    return { top: head.top, pinned, mine: row.contains(hit), inView: head.bottom <= window.innerHeight };
+  });
+  await shot('moved-step');
+  assert.ok(
+    seen.top >= seen.pinned - 1,
+    `the step's head at ${seen.top}, the pinned heads end at ${seen.pinned}`,
+  );
+  assert.ok(seen.mine && seen.inView, JSON.stringify(seen));
+});
+
+test('a checklist without sections pins its step heads right under the page head', async () => {
+  await page.evaluate(() => window.__vdlMain.navigate({ kind: 'checklist', id: 'c2' }));
+  await page.locator('[data-vdl="step"][data-id="ut1-1"]').waitFor();
+  assert.equal(await page.locator('.vdl-checklist-page .vdl-section-head').count(), 0);
+  const toggle = page.locator('[data-vdl="details-toggle"]');
+  if ((await toggle.textContent()).includes('Show')) await toggle.click();
+  await page.locator('[data-vdl="step-body"]').first().waitFor();
+  for (const y of [600, 900, 1300]) {
+    await scrollTo(y);
+    // The step whose row crosses the page head's edge has its head just below that edge.
+    const seen = await page.evaluate(() => {
+      const pinned = document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom;
+      const row = [...document.querySelectorAll('[data-vdl="step"]')].find((r) => {
+        const b = r.getBoundingClientRect();
+        return b.top < pinned && b.bottom > pinned + 60;
+      });
+      return { pinned, top: row?.querySelector('.vdl-step-head').getBoundingClientRect().top };
+    });
+    assert.ok(
+      seen.top !== undefined && Math.abs(seen.top - Math.floor(seen.pinned)) <= 1,
+      `at ${y}px: ${JSON.stringify(seen)}`,
+    );
+  }
+  await shot('no-sections');
+});
