@@ -104,11 +104,16 @@ test('Ctrl+K finds a step in another project and lands on it, unfolded and in vi
   const row = page.locator(`[data-vdl="step"][data-id="${target.id}"]`);
   await row.waitFor();
   assert.equal((await library()).activeProjectId, far.projectId);
-  // In view below the pinned head, its explanation open.
+  // In view below the pinned heads (the page's and its section's), its explanation open.
   await waitFor(async () => {
     const box = await row.boundingBox();
     const head = await page.locator('[data-vdl="page-head"]').boundingBox();
-    return box && head && box.y >= head.y + head.height - 2 && box.y + 20 < 760;
+    const section = await page
+      .locator('[data-vdl="section"]', { has: row })
+      .locator('.vdl-section-head')
+      .boundingBox();
+    const pinned = Math.max(head.y + head.height, section.y + section.height);
+    return box && box.y >= pinned - 2 && box.y + 20 < 760;
   }, 'the step in view');
   await waitFor(() => row.locator('[data-vdl="step-fold"]').evaluate((d) => d.open), 'the explanation open');
   assert.equal(await page.locator('[data-vdl="switcher-input"]').count(), 0);
