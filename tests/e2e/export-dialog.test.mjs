@@ -3,33 +3,17 @@
 // is opened in Chromium and plays a video from files/), a cancelled save dialog that
 // leaves the dialog open, and screenshots of the dialog to look at.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { launchBrowser } from '../pages/browser.mjs';
-import { artifacts, startApp } from './harness.mjs';
+import { applyOp, loadLibrary, nativeQuestions, startMain, waitFor } from './fixtures.mjs';
+import { artifacts } from './harness.mjs';
 
-const work = mkdtempSync(join(tmpdir(), 'vandrel-export-dialog-'));
-const dialogScript = join(work, 'answers');
-const asked = () =>
-  existsSync(`${dialogScript}.log`)
-    ? readFileSync(`${dialogScript}.log`, 'utf8')
-        .split('\n')
-        .filter(Boolean)
-        .map((l) => JSON.parse(l))
-    : [];
-const answer = (...answers) =>
-  writeFileSync(dialogScript, answers.map((a) => JSON.stringify(a)).join('\n') + '\n');
+const questions = nativeQuestions('vandrel-export-dialog-');
+const { work, answer, asked } = questions;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(what, check, ms = 20000) {
-  const end = Date.now() + ms;
-  while (!(await check())) {
-    assert.ok(Date.now() < end, what);
-    await sleep(100);
-  }
-}
 
 let app;
 let page;
@@ -67,19 +51,16 @@ async function makeVideo(path) {
 }
 
 before(async () => {
-  writeFileSync(dialogScript, '');
   browser = await launchBrowser();
   video = join(work, 'walkthrough.webm');
   await makeVideo(video);
-  app = await startApp({ env: { VANDREL_DIALOG_SCRIPT: dialogScript } });
-  page = await app.page('main');
-  await page.locator('[data-vdl="meta"]').waitFor();
-  const lib = (await app.call('main', 'library.load')).value.library;
+  ({ app, page } = await startMain({ questions }));
+  const lib = await loadLibrary(app);
   project = lib.projects.find((p) => p.id === lib.activeProjectId);
   // The project's Files list carries the video and a plan.
   const plan = join(work, 'plan.pdf');
   writeFileSync(plan, '%PDF-1.4 plan');
-  const r = await app.call('main', 'library.apply', {
+  await applyOp(app, {
     op: 'addFiles',
     projectId: project.id,
     files: [
@@ -87,7 +68,6 @@ before(async () => {
       { id: 'f-plan', label: 'Plan.pdf', kind: 'file', target: plan },
     ],
   });
-  assert.ok(r.ok, JSON.stringify(r.value));
 });
 after(async () => {
   await browser?.close();
@@ -124,7 +104,7 @@ test('the project dialog offers three formats; a cancelled save leaves it open; 
 
   answer(null);
   await panel.getByRole('button', { name: 'Export…' }).click();
-  await until('the save dialog was not asked', () => asked().length >= 1);
+  await waitFor(() => asked().length >= 1, 'the save dialog', 20000);
   assert.equal(asked().at(-1).title, 'Export project');
   await sleep(300);
   assert.equal(await panel.isVisible(), true, 'a cancelled save dialog leaves the export dialog open');
@@ -133,7 +113,7 @@ test('the project dialog offers three formats; a cancelled save leaves it open; 
   answer(out, null);
   const n = asked().length;
   await panel.getByRole('button', { name: 'Export…' }).click();
-  await until('no "Project exported" dialog', () => asked().length >= n + 2);
+  await waitFor(() => asked().length >= n + 2, 'the "Project exported" dialog', 20000);
   const [save, done] = asked().slice(n);
   assert.equal(save.defaultPath, 'sunday-service.vdl');
   assert.deepEqual(save.filters, [{ name: 'Vandrel project', extensions: ['vdl'] }]);
@@ -162,7 +142,7 @@ test('the folder export holds the page and its files; the page plays the video f
   answer(parent, null);
   const n = asked().length;
   await panel.getByRole('button', { name: 'Export…' }).click();
-  await until('no "Project exported" dialog', () => asked().length >= n + 2);
+  await waitFor(() => asked().length >= n + 2, 'the "Project exported" dialog', 20000);
   const [chosen, done] = asked().slice(n);
   assert.equal(chosen.title, 'Choose where to put the exported project');
   const folder = join(parent, 'Sunday Service 2');
@@ -195,7 +175,7 @@ test('the folder export holds the page and its files; the page plays the video f
 });
 
 test('a doc goes out as a web page or as Markdown', async () => {
-  const lib = (await app.call('main', 'library.load')).value.library;
+  const lib = await loadLibrary(app);
   const doc = lib.projects.find((p) => p.id === lib.activeProjectId).docs[0];
   await page.getByRole('button', { name: doc.name }).first().click();
   await page.getByRole('button', { name: 'Export', exact: true }).click();

@@ -2,33 +2,21 @@
 // save dialog (answered from the scripted answers), the file written, and the page
 // opened in Chromium beside the in-app page.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { launchBrowser } from '../pages/browser.mjs';
-import { artifacts, startApp } from './harness.mjs';
+import { nativeQuestions, startMain } from './fixtures.mjs';
+import { artifacts } from './harness.mjs';
 
-const work = mkdtempSync(join(tmpdir(), 'vandrel-export-e2e-'));
-const dialogScript = join(work, 'answers');
-const asked = () =>
-  existsSync(`${dialogScript}.log`)
-    ? readFileSync(`${dialogScript}.log`, 'utf8')
-        .split('\n')
-        .filter(Boolean)
-        .map((l) => JSON.parse(l))
-    : [];
-const answer = (...answers) =>
-  writeFileSync(dialogScript, answers.map((a) => JSON.stringify(a)).join('\n') + '\n');
+const questions = nativeQuestions('vandrel-export-e2e-');
+const { work, answer, asked } = questions;
 
 let app;
 let page;
 before(async () => {
-  writeFileSync(dialogScript, '');
-  app = await startApp({ env: { VANDREL_DIALOG_SCRIPT: dialogScript } });
-  page = await app.page('main');
-  await page.locator('[data-vdl="meta"]').waitFor();
+  ({ app, page } = await startMain({ questions }));
 });
 after(async () => {
   await app?.stop();

@@ -4,38 +4,25 @@
 // shows "Couldn't import that file" and leaves the library and the data folder as
 // they were.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startApp } from './harness.mjs';
+import { loadLibrary, nativeQuestions, startMain } from './fixtures.mjs';
 import { png } from './png.mjs';
 
-const work = mkdtempSync(join(tmpdir(), 'vandrel-imports-e2e-'));
-const dialogScript = join(work, 'answers');
-const asked = () =>
-  existsSync(`${dialogScript}.log`)
-    ? readFileSync(`${dialogScript}.log`, 'utf8')
-        .split('\n')
-        .filter(Boolean)
-        .map((l) => JSON.parse(l))
-    : [];
-const answer = (...answers) =>
-  writeFileSync(dialogScript, answers.map((a) => JSON.stringify(a)).join('\n') + '\n');
+const questions = nativeQuestions('vandrel-imports-e2e-');
+const { work, answer, asked } = questions;
 
 let app;
 let page;
 before(async () => {
-  writeFileSync(dialogScript, '');
-  app = await startApp({ env: { VANDREL_DIALOG_SCRIPT: dialogScript } });
-  page = await app.page('main');
-  await page.locator('[data-vdl="meta"]').waitFor();
+  ({ app, page } = await startMain({ questions }));
 });
 after(async () => {
   await app?.stop();
 });
 
-const library = async () => (await app.call('main', 'library.load')).value.library;
+const library = () => loadLibrary(app);
 const active = async () => {
   const lib = await library();
   return lib.projects.find((p) => p.id === lib.activeProjectId);

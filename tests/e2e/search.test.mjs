@@ -2,25 +2,13 @@
 // and lands on it scrolled into view; a new run starts after the question and the past
 // run still shows its ticks; Alt+arrows reorder steps and the undo bar puts them back.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { randomUUID } from 'node:crypto';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startApp } from './harness.mjs';
+import { applyOp, loadLibrary, nativeQuestions, startMain, waitFor } from './fixtures.mjs';
 
 // The host's native questions are answered from this file and noted in its log.
-const scratch = mkdtempSync(join(tmpdir(), 'vandrel-search-'));
-const dialogScript = join(scratch, 'answers');
-const answer = (...answers) =>
-  writeFileSync(dialogScript, answers.map((a) => JSON.stringify(a)).join('\n') + '\n');
-const asked = () =>
-  existsSync(`${dialogScript}.log`)
-    ? readFileSync(`${dialogScript}.log`, 'utf8')
-        .split('\n')
-        .filter(Boolean)
-        .map((l) => JSON.parse(l))
-    : [];
+const questions = nativeQuestions('vandrel-search-');
+const { answer, asked } = questions;
 
 const step = (title, details = '') => ({ id: randomUUID(), title, details, resources: [] });
 
@@ -30,31 +18,15 @@ let home;
 let far; // the other project, its checklist and the step the search looks for
 let target;
 
-async function apply(op) {
-  const r = await app.call('main', 'library.apply', op);
-  assert.ok(r.ok, JSON.stringify(r.value));
-}
-async function library() {
-  const r = await app.call('main', 'library.load');
-  assert.ok(r.ok, JSON.stringify(r.value));
-  return r.value.library;
-}
-async function waitFor(check, what, ms = 8000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+const apply = (op) => applyOp(app, op);
+const library = () => loadLibrary(app);
 
 before(async () => {
-  writeFileSync(dialogScript, '');
-  app = await startApp({ env: { VANDREL_DIALOG_SCRIPT: dialogScript } });
-  page = await app.page('main');
-  await page.setViewportSize?.({ width: 1100, height: 760 }).catch(() => {});
-  await page.locator('.vdl-sidebar').waitFor();
+  ({ app, page } = await startMain({
+    questions,
+    viewport: { width: 1100, height: 760 },
+    ready: '.vdl-sidebar',
+  }));
   home = (await library()).activeProjectId;
 
   // A second project whose checklist holds the step far down, in a folded section.
