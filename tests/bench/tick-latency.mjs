@@ -2,8 +2,11 @@
 // the host, which answers once the change is on disk, and the page draws the answer.
 // The same 20-step checklist is ticked in the sample library and in a large one (its
 // active project a hundred checklists), each from a fresh data folder, in interleaved
-// pairs; the ratio large/sample is the figure. A bare round trip over the bridge
-// ("app.info") in each run is printed for reference.
+// pairs; the ratio large/sample is the figure. A second ratio leaves out each click's
+// wait between the change being in the page and the display's next frame: that wait only
+// says where in the display's cycle the answer landed, and can move a run's median by a
+// frame either way. A bare round trip over the bridge ("app.info") in each run is printed
+// for reference.
 //
 //   VANDREL_BIN=build/bin/vandrel node tests/bench/tick-latency.mjs [clicks=40] [pairs=5] [--profile] [--doc[=bytes]]
 // --profile prints where the page spent the clicks of the last large run (a sampling profile).
@@ -132,6 +135,7 @@ async function ticksIn(app, profile, docBytes, trace) {
   // The time from the click to the first frame drawn after the box shows the new state.
   await page.evaluate(() => {
     window.__lat = [];
+    window.__work = [];
     window.addEventListener(
       'click',
       (e) => {
@@ -143,8 +147,20 @@ async function ticksIn(app, profile, docBytes, trace) {
         // The box is controlled: its face changes (number and tick) once the host's
         // answer is drawn. (The box's own state flips at the click already.)
         const was = face();
-        const done = () =>
-          requestAnimationFrame(() => setTimeout(() => window.__lat.push(performance.now() - t0), 0));
+        // Besides the whole time, the time without the wait for the display's next frame
+        // (change seen to frame begun), which only depends on where in the display's
+        // cycle the answer lands and makes a run's median jump by up to a frame.
+        const done = () => {
+          const seen = performance.now();
+          requestAnimationFrame(() => {
+            const frame = performance.now();
+            setTimeout(() => {
+              const end = performance.now();
+              window.__work.push(end - t0 - (frame - seen));
+              window.__lat.push(end - t0);
+            }, 0);
+          });
+        };
         const observer = new MutationObserver(() => {
           if (face() !== was) {
             observer.disconnect();
@@ -176,6 +192,7 @@ async function ticksIn(app, profile, docBytes, trace) {
   const timeline = endTrace ? await endTrace(CLICKS - 5) : null;
   // The first few clicks warm the page up; they are not counted.
   const ticks = (await page.evaluate(() => window.__lat)).slice(5);
+  const work = (await page.evaluate(() => window.__work)).slice(5);
 
   const trips = await page.evaluate(async (n) => {
     const b = await window.__vandrel.bridge;
@@ -197,32 +214,41 @@ async function ticksIn(app, profile, docBytes, trace) {
     return out;
   }, CLICKS);
 
-  return { tick: spread(ticks).median, trip: spread(trips).median, timeline };
+  return { tick: spread(ticks).median, work: spread(work).median, trip: spread(trips).median, timeline };
+}
+
+function printRatio(what, ratios) {
+  const r = spread(ratios);
+  console.log(
+    `${what}: median ${r.median.toFixed(2)}x ` +
+      `(${r.low.toFixed(2)}-${r.high.toFixed(2)}, ${PAIRS} pairs of ${CLICKS - 5} clicks)`,
+  );
 }
 
 async function docPairs() {
   const ratios = [];
+  const workRatios = [];
   const mb = (DOC_BYTES / 1e6).toFixed(1);
   for (let pair = 0; pair < PAIRS; pair++) {
     const without = await tickRun(null);
     const withDoc = await tickRun(null, PROFILE && pair === PAIRS - 1, DOC_BYTES);
     ratios.push(withDoc.tick / without.tick);
+    workRatios.push(withDoc.work / without.work);
     console.log(
-      `pair ${pair + 1}: without the doc ${without.tick.toFixed(1)} ms, with a ${mb} MB doc ${withDoc.tick.toFixed(1)} ms ` +
+      `pair ${pair + 1}: without the doc ${without.tick.toFixed(1)} ms, with a ${mb} MB doc ${withDoc.tick.toFixed(1)} ms; ` +
+        `without the frame wait ${without.work.toFixed(1)} / ${withDoc.work.toFixed(1)} ms ` +
         `(bridge round trip ${without.trip.toFixed(2)} / ${withDoc.trip.toFixed(2)} ms)`,
     );
   }
-  const r = spread(ratios);
-  console.log(
-    `click to tick drawn, with a ${mb} MB doc / without: median ${r.median.toFixed(2)}x ` +
-      `(${r.low.toFixed(2)}-${r.high.toFixed(2)}, ${PAIRS} pairs of ${CLICKS - 5} clicks)`,
-  );
+  printRatio(`click to tick drawn, with a ${mb} MB doc / without`, ratios);
+  printRatio('the same without the wait for the next frame', workRatios);
 }
 
 async function largePairs() {
   const storeFile = writeStore(largeStore());
   try {
     const ratios = [];
+    const workRatios = [];
     for (let pair = 0; pair < PAIRS; pair++) {
       const last = pair === PAIRS - 1;
       const sample = await tickRun(null, false, 0, TRACE && last);
@@ -235,16 +261,15 @@ async function largePairs() {
           );
       }
       ratios.push(large.tick / sample.tick);
+      workRatios.push(large.work / sample.work);
       console.log(
-        `pair ${pair + 1}: sample ${sample.tick.toFixed(1)} ms, 10,000 checklists ${large.tick.toFixed(1)} ms ` +
+        `pair ${pair + 1}: sample ${sample.tick.toFixed(1)} ms, 10,000 checklists ${large.tick.toFixed(1)} ms; ` +
+          `without the frame wait ${sample.work.toFixed(1)} / ${large.work.toFixed(1)} ms ` +
           `(bridge round trip ${sample.trip.toFixed(2)} / ${large.trip.toFixed(2)} ms)`,
       );
     }
-    const r = spread(ratios);
-    console.log(
-      `click to tick drawn, 10,000 checklists / sample: median ${r.median.toFixed(2)}x ` +
-        `(${r.low.toFixed(2)}-${r.high.toFixed(2)}, ${PAIRS} pairs of ${CLICKS - 5} clicks)`,
-    );
+    printRatio('click to tick drawn, 10,000 checklists / sample', ratios);
+    printRatio('the same without the wait for the next frame', workRatios);
   } finally {
     rmSync(dirname(storeFile), { recursive: true, force: true });
   }
