@@ -98,7 +98,28 @@ TEST(SearchFold, TheAsciiShortcutsAgreeWithIcuOnEveryWord) {
       "   ",
       "",
   };
-  for (const char* text : texts) {
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  // The index's loop reads eight bytes at a time: generated texts of every length up to
+  // 200 bytes and beyond, where words (ASCII, capitals, non-ASCII, a zero byte) end at
+  // every place of those eight, and runs far longer than eight.
+  const std::string pieces[] = {"a", "Q",  "7",        " ",         "-", ".",
+                                "é", "ß",  "İ",        "\u0301",    "😀", "\xff",
+                                "Σ", "xy", "longword", "MIXEDcase", "W", std::string("\0", 1)};
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245 + 12345, seed >> 16; };
+  for (int t = 0; t < 400; ++t) {
+    std::string text;
+    const std::size_t length = t < 200 ? t : next() % 400;
+    while (text.size() < length) {
+      const uint32_t r = next();
+      if (r % 29 == 0)
+        text += std::string(40 + r % 100, r % 2 ? 'k' : 'K');  // a long run
+      else
+        text += pieces[r % std::size(pieces)];
+    }
+    all.push_back(text);
+  }
+  for (const std::string& text : all) {
     std::vector<std::string> fast;
     vandrel::search::for_each_folded(text, [&](std::string_view w, uint64_t head) {
       fast.emplace_back(w);
