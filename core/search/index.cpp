@@ -577,9 +577,18 @@ struct Index::State {
   // terms in the order one thread reading unit by unit would meet them, and each list
   // is the parts' lists one after the other (a part's units follow the previous part's).
   void list_deferred(const std::vector<uint32_t>& ids) {
+    // A word's list while a part is read: its postings vector is filled with zeros beyond
+    // `end`, always at least one, so adding a unit or marking its title bit is the same
+    // store without a branch.
+    struct Filling {
+      uint32_t* end = nullptr;
+      uint32_t* cap = nullptr;
+      uint32_t mark = 0;  // the number of the part's unit that last listed the word
+    };
     struct Part {
       std::size_t begin = 0, end = 0;  // in ids
       std::vector<Term> words;         // the part's own terms, each with its postings
+      std::vector<Filling> filling;    // beside them, by the same number
       Dictionary dict;
       std::exception_ptr failed;
     };
@@ -594,9 +603,19 @@ struct Index::State {
     }
     auto new_word = [] [[gnu::noinline]] (Part & part, const Dictionary::Key& key) {
       const auto t = static_cast<uint32_t>(part.words.size());
-      part.words.push_back(Term{std::string(key.word), {}, true});
+      part.words.push_back(Term{std::string(key.word), std::vector<uint32_t>(4), true});
+      auto& p = part.words.back().postings;
+      part.filling.push_back(Filling{p.data(), p.data() + p.size(), 0});
       part.dict.insert(key, t);
       return t;
+    };
+    auto grow = [] [[gnu::noinline]] (Part & part, uint32_t t) {
+      auto& p = part.words[t].postings;
+      Filling& f = part.filling[t];
+      const std::size_t used = static_cast<std::size_t>(f.end - p.data());
+      p.resize(p.size() * 2);
+      f.end = p.data() + used;
+      f.cap = p.data() + p.size();
     };
     auto read = [&](Part& part) {
       try {
@@ -610,19 +629,22 @@ struct Index::State {
             const uint32_t entry = id << 1 | title;
             // The numbers by value: read through the closure, each would be loaded again
             // after every store to a list.
-            for_each_folded(text, [&part, &new_word, entry, title, unit_no] [[gnu::always_inline]] (
+            for_each_folded(text, [&part, &new_word, &grow, entry, unit_no] [[gnu::always_inline]] (
                                       std::string_view w, uint64_t head) {
               const Dictionary::Key key = Dictionary::key_of(w, head);
               uint32_t t = part.dict.find(key, part.words);
               if (t == kNone) [[unlikely]]
                 t = new_word(part, key);
-              Term& term = part.words[t];
-              if (term.mark != unit_no) {
-                term.mark = unit_no;
-                term.postings.push_back(entry);
-              } else {
-                term.postings.back() |= title;
-              }
+              Filling& f = part.filling[t];
+              // First time in this unit: the entry goes in the zero past the end; again:
+              // its title bit joins the unit's entry, the last one.
+              const uint32_t fresh = f.mark != unit_no ? 1 : 0;
+              f.mark = unit_no;
+              uint32_t* at = f.end - (1 - fresh);
+              *at = (*at & (fresh - 1)) | entry;
+              f.end += fresh;
+              if (f.end == f.cap) [[unlikely]]
+                grow(part, t);
             });
           });
         }
@@ -638,8 +660,10 @@ struct Index::State {
     for (Part& part : parts)
       if (part.failed) std::rethrow_exception(part.failed);
     for (Part& part : parts) {
-      for (Term& word : part.words) {
+      for (std::size_t t = 0; t < part.words.size(); ++t) {
+        Term& word = part.words[t];
         auto& from = word.postings;
+        from.resize(static_cast<std::size_t>(part.filling[t].end - from.data()));
         auto& p = terms[term_of(word.text, word_head(word.text))].postings;
         if (p.empty()) {
           p = std::move(from);

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   // machine load; the median ratio and its spread over the pairs.
   Value lib;
   vandrel::search::Index index;
-  std::vector<double> loads, builds, ratios, cpu_ratios;
+  std::vector<double> loads, builds, ratios, cpu_loads, cpu_builds, cpu_ratios;
   for (int i = 0; i < pairs; ++i) {
     // Each side starts empty, as after the program opens a library: freeing the previous
     // round's value or index is not part of either figure.
@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
     builds.push_back(best_ms(1, [&] { index.build(lib); }));
     const double c2 = cpu_ms();
     ratios.push_back(builds.back() / loads.back());
+    cpu_loads.push_back(c1 - c0);
+    cpu_builds.push_back(c2 - c1);
     cpu_ratios.push_back((c2 - c1) / (c1 - c0));
   }
   const double load = median(loads), build = median(builds);
@@ -156,8 +158,10 @@ int main(int argc, char** argv) {
   std::printf("\n");
   // Processor time, every thread of the build counted: the work, whatever the clock.
   std::sort(cpu_ratios.begin(), cpu_ratios.end());
-  std::printf("build/load processor time: median %.2f×, spread %.2f–%.2f×\n", median(cpu_ratios),
-              cpu_ratios.front(), cpu_ratios.back());
+  std::printf(
+      "build/load processor time: median %.2f×, spread %.2f–%.2f× (build %.1f ms, load %.1f ms)\n",
+      median(cpu_ratios), cpu_ratios.front(), cpu_ratios.back(), median(cpu_builds),
+      median(cpu_loads));
   const double memory = static_cast<double>(index.memory_bytes());
   std::printf("memory: %.1f MB, ratio to the store %.2f× (goal ≤ 0.5×)\n", memory / 1e6,
               memory / text.size());
