@@ -1,10 +1,14 @@
 // Writing a 10,000-element drawing as draw.io and reading it back; reading draw.io files
 // of growing size (plain and nested cells) to show the reader stays linear, and PNG text
-// chunks that each hit the inflate limit to show they share one budget. Parsing the XML alone
-// (pugixml, no cells made) is the reference: the gap to it is what the reader itself costs.
+// chunks that each hit the inflate limit to show they share one budget. The strict XML pass
+// alone (nothing listening, no cells made) is the reference: the gap to it is what the
+// reader itself costs. Whole-process figures of the command-line tool against Python's
+// xml.etree: cli_vs_etree.py beside this file.
 //
 // Peak memory is measured in a child process (its maximum resident size less that of a
-// child that does nothing), reported as the counter peak_MiB.
+// child that does nothing), reported as the counter peak_MiB. The child starts with all
+// this process holds and re-uses the heap earlier runs freed, so the counter shows only
+// growth beyond that: the whole-process peaks are cli_vs_etree.py's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,11 +16,11 @@
 #include <zlib.h>
 
 #include <functional>
-#include <pugixml.hpp>
 #include <string>
 
 #include "core/diagrams/drawio_writer.hpp"
 #include "core/diagrams/import.hpp"
+#include "core/diagrams/strict_xml.hpp"
 #include "core/json/value.hpp"
 
 namespace {
@@ -146,13 +150,10 @@ BENCHMARK(BM_ReadDrawioCells)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
-// Reference: parsing the same text with pugixml alone.
+// Reference: the reader's strict XML pass over the same text with nobody listening.
 void BM_ParseXmlOnly(benchmark::State& state) {
   const std::string xml = sample_drawio(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    pugi::xml_document doc;
-    benchmark::DoNotOptimize(doc.load_buffer(xml.data(), xml.size()));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(vandrel::diagrams::well_formed_xml(xml));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseXmlOnly)
