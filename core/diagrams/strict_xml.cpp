@@ -44,7 +44,7 @@ void XMLCALL on_text(void* data, const XML_Char* text, int length) {
 }  // namespace
 
 bool well_formed_xml(std::string_view text, XmlEvents* events) {
-  // The text is UTF-8 whatever its declaration says, as the tree reader reads it.
+  // The text is UTF-8 whatever its declaration says: the readers decode it first.
   std::unique_ptr<XML_ParserStruct, ParserDeleter> owner(XML_ParserCreate("UTF-8"));
   if (!owner) return false;
   XML_Parser parser = owner.get();
