@@ -224,6 +224,49 @@ test('a step moved with Alt+↑ into the section above lands below all the pinne
   assert.ok(seen.mine && seen.inView, JSON.stringify(seen));
 });
 
+test('while files are dragged over the window, no attach zone paints over a pinned section head', async () => {
+  const at = await layout();
+  // Mid-section, so a step's row (and its zone) runs under the pinned section head.
+  await scrollTo(Math.round(at.starts[1] + 200));
+  const drag = (type) =>
+    page.evaluate((type) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File(['x'], 'plan.pdf'));
+      const target = document.elementFromPoint(700, 400) ?? window;
+      target.dispatchEvent(
+        new DragEvent(type, {
+          dataTransfer: dt,
+          bubbles: true,
+          cancelable: true,
+          clientX: 700,
+          clientY: 400,
+        }),
+      );
+    }, type);
+  await drag('dragover');
+  await page.locator('[data-vdl="step"] [data-vdl="attach-zone"]').first().waitFor();
+  const covered = await page.evaluate(() => {
+    const pinned = document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom;
+    const head = [...document.querySelectorAll('.vdl-checklist-page .vdl-section-head')].find(
+      (h) => Math.abs(h.getBoundingClientRect().top - pinned) < 1.5,
+    );
+    const r = head.getBoundingClientRect();
+    const zoneUnder = [...document.querySelectorAll('[data-vdl="attach-zone"]')].some((z) => {
+      const b = z.getBoundingClientRect();
+      return b.top < r.bottom && b.bottom > r.top;
+    });
+    const hits = [0.2, 0.5, 0.8].map((f) =>
+      document.elementFromPoint(r.left + r.width * f, (r.top + r.bottom) / 2),
+    );
+    return { zoneUnder, onTop: hits.every((h) => head.contains(h)) };
+  });
+  await shot('zones-under-section-head');
+  await page.evaluate(() => window.dispatchEvent(new DragEvent('dragend')));
+  await page.locator('[data-vdl="attach-zone"]').first().waitFor({ state: 'detached' });
+  assert.ok(covered.zoneUnder, 'a zone runs under the pinned section head');
+  assert.ok(covered.onTop, 'the pinned section head is not painted over by a zone');
+});
+
 test('a checklist without sections pins its step heads right under the page head', async () => {
   await page.evaluate(() => window.__vdlMain.navigate({ kind: 'checklist', id: 'c2' }));
   await page.locator('[data-vdl="step"][data-id="ut1-1"]').waitFor();
