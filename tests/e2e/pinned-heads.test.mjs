@@ -198,6 +198,20 @@ test('screenshots: the top of a section, mid-section and between sections', asyn
   }
 });
 
+// Where a step's head sits against the pinned heads: its top, where they end, and
+// whether a point in the middle of the head hits the step itself.
+const headPlace = (row) =>
+  row.evaluate((r) => {
+    const head = r.querySelector('.vdl-step-head').getBoundingClientRect();
+    const sectionHead = r.closest('[data-vdl="section"]').querySelector('.vdl-section-head');
+    const pinned = Math.max(
+      document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom,
+      sectionHead ? sectionHead.getBoundingClientRect().bottom : 0,
+    );
+    const hit = document.elementFromPoint(head.left + head.width / 2, head.top + head.height / 2);
+    return { top: head.top, pinned, mine: r.contains(hit), inView: head.bottom <= window.innerHeight };
+  });
+
 test('a step moved with Alt+↑ into the section above lands below all the pinned heads', async () => {
   const at = await layout();
   // The first step of Sound sits just under the pinned heads; moved up, it ends Stage.
@@ -207,21 +221,39 @@ test('a step moved with Alt+↑ into the section above lands below all the pinne
   await page.keyboard.press('Alt+ArrowUp');
   await page.locator('[data-vdl="section"][data-id="s2"] [data-vdl="step"][data-id="t3-1"]').waitFor();
   await page.waitForTimeout(100);
-  const seen = await moved.evaluate((row) => {
-    const head = row.querySelector('.vdl-step-head').getBoundingClientRect();
-    const pinned = Math.max(
-      document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom,
-      row.closest('[data-vdl="section"]').querySelector('.vdl-section-head').getBoundingClientRect().bottom,
-    );
-    const hit = document.elementFromPoint(head.left + head.width / 2, head.top + head.height / 2);
-    return { top: head.top, pinned, mine: row.contains(hit), inView: head.bottom <= window.innerHeight };
-  });
+  const seen = await headPlace(moved);
   await shot('moved-step');
   assert.ok(
     seen.top >= seen.pinned - 1,
     `the step's head at ${seen.top}, the pinned heads end at ${seen.pinned}`,
   );
   assert.ok(seen.mine && seen.inView, JSON.stringify(seen));
+});
+
+test('a step whose editor closes while it is scrolled away comes back below the pinned heads', async () => {
+  const at = await layout();
+  const row = page.locator('[data-vdl="step"][data-id="t4-3"]');
+  await row.locator('button[aria-label="Edit step"]').click();
+  const editor = row.locator('.cm-content');
+  await editor.waitFor();
+  await editor.click();
+  // Scrolled back to the top of the page, then Escape: the focus returns to the step.
+  await scrollTo(0);
+  await page.keyboard.press('Escape');
+  await editor.waitFor({ state: 'detached' });
+  const seen = await (async () => {
+    for (let i = 0; i < 40; i++) {
+      const s = await headPlace(row);
+      if (s.inView && s.top > 0) return s;
+      await page.waitForTimeout(50);
+    }
+    return headPlace(row);
+  })();
+  await shot('editor-closed');
+  assert.ok(
+    seen.top >= seen.pinned - 1 && seen.mine && seen.inView,
+    JSON.stringify({ ...seen, at: at.pinned }),
+  );
 });
 
 test('while files are dragged over the window, no attach zone paints over a pinned section head', async () => {
@@ -291,4 +323,20 @@ test('a checklist without sections pins its step heads right under the page head
     );
   }
   await shot('no-sections');
+
+  // Given a second section, the list is headed: its first section's head pins and the
+  // step heads pin below it from then on.
+  await page.getByRole('button', { name: '+ Add section' }).click();
+  await page.locator('.vdl-checklist-page .vdl-section-head').nth(1).waitFor();
+  await page.keyboard.press('Escape');
+  await scrollTo(900);
+  const headed = await page.evaluate(() => {
+    const head = document.querySelector('.vdl-checklist-page .vdl-section-head').getBoundingClientRect();
+    const row = [...document.querySelectorAll('[data-vdl="step"]')].find((r) => {
+      const b = r.getBoundingClientRect();
+      return b.top < head.bottom && b.bottom > head.bottom + 60;
+    });
+    return { bottom: head.bottom, top: row?.querySelector('.vdl-step-head').getBoundingClientRect().top };
+  });
+  assert.ok(headed.top !== undefined && Math.abs(headed.top - headed.bottom) <= 1, JSON.stringify(headed));
 });
