@@ -687,9 +687,16 @@ struct Index::State {
     item.record = record;
     item.units.clear();
     uint32_t head = add_unit(Unit{&item.record, slot_id, kNone, kind, true});
+    if (kind != Kind::Checklist) {
+      item.units.push_back(head);
+      return;
+    }
+    const auto sections = item.record["sections"].items();
+    std::size_t steps = 0;
+    for (const Value& section : sections) steps += section["tasks"].size();
+    item.units.reserve(1 + steps);
     item.units.push_back(head);
-    if (kind != Kind::Checklist) return;
-    for (const Value& section : item.record["sections"].items()) {
+    for (const Value& section : sections) {
       for (const Value& step : section["tasks"].items()) {
         if (!step.is_object()) continue;
         item.units.push_back(add_unit(Unit{&step, slot_id, head, Kind::Step, true}));
@@ -784,8 +791,10 @@ struct Index::State {
         if (!r.is_object()) continue;
         std::string key(1, list[0]);
         key += r["id"].is_string() ? r["id"].as_string() : r["target"].as_string();
-        if (seen.contains(key)) key += "\x1f" + std::to_string(i);
-        seen.insert(key);
+        if (!seen.insert(key).second) {
+          key += "\x1f" + std::to_string(i);
+          seen.insert(key);
+        }
         Item& item = slot.items[key];
         if (!item.units.empty() && item.record.same(r)) continue;
         if (kind == Kind::Checklist && !item.units.empty()) {
