@@ -284,13 +284,18 @@ class Dictionary {
 struct Item {
   Value record;
   std::vector<uint32_t> units;
+  uint64_t seen = 0;  // the last sync of its project that met it
 };
 
 struct ProjectSlot {
   Value project;
   std::string id;
+  uint64_t seen = 0;  // the last update that met the project
   uint32_t name_unit = kNone;
   std::unordered_map<std::string, Item> items;  // by list letter and id
+  // Per list, the item met at each place at the last sync (null for a record that is not
+  // an object): a record still the same at its place needs no key and no look-up.
+  std::array<std::vector<Item*>, 4> order;
 };
 // Units point at their items' records, so the items must not move when the list of slots
 // grows: moving a slot hands its map's nodes over as they are, a copy would not.
@@ -438,6 +443,14 @@ struct Index::State {
   std::vector<ProjectSlot> slots;
   std::vector<uint32_t> free_slots;
   std::unordered_map<std::string, uint32_t> slot_of;
+  // Marks of the current update and project sync: what is met is marked, what is left
+  // unmarked has gone. (An update after a tick walks every item of a project: marks
+  // cost nothing where a set of the keys met would copy each one.)
+  uint64_t update_mark = 0;
+  uint64_t sync_mark = 0;
+  // The slot met at each place of the library's projects at the last update (kNone for
+  // none): a project still the same at its place is passed over without a look-up.
+  std::vector<uint32_t> project_order;
 
   // ---- Units ----
 
@@ -767,7 +780,6 @@ struct Index::State {
   std::size_t sync_project(uint32_t slot_id, const Value& project) {
     std::size_t reindexed = 0;
     ProjectSlot& slot = slots[slot_id];
-    // The project's name.
     // The project's name: its unit points into the project the slot holds, so it moves
     // to the new one even when the name stayed the same.
     const Value& name = project["name"];
@@ -783,19 +795,33 @@ struct Index::State {
                                                                    {"docs", Kind::Doc},
                                                                    {"diagrams", Kind::Diagram},
                                                                    {"files", Kind::File}};
-    std::unordered_set<std::string> seen;
-    for (auto [list, kind] : kLists) {
-      const Value& records = project[list];
+    const uint64_t mark = ++sync_mark;
+    std::string key;
+    for (std::size_t l = 0; l < std::size(kLists); ++l) {
+      const auto [list, kind] = kLists[l];
+      const auto records = project[list].items();
+      std::vector<Item*>& order = slot.order[l];
+      order.resize(records.size(), nullptr);
       for (std::size_t i = 0; i < records.size(); ++i) {
         const Value& r = records[i];
+        Item* const before = std::exchange(order[i], nullptr);
         if (!r.is_object()) continue;
-        std::string key(1, list[0]);
-        key += r["id"].is_string() ? r["id"].as_string() : r["target"].as_string();
-        if (!seen.insert(key).second) {
-          key += "\x1f" + std::to_string(i);
-          seen.insert(key);
+        if (before && before->seen != mark && !before->units.empty() && before->record.same(r)) {
+          before->seen = mark;
+          order[i] = before;
+          continue;
         }
-        Item& item = slot.items[key];
+        key.assign(1, list[0]);
+        key += r["id"].is_string() ? r["id"].as_string() : r["target"].as_string();
+        Item* met = &slot.items[key];
+        if (met->seen == mark) {
+          // A second record under the same key in this project: one of its own.
+          key += "\x1f" + std::to_string(i);
+          met = &slot.items[key];
+        }
+        met->seen = mark;
+        order[i] = met;
+        Item& item = *met;
         if (!item.units.empty() && item.record.same(r)) continue;
         if (kind == Kind::Checklist && !item.units.empty()) {
           reindexed += reindex_checklist(slot_id, r, item);
@@ -807,7 +833,7 @@ struct Index::State {
       }
     }
     for (auto it = slot.items.begin(); it != slot.items.end();) {
-      if (seen.contains(it->first)) {
+      if (it->second.seen == mark) {
         ++it;
         continue;
       }
@@ -1090,7 +1116,10 @@ struct Index::State {
     return out;
   }
 
-  std::tuple<std::string_view, std::string_view, std::string_view> order_key(uint32_t id) const {
+  // Ids first, then the name shown: two records under one id (a damaged file) still come
+  // in the same order however the index got to them.
+  std::tuple<std::string_view, std::string_view, std::string_view, std::string_view> order_key(
+      uint32_t id) const {
     const Unit& u = units[id];
     const Unit& holder = u.kind == Kind::Step ? units[u.parent] : u;
     // Views of the records' own strings: a conditional mixing "" with a string would make
@@ -1099,7 +1128,9 @@ struct Index::State {
     if (u.kind != Kind::Project) item = (*holder.record)["id"].as_string();
     if (u.kind == Kind::File && item.empty()) item = (*u.record)["target"].as_string();
     if (u.kind == Kind::Step) step = (*u.record)["id"].as_string();
-    return {slots[u.project].id, item, step};
+    const std::string_view name = u.kind == Kind::File ? (*u.record)["label"].as_string()
+                                                       : (*holder.record)["name"].as_string();
+    return {slots[u.project].id, item, step, name};
   }
 };
 
@@ -1126,11 +1157,19 @@ void Index::build(const json::Value& library) {
 std::size_t Index::update(const json::Value& library) {
   State& s = *s_;
   std::size_t reindexed = 0;
-  std::unordered_set<std::string> seen;
-  for (const Value& p : library["projects"].items()) {
+  const uint64_t mark = ++s.update_mark;
+  const auto projects = library["projects"].items();
+  s.project_order.resize(projects.size(), kNone);
+  for (std::size_t i = 0; i < projects.size(); ++i) {
+    const Value& p = projects[i];
+    const uint32_t before = std::exchange(s.project_order[i], kNone);
+    if (before != kNone && s.slots[before].seen != mark && s.slots[before].project.same(p)) {
+      s.slots[before].seen = mark;
+      s.project_order[i] = before;
+      continue;
+    }
     if (!p.is_object() || !p["id"].is_string()) continue;
     const std::string& id = p["id"].as_string();
-    if (!seen.insert(id).second) continue;
     auto it = s.slot_of.find(id);
     uint32_t slot_id;
     if (it == s.slot_of.end()) {
@@ -1142,16 +1181,21 @@ std::size_t Index::update(const json::Value& library) {
         s.slots.emplace_back();
       }
       s.slots[slot_id].id = id;
+      s.slots[slot_id].seen = mark;
+      s.project_order[i] = slot_id;
       s.slot_of.emplace(id, slot_id);
     } else {
       slot_id = it->second;
+      if (s.slots[slot_id].seen == mark) continue;  // a second project with that id
+      s.slots[slot_id].seen = mark;
+      s.project_order[i] = slot_id;
       if (s.slots[slot_id].project.same(p)) continue;
     }
     reindexed += s.sync_project(slot_id, p);
   }
   std::vector<uint32_t> gone;
   for (auto& [id, slot] : s.slot_of)
-    if (!seen.contains(id)) gone.push_back(slot);
+    if (s.slots[slot].seen != mark) gone.push_back(slot);
   for (uint32_t slot : gone) {
     reindexed += s.slots[slot].items.size() + 1;
     s.drop_slot(slot);
@@ -1202,9 +1246,11 @@ std::vector<Result> Index::query(std::string_view text, const QueryOptions& opti
     if (key(a) != key(b)) return key(a) < key(b);
     if (a.result.updated_at != b.result.updated_at)
       return a.result.updated_at > b.result.updated_at;
+    // Ids, then what is shown: records under one id still come in one order.
     return std::tie(a.result.project_id, a.result.kind, a.result.item_id, a.result.step_id,
-                    a.result.field) < std::tie(b.result.project_id, b.result.kind, b.result.item_id,
-                                               b.result.step_id, b.result.field);
+                    a.result.field, a.result.snippet, a.result.ranges) <
+           std::tie(b.result.project_id, b.result.kind, b.result.item_id, b.result.step_id,
+                    b.result.field, b.result.snippet, b.result.ranges);
   });
   std::vector<Result> out;
   for (std::size_t i = 0; i < accepted.size() && i < options.limit; ++i)

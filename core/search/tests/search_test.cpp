@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -337,6 +338,57 @@ TEST(SearchIndex, IncrementalUpdatesAgreeWithAFreshBuild) {
   // value as a whole must index as it did.
   step("undo to the start", history.front());
   step("redo the rename", history[2]);
+}
+
+TEST(SearchIndex, UpdatesAgreeWithAFreshBuildWhenRecordsMoveOrShareAnId) {
+  // An update passes over a record that is the same at the same place; records that move,
+  // and ids met twice (a damaged file), must still end as a fresh build of that library.
+  Value lib = parse(R"({"projects":[
+    {"id":"p1","name":"Hall","checklists":[
+      {"id":"c1","name":"Breaker","sections":[]},{"id":"c2","name":"Coffee","sections":[]},
+      {"id":"c3","name":"Panel","sections":[{"id":"x","name":"","tasks":[
+        {"id":"s","title":"Urns","details":""}]}]}]},
+    {"id":"p2","name":"Zebra","checklists":[{"id":"c9","name":"Runbook","sections":[]}]}]})");
+  auto project = [&](int p) { return lib["projects"][p]; };
+  auto with_lists = [&](int p, const Value& lists) {
+    return lib.with("projects", lib["projects"].with_item(p, project(p).with("checklists", lists)));
+  };
+  using Change = std::function<Value()>;
+  const std::pair<const char*, Change> changes[] = {
+      {"projects swap places",
+       [&] {
+         return lib.with("projects", Value::array({project(1), project(0)}));
+       }},
+      {"a checklist moves to the front",
+       [&] {
+         const Value lists = project(1)["checklists"];
+         return with_lists(1, Value::array({lists[2], lists[0], lists[1]}));
+       }},
+      {"a project's id is met twice",
+       [&] { return lib.with("projects", lib["projects"].pushed(project(1))); }},
+      {"a checklist's id is met twice",
+       [&] { return with_lists(1, project(1)["checklists"].pushed(project(1)["checklists"][0])); }},
+      {"the second of the two changes",
+       [&] {
+         const Value lists = project(1)["checklists"];
+         return with_lists(1, lists.with_item(3, lists[3].with("name", "New")));
+       }},
+      {"the first goes", [&] { return with_lists(1, project(1)["checklists"].without_item(0)); }},
+      {"the doubled project goes, the other moves",
+       [&] {
+         return lib.with("projects", Value::array({project(1), project(0)}));
+       }},
+  };
+  Index live;
+  live.build(lib);
+  for (const auto& [what, change] : changes) {
+    lib = change();
+    live.update(lib);
+    Index fresh;
+    fresh.build(lib);
+    EXPECT_EQ(answers(live), answers(fresh)) << what;
+    EXPECT_EQ(live.words(), fresh.words()) << what;
+  }
 }
 
 TEST(SearchIndex, AnUpdatedIndexStillAnswersOnceTheLibraryIsLetGo) {
