@@ -13,6 +13,7 @@ import {
   type Settings,
 } from '../library/prefs';
 import { DialogFrame } from '../kit/Dialog';
+import { Switch } from '../kit/Switch';
 import { laterWork } from '../kit/later';
 import { shortcut } from '../kit/platform';
 import { setZoom } from './zoom';
@@ -46,29 +47,6 @@ function Choice({
     <button type="button" className="vdl-choice" aria-pressed={chosen ? 'true' : 'false'} onClick={onClick}>
       {children}
     </button>
-  );
-}
-
-function Switch({
-  label,
-  checked,
-  onChange,
-}: {
-  label: string;
-  checked: boolean;
-  onChange: (on: boolean) => void;
-}) {
-  return (
-    <label className="vdl-switch">
-      <input
-        type="checkbox"
-        role="switch"
-        aria-label={label}
-        checked={checked}
-        onChange={(e) => onChange(e.target.checked)}
-      />
-      <span className="vdl-switch-track" aria-hidden="true" />
-    </label>
   );
 }
 

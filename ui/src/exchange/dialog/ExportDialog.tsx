@@ -4,6 +4,7 @@
 // cancelled save dialog leaves it open; a failure is shown in the panel.
 import { useEffect, useRef } from 'react';
 import { DialogFrame } from '../../kit/Dialog';
+import { Switch } from '../../kit/Switch';
 import { filesHint, filesLabel, linkedHint, linkedLabel, progressText, tooMuchWarning } from './texts';
 import { useExportDialog, type ExportTarget } from './useExportDialog';
 import './exportDialog.css';
@@ -14,27 +15,6 @@ export interface ExportDialogProps {
   name?: string;
   onClose: () => void;
   onDone: (path: string) => void;
-}
-
-function Switch(props: {
-  label: string;
-  checked: boolean;
-  disabled: boolean;
-  onChange: (on: boolean) => void;
-}) {
-  return (
-    <label className="vdl-switch">
-      <input
-        type="checkbox"
-        role="switch"
-        aria-label={props.label}
-        checked={props.checked}
-        disabled={props.disabled}
-        onChange={(e) => props.onChange(e.target.checked)}
-      />
-      <span className="vdl-switch-track" aria-hidden="true" />
-    </label>
-  );
 }
 
 export function ExportDialog({ target, name, onClose, onDone }: ExportDialogProps) {
