@@ -24,8 +24,9 @@ import { Guard } from './Guard';
 import { Notice, useNotice } from '../kit/Notice';
 import { ItemPage } from './ItemPage';
 import { LoadScreen } from './LoadScreen';
-import { backIndex, isBackShortcut, pushTrail } from './nav';
+import { backIndex, pushTrail } from './nav';
 import { BackBar } from '../kit/BackBar';
+import { useBackShortcut } from '../kit/useBackShortcut';
 import { RecentlyDeleted } from './RecentlyDeleted';
 import { QuickSwitcher } from '../search/QuickSwitcher';
 import { openResult } from '../search/openResult';
@@ -156,15 +157,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     select(t[i], 'Could not go back');
   }, [mirror, select]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!isBackShortcut(e, e.target)) return;
-      e.preventDefault();
-      goBack();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [goBack]);
+  useBackShortcut(goBack);
 
   useEffect(() => {
     window.__vdlMain = {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ItemRef } from '../library/types';
-import { backIndex, isBackShortcut, pushTrail, trailLimit } from './nav';
+import { backIndex, pushTrail, trailLimit } from './nav';
 
 const ref = (id: string, kind: 'checklist' | 'doc' = 'checklist'): ItemRef => ({ kind, id });
 
@@ -26,35 +26,5 @@ describe('back trail', () => {
     expect(backIndex(trail, () => true)).toBe(2);
     expect(backIndex(trail, (r) => r.id !== 'C')).toBe(1);
     expect(backIndex(trail, () => false)).toBe(-1);
-  });
-});
-
-describe('back shortcut', () => {
-  const key = (
-    k: string,
-    mods: Partial<Record<'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey', boolean>> = {},
-  ) => ({
-    key: k,
-    altKey: false,
-    metaKey: false,
-    ctrlKey: false,
-    shiftKey: false,
-    ...mods,
-  });
-  const div = document.createElement('div');
-  const editable = document.createElement('div');
-  editable.setAttribute('contenteditable', '');
-  it.each([
-    ['Alt+←', key('ArrowLeft', { altKey: true }), div, true],
-    ['⌘[', key('[', { metaKey: true }), div, true],
-    ['Alt+Shift+←', key('ArrowLeft', { altKey: true, shiftKey: true }), div, false],
-    ['Ctrl+[', key('[', { ctrlKey: true }), div, false],
-    ['← alone', key('ArrowLeft'), div, false],
-    ['Alt+← in a text field', key('ArrowLeft', { altKey: true }), document.createElement('input'), false],
-    ['Alt+← in a text area', key('ArrowLeft', { altKey: true }), document.createElement('textarea'), false],
-    ['Alt+← in a list', key('ArrowLeft', { altKey: true }), document.createElement('select'), false],
-    ['Alt+← in an editable element', key('ArrowLeft', { altKey: true }), editable, false],
-  ])('%s', (_, e, target, want) => {
-    expect(isBackShortcut(e, target)).toBe(want);
   });
 });

@@ -17,23 +17,3 @@ export function backIndex(trail: readonly ItemRef[], exists: (ref: ItemRef) => b
   for (let i = trail.length - 1; i >= 0; i--) if (exists(trail[i])) return i;
   return -1;
 }
-
-/** Whether a key press is the back shortcut, given where the focus is. */
-export function isBackShortcut(
-  e: Pick<KeyboardEvent, 'key' | 'altKey' | 'metaKey' | 'ctrlKey' | 'shiftKey'>,
-  target: EventTarget | null,
-): boolean {
-  const metaBracket = e.key === '[' && e.metaKey && !e.altKey && !e.ctrlKey && !e.shiftKey;
-  const altLeft = e.key === 'ArrowLeft' && e.altKey && !e.metaKey && !e.ctrlKey && !e.shiftKey;
-  if (!metaBracket && !altLeft) return false;
-  return !isTextTarget(target);
-}
-
-export function isTextTarget(target: EventTarget | null): boolean {
-  if (!target || typeof (target as Element).tagName !== 'string') return false;
-  const el = target as HTMLElement;
-  const tag = el.tagName.toLowerCase();
-  if (tag === 'input' || tag === 'textarea' || tag === 'select') return true;
-  const editable = el.getAttribute('contenteditable');
-  return editable === '' || editable === 'true' || el.isContentEditable === true;
-}

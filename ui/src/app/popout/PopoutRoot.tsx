@@ -16,9 +16,10 @@ import { Guard } from '../Guard';
 import { ItemPage } from '../ItemPage';
 import { SettingsPanel } from '../Settings';
 import { useReadingWidth } from '../App';
-import { backIndex, isBackShortcut } from '../nav';
+import { backIndex } from '../nav';
 import { installZoom } from '../zoom';
 import { BackBar } from '../../kit/BackBar';
+import { useBackShortcut } from '../../kit/useBackShortcut';
 import { useDiagramEditorHost } from '../../diagrams/OpenDiagram';
 import { addDroppedFiles, attachFiles, installFileDrops, useFileDrag, ViewerHost } from '../../files';
 import { popoutTitle, type PopoutTarget } from './address';
@@ -134,15 +135,7 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
     );
     if (i >= 0) navigate(trailRef.current[i], true);
   }, [mirror, navigate]);
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!isBackShortcut(e, e.target)) return;
-      e.preventDefault();
-      goBack();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [goBack]);
+  useBackShortcut(goBack);
 
   // ---- Drawings: over the page, or the window's own item ----
   const diagrams = useDiagramEditorHost({ project, ops, navigate: (t) => navigate(t) });
