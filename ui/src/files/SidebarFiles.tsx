@@ -181,9 +181,7 @@ function FolderDropZone({
           e.dataTransfer.dropEffect = 'move';
           return;
         }
-        if (!Array.from(e.dataTransfer.types).includes(fileRowType)) return;
-        e.preventDefault();
-        e.dataTransfer.dropEffect = 'copy';
+        acceptFileRow(e);
       }}
       onDrop={(e) => {
         if (itemDrag) {
@@ -192,13 +190,7 @@ function FolderDropZone({
           void exportIntoFolder(itemDrag, folder, onNotice);
           return;
         }
-        const json = e.dataTransfer.getData(fileRefType);
-        if (!json) return;
-        e.preventDefault();
-        e.stopPropagation();
-        fileDragState.set(false);
-        const ref = JSON.parse(json) as { label: string; target: string };
-        void copyIntoFolder(folder, [{ name: ref.label, source: { from: ref.target } }]);
+        dropFileRow(e, folder);
       }}
     >
       {children}
@@ -437,20 +429,8 @@ function SubfolderHeading(props: {
       aria-expanded={!isFolded}
       onClick={toggle}
       {...unfold}
-      onDragOver={(e) => {
-        if (!Array.from(e.dataTransfer.types).includes(fileRowType)) return;
-        e.preventDefault();
-        e.dataTransfer.dropEffect = 'copy';
-      }}
-      onDrop={(e) => {
-        const json = e.dataTransfer.getData(fileRefType);
-        if (!json) return;
-        e.preventDefault();
-        e.stopPropagation();
-        fileDragState.set(false);
-        const file = JSON.parse(json) as { label: string; target: string };
-        void copyIntoFolder(into, [{ name: file.label, source: { from: file.target } }]);
-      }}
+      onDragOver={acceptFileRow}
+      onDrop={(e) => dropFileRow(e, into)}
     >
       <span className="vdl-chevron">
         <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
@@ -483,6 +463,25 @@ export function LinkedFolders(props: {
       ))}
     </div>
   );
+}
+
+/** Over a folder's heading or drop zone: a sidebar file row may be dropped there. */
+function acceptFileRow(e: React.DragEvent) {
+  if (!Array.from(e.dataTransfer.types).includes(fileRowType)) return;
+  e.preventDefault();
+  e.dataTransfer.dropEffect = 'copy';
+}
+
+/** A sidebar file row dropped on a linked folder (or a subfolder): its file is copied
+ *  into `folder`. Anything else dropped is left to the next handler. */
+function dropFileRow(e: React.DragEvent, folder: string) {
+  const json = e.dataTransfer.getData(fileRefType);
+  if (!json) return;
+  e.preventDefault();
+  e.stopPropagation();
+  fileDragState.set(false);
+  const file = JSON.parse(json) as { label: string; target: string };
+  void copyIntoFolder(folder, [{ name: file.label, source: { from: file.target } }]);
 }
 
 /** While files are dragged, the element behind the returned ref takes drops from the
