@@ -1,6 +1,7 @@
 // The Files and External folders sections' rows: the project's files, and each linked
 // folder with its state, its files grouped by subfolder, and its drop zone.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { FoldChevron, FolderTool } from '../kit/FolderRow';
 import { Icon } from '../kit/icons';
 import { ListRow, RowButton } from '../kit/ListRow';
 import { RenameInput } from '../kit/RenameField';
@@ -274,37 +275,23 @@ function LinkedFolder({
           }
         }}
       >
-        <span className="vdl-chevron">
-          <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
-        </span>
+        <FoldChevron folded={isFolded} />
         <Icon name={cloud ? 'cloud' : 'folder'} />
         <span className="vdl-row-name">{name}</span>
         {state?.status === 'ok' && <span className="vdl-count">{files.length}</span>}
         <span className="vdl-row-tools">
-          <button
-            type="button"
-            className="vdl-icon-button"
+          <FolderTool
             title="Open this folder on your computer"
-            aria-label="Open this folder on your computer"
-            onClick={(e) => {
-              e.stopPropagation();
-              void opener.openPath(folder).catch(log('Failed to open file'));
-            }}
+            onClick={() => void opener.openPath(folder).catch(log('Failed to open file'))}
           >
             <Icon name="open" size={12} />
-          </button>
-          <button
-            type="button"
-            className="vdl-icon-button"
+          </FolderTool>
+          <FolderTool
             title="Unlink this folder (nothing in it is deleted)"
-            aria-label="Unlink this folder (nothing in it is deleted)"
-            onClick={(e) => {
-              e.stopPropagation();
-              void unlinkFolder(ops, project, folder).catch(log('Could not unlink the folder'));
-            }}
+            onClick={() => void unlinkFolder(ops, project, folder).catch(log('Could not unlink the folder'))}
           >
             <Icon name="cross" size={12} />
-          </button>
+          </FolderTool>
         </span>
       </div>
       {!isFolded && (
@@ -432,9 +419,7 @@ function SubfolderHeading(props: {
       onDragOver={acceptFileRow}
       onDrop={(e) => dropFileRow(e, into)}
     >
-      <span className="vdl-chevron">
-        <Icon name={isFolded ? 'chevron-right' : 'chevron-down'} size={12} />
-      </span>
+      <FoldChevron folded={isFolded} />
       <Icon name="folder" />
       <span className="vdl-row-name">{chain}</span>
       <span className="vdl-count">{count}</span>

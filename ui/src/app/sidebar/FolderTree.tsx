@@ -5,6 +5,7 @@
 import type { ReactNode } from 'react';
 import type { Arrangement } from '../../library/prefs';
 import type { FolderKind } from '../../library/types';
+import { FoldChevron, FolderTool } from '../../kit/FolderRow';
 import { Icon } from '../../kit/icons';
 import { RenameInput } from '../../kit/RenameField';
 import {
@@ -82,9 +83,7 @@ export function folderTree(
             ctx.startRename(path);
           }}
         >
-          <span className="vdl-chevron">
-            <Icon name={folded ? 'chevron-right' : 'chevron-down'} size={12} />
-          </span>
+          <FoldChevron folded={folded} />
           <Icon name="folder" />
           {renaming ? (
             <RenameInput
@@ -97,30 +96,16 @@ export function folderTree(
           )}
           <span className="vdl-count">{countInside(items, path)}</span>
           <span className="vdl-row-tools">
-            <button
-              type="button"
-              className="vdl-icon-button"
-              title="New folder inside this one"
-              aria-label="New folder inside this one"
-              onClick={(e) => {
-                e.stopPropagation();
-                ctx.addFolder(path);
-              }}
-            >
+            <FolderTool title="New folder inside this one" onClick={() => ctx.addFolder(path)}>
               <Icon name="folder-plus" />
-            </button>
-            <button
-              type="button"
-              className="vdl-icon-button"
+            </FolderTool>
+            <FolderTool
               title="Remove this folder (what's in it moves up a level, nothing is deleted)"
-              aria-label="Remove folder"
-              onClick={(e) => {
-                e.stopPropagation();
-                ctx.removeFolder(path);
-              }}
+              label="Remove folder"
+              onClick={() => ctx.removeFolder(path)}
             >
               <Icon name="cross" size={12} />
-            </button>
+            </FolderTool>
           </span>
         </div>
         {!folded && (own.length > 0 || kids.length > 0) && (
