@@ -4,6 +4,7 @@
 // cancelled save dialog leaves it open; a failure is shown in the panel.
 import { useEffect, useRef } from 'react';
 import { DialogFrame } from '../../kit/Dialog';
+import { DialogFoot } from '../../kit/DialogFoot';
 import { Switch } from '../../kit/Switch';
 import { filesHint, filesLabel, linkedHint, linkedLabel, progressText, tooMuchWarning } from './texts';
 import { useExportDialog, type ExportTarget } from './useExportDialog';
@@ -100,20 +101,14 @@ export function ExportDialog({ target, name, onClose, onDone }: ExportDialogProp
           </p>
         )}
       </div>
-      <div className="vdl-dialog-foot">
-        <button type="button" className="vdl-button" disabled={s.busy} onClick={onClose}>
-          Cancel
-        </button>
-        <button
-          ref={exportButton}
-          type="button"
-          className="vdl-button vdl-primary"
-          disabled={s.busy || !s.plan}
-          onClick={() => void s.start()}
-        >
-          {s.busy ? 'Exporting…' : 'Export…'}
-        </button>
-      </div>
+      <DialogFoot
+        busy={s.busy}
+        onCancel={onClose}
+        action={s.busy ? 'Exporting…' : 'Export…'}
+        actionDisabled={s.busy || !s.plan}
+        onAction={() => void s.start()}
+        actionRef={exportButton}
+      />
     </DialogFrame>
   );
 }

@@ -2,6 +2,7 @@
 // chat, paste the answer back) and "Create checklist"/"Create doc", which reads the
 // answer in the engine and lands the item. Not closable while an import runs.
 import { DialogFrame } from '../../../kit/Dialog';
+import { DialogFoot } from '../../../kit/DialogFoot';
 import type { LibraryOps } from '../../../library/ops';
 import { aiTexts, stepTexts, type AiVariant } from './texts';
 import { useAiImport } from './useAiImport';
@@ -66,19 +67,13 @@ export function AiImportDialog({ variant, ops, onClose, onDone }: AiImportDialog
           </li>
         </ol>
       </div>
-      <div className="vdl-dialog-foot">
-        <button type="button" className="vdl-button" disabled={s.busy} onClick={onClose}>
-          Cancel
-        </button>
-        <button
-          type="button"
-          className="vdl-button vdl-primary"
-          disabled={!s.canCreate}
-          onClick={() => void s.create()}
-        >
-          {s.busy ? stepTexts.importing : t.create}
-        </button>
-      </div>
+      <DialogFoot
+        busy={s.busy}
+        onCancel={onClose}
+        action={s.busy ? stepTexts.importing : t.create}
+        actionDisabled={!s.canCreate}
+        onAction={() => void s.create()}
+      />
     </DialogFrame>
   );
 }
