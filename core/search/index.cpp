@@ -1262,12 +1262,15 @@ std::size_t Index::memory_bytes() const {
   const State& s = *s_;
   std::size_t bytes = sizeof(State) + s.units.capacity() * sizeof(Unit) +
                       s.terms.capacity() * sizeof(Term) +
-                      (s.sorted.capacity() + s.pending.capacity() + s.free_units.capacity()) * 4;
+                      (s.sorted.capacity() + s.pending.capacity() + s.free_units.capacity() +
+                       s.project_order.capacity()) *
+                          4;
   for (const Term& t : s.terms) bytes += t.postings.capacity() * 4 + t.text.capacity();
   // The dictionary: each entry's node, its copy of the word and the bucket array.
   bytes += s.dict.memory_bytes();
   for (const ProjectSlot& slot : s.slots) {
     bytes += sizeof(ProjectSlot) + slot.items.bucket_count() * sizeof(void*);
+    for (const auto& order : slot.order) bytes += order.capacity() * sizeof(Item*);
     for (const auto& [key, item] : slot.items)
       bytes += 64 + key.capacity() + sizeof(Item) + item.units.capacity() * 4;
   }
