@@ -41,12 +41,11 @@ import { usePopouts } from './popout/usePopouts';
 import { diagramIntoFolder } from '../diagrams/intoFolder';
 import { connectFolderExports } from '../exchange/intoFolder';
 import {
-  addDroppedFiles,
   attachFiles,
-  installFileDrops,
   linkedFoldersOf,
   useFileDrag,
   useLinkedFolderScans,
+  useWindowFileDrops,
   ViewerHost,
 } from '../files';
 
@@ -229,14 +228,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   // ---- Files: linked folders, files dropped onto the window ----
   useLinkedFolderScans(project?.id, linkedFoldersOf(project));
   const fileDrag = useFileDrag();
-  useEffect(
-    () =>
-      installFileDrops((paths) => {
-        const p = activeProject(mirror.current);
-        if (p) void addDroppedFiles(ops, p, paths).catch(log('Could not add dropped files'));
-      }),
-    [mirror, ops],
-  );
+  useWindowFileDrops(mirror, ops);
   // Items dragged onto a linked folder are written there as files.
   useEffect(() => {
     connectFolderExports(async (id, folder) => {

@@ -19,6 +19,7 @@ export {
   type FileToWrite,
 } from './actions';
 export { installFileDrops, useFileDrag, fileDragState, fileRowType, registerDropZone } from './fileDrag';
+export { useWindowFileDrops } from './useWindowFileDrops';
 export {
   announceFolderChange,
   folderStates,

@@ -21,7 +21,7 @@ import { installZoom } from '../zoom';
 import { BackBar } from '../../kit/BackBar';
 import { useBackShortcut } from '../../kit/useBackShortcut';
 import { useDiagramEditorHost } from '../../diagrams/OpenDiagram';
-import { addDroppedFiles, attachFiles, installFileDrops, useFileDrag, ViewerHost } from '../../files';
+import { attachFiles, useFileDrag, useWindowFileDrops, ViewerHost } from '../../files';
 import { popoutTitle, type PopoutTarget } from './address';
 import { popoutEvents as ev, type ItemMessage } from './events';
 import { PopoutDrawing } from './PopoutDrawing';
@@ -224,14 +224,7 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
 
   // ---- Files dropped on the window ----
   const fileDrag = useFileDrag();
-  useEffect(
-    () =>
-      installFileDrops((paths) => {
-        const p = activeProject(mirror.current);
-        if (p) void addDroppedFiles(ops, p, paths).catch(log('Could not add dropped files'));
-      }),
-    [mirror, ops],
-  );
+  useWindowFileDrops(mirror, ops);
 
   useEffect(() => {
     window.__vdlPopout = {
