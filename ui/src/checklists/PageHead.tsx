@@ -1,10 +1,8 @@
 // The pinned head of the checklist page: the name (renamed in place), the window and
 // export buttons, and the meta row with the tally, Uncheck all and the details switch.
 import type { Ref } from 'react';
-import { Icon } from '../kit/icons';
-import { PageHeadActions } from '../kit/PageHeadActions';
+import { PageTitleRow } from '../kit/PageTitleRow';
 import { MetaRow } from './blocks';
-import { RenameField } from '../kit/RenameField';
 
 export interface PageHeadProps {
   name: string;
@@ -26,26 +24,18 @@ export interface PageHeadProps {
 export function PageHead(props: PageHeadProps) {
   return (
     <header className="vdl-page-head" data-vdl="page-head" ref={props.headRef}>
-      <div className="vdl-head-row">
-        <h1 className="vdl-title" data-vdl="title">
-          <RenameField
-            text={props.name}
-            title="Click to rename"
-            className="vdl-title-rename"
-            icon={<Icon name="pencil" size={14} />}
-            onCommit={props.onRename}
-            fieldLabel="Checklist name"
-            startOpen={props.fresh}
-          />
-        </h1>
-        <PageHeadActions
-          popOut={props.openPopout}
-          popIn={props.popIn}
-          exportLabel="Export HTML"
-          exportTitle="Export as a web page anyone can open"
-          onExport={props.onExport}
-        />
-      </div>
+      <PageTitleRow
+        name={props.name}
+        onRename={props.onRename}
+        fieldLabel="Checklist name"
+        iconSize={14}
+        fresh={props.fresh}
+        popOut={props.openPopout}
+        popIn={props.popIn}
+        exportLabel="Export HTML"
+        exportTitle="Export as a web page anyone can open"
+        onExport={props.onExport}
+      />
       <MetaRow
         ticks={props.ticks}
         detailsShown={props.detailsShown}

@@ -8,8 +8,8 @@ import '../../../assets/css/checklist.css';
 import '../../../assets/css/doc.css';
 import { Icon } from '../kit/icons';
 import { Notice } from '../kit/Notice';
-import { PageHeadActions, usePageExport } from '../kit/PageHeadActions';
-import { RenameField } from '../kit/RenameField';
+import { usePageExport } from '../kit/PageHeadActions';
+import { PageTitleRow } from '../kit/PageTitleRow';
 import { usePinnedHead } from '../kit/pinnedHead';
 import { useLibrary } from '../library/context';
 import { useFreshItem } from '../library/fresh';
@@ -236,26 +236,18 @@ export function DocPage(props: DocPageProps) {
       style={props.readingWidth ? { maxWidth: props.readingWidth } : undefined}
     >
       <header className="vdl-page-head" data-vdl="page-head" ref={head}>
-        <div className="vdl-head-row">
-          <h1 className="vdl-title" data-vdl="title">
-            <RenameField
-              text={doc.name}
-              title="Click to rename"
-              className="vdl-title-rename"
-              icon={<Icon name="pencil" size={16} />}
-              onCommit={rename}
-              fieldLabel="Doc name"
-              startOpen={fresh}
-            />
-          </h1>
-          <PageHeadActions
-            popOut={context.popOut}
-            popIn={popIn && { onClick: popIn, waiting: context.popInWaiting }}
-            exportLabel="Export"
-            exportTitle="Export as a web page or Markdown"
-            onExport={exportNow}
-          />
-        </div>
+        <PageTitleRow
+          name={doc.name}
+          onRename={rename}
+          fieldLabel="Doc name"
+          iconSize={16}
+          fresh={fresh}
+          popOut={context.popOut}
+          popIn={popIn && { onClick: popIn, waiting: context.popInWaiting }}
+          exportLabel="Export"
+          exportTitle="Export as a web page or Markdown"
+          onExport={exportNow}
+        />
         {!editing && entries.length >= 2 && (
           <Contents entries={entries} jump={jump} allClosed={sw.allClosed} foldAll={foldAll} />
         )}
