@@ -204,6 +204,17 @@ function FolderDropZone({
   );
 }
 
+/** What every linked folder is given from the sidebar, beside its own path and state. */
+interface LinkedFolderContext {
+  project: Project;
+  ops: LibraryOps;
+  arrangement: Arrangement;
+  folded: (key: string) => boolean;
+  toggle: (key: string) => void;
+  itemDrag: ItemDrag | null;
+  onNotice: (text: string) => void;
+}
+
 /** One linked folder: its heading, state and files. */
 function LinkedFolder({
   folder,
@@ -218,14 +229,7 @@ function LinkedFolder({
 }: {
   folder: string;
   state: FolderState | undefined;
-  project: Project;
-  ops: LibraryOps;
-  arrangement: Arrangement;
-  folded: (key: string) => boolean;
-  toggle: (key: string) => void;
-  itemDrag: ItemDrag | null;
-  onNotice: (text: string) => void;
-}) {
+} & LinkedFolderContext) {
   const key = `linked:${folder}`;
   const isFolded = folded(key);
   const cloud = isCloudFolder(folder);
@@ -427,17 +431,12 @@ function SubfolderHeading(props: {
   );
 }
 
-export function LinkedFolders(props: {
-  project: Project;
-  folders: string[];
-  states: Readonly<Record<string, FolderState>>;
-  ops: LibraryOps;
-  arrangement: Arrangement;
-  folded: (key: string) => boolean;
-  toggle: (key: string) => void;
-  itemDrag: ItemDrag | null;
-  onNotice: (text: string) => void;
-}) {
+export function LinkedFolders(
+  props: {
+    folders: string[];
+    states: Readonly<Record<string, FolderState>>;
+  } & LinkedFolderContext,
+) {
   const { folders, states } = props;
   if (folders.length === 0)
     return <p className="vdl-empty-text">None linked. Link a cloud folder to share files with your team.</p>;
