@@ -1,19 +1,12 @@
 // The small stroked icons of the checklist page (16-unit grid).
+import { iconStroke } from '../kit/icons';
 import type { ResourceKind } from './types';
 
 export { PopInIcon, PopOutIcon } from '../kit/icons';
 
-const base = {
-  fill: 'none',
-  stroke: 'currentColor',
-  strokeWidth: 1.4,
-  strokeLinecap: 'round',
-  strokeLinejoin: 'round',
-} as const;
-
 export function KindIcon({ kind }: { kind: ResourceKind }) {
   return (
-    <svg className="vdl-icon" width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...base}>
+    <svg className="vdl-icon" width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...iconStroke}>
       {kind === 'web' && (
         <>
           <circle cx="8" cy="8" r="6.2" />
@@ -46,7 +39,7 @@ export function TickMark() {
       height="14"
       viewBox="0 0 16 16"
       aria-hidden="true"
-      {...base}
+      {...iconStroke}
       strokeWidth={2.2}
     >
       <path d="M3 8.5l3.2 3.2L13 4.8" />
@@ -62,7 +55,7 @@ export function Chevron({ className }: { className?: string }) {
       height="12"
       viewBox="0 0 16 16"
       aria-hidden="true"
-      {...base}
+      {...iconStroke}
       strokeWidth={1.8}
     >
       <path d="M6 3.5l4.5 4.5L6 12.5" />

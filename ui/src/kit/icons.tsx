@@ -55,7 +55,8 @@ export function Mark() {
   );
 }
 
-const popStroke = {
+/** The stroke of the small drawn icons (16-unit grid), for an `<svg>`'s attributes. */
+export const iconStroke = {
   fill: 'none',
   stroke: 'currentColor',
   strokeWidth: 1.4,
@@ -66,7 +67,7 @@ const popStroke = {
 /** Out of the main window into a window of its own. */
 export function PopOutIcon() {
   return (
-    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...popStroke}>
+    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...iconStroke}>
       <path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M11.5 9.5v4h-9v-9h4" />
     </svg>
   );
@@ -75,7 +76,7 @@ export function PopOutIcon() {
 /** Back into the main window. */
 export function PopInIcon() {
   return (
-    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...popStroke}>
+    <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true" {...iconStroke}>
       <path d="M7 13.5H2.5V9M2.5 13.5l6-6M4.5 6.5v-4h9v9h-4" />
     </svg>
   );
