@@ -299,6 +299,127 @@ test('while files are dragged over the window, no attach zone paints over a pinn
   assert.ok(covered.onTop, 'the pinned section head is not painted over by a zone');
 });
 
+// A reorder drag held over a target: the grip's drag starts, then the page is scrolled
+// to `y` (found once the drag has changed the layout) and the target is dragged over at
+// its top edge. `shoot` runs before and while the target shows its drop line.
+async function holdReorder(grip, target, y, shoot, name) {
+  await page.evaluate((g) => {
+    window.__dt = new DataTransfer();
+    document
+      .querySelector(g)
+      .dispatchEvent(
+        new DragEvent('dragstart', { bubbles: true, cancelable: true, dataTransfer: window.__dt }),
+      );
+  }, grip);
+  await page.waitForTimeout(80);
+  await scrollTo(await page.evaluate(y));
+  // Whatever the scroll brought under the pointer has finished fading in.
+  await page.waitForTimeout(150);
+  const still = await shoot();
+  await page.evaluate((t) => {
+    const el = document.querySelector(t);
+    const r = el.getBoundingClientRect();
+    const init = {
+      bubbles: true,
+      cancelable: true,
+      dataTransfer: window.__dt,
+      clientX: r.left + 40,
+      clientY: r.top + 2,
+    };
+    el.dispatchEvent(new DragEvent('dragenter', init));
+    el.dispatchEvent(new DragEvent('dragover', init));
+  }, target);
+  await page.waitForTimeout(80);
+  const lined = await page.evaluate(
+    (t) => document.querySelector(t).closest('.vdl-drop-before') !== null,
+    target,
+  );
+  const held = await shoot();
+  if (name) await shot(name);
+  await page.evaluate(
+    (g) => document.querySelector(g).dispatchEvent(new DragEvent('dragend', { bubbles: true })),
+    grip,
+  );
+  await page.locator('.vdl-drop-before').waitFor({ state: 'detached' });
+  return { still, held, lined };
+}
+
+// Rows of two screenshots of the same band that differ.
+const changedRows = (a, b) => {
+  const rows = [];
+  for (let y = 0; y < a.height; y++)
+    for (let x = 0; x < a.width; x++)
+      if (a.at(x, y).some((v, i) => v !== b.at(x, y)[i])) {
+        rows.push(y);
+        break;
+      }
+  return rows;
+};
+
+test('a reorder drop line never paints over the pinned page or section head', async () => {
+  await page.mouse.move(130, 640);
+  // The pinned heads as drawn: the page head and the section head pinned under it.
+  const heads = async () => {
+    const bottom = await page.evaluate(() => {
+      const pinned = document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom;
+      const section = [...document.querySelectorAll('.vdl-checklist-page .vdl-section-head')]
+        .map((h) => h.getBoundingClientRect())
+        .find((r) => Math.abs(r.top - pinned) < 1.5);
+      return section?.bottom ?? pinned;
+    });
+    return readPng(await page.screenshot({ clip: { x: 260, y: 0, width: 840, height: Math.ceil(bottom) } }));
+  };
+  const stepGrip = '[data-vdl="step"][data-id="t1-1"] .vdl-grip';
+  const sectionGrip = '[data-vdl="section"][data-id="s1"] .vdl-section-head .vdl-grip';
+  // Scroll positions, worked out in the page once the drag has begun: the target's top
+  // edge (where its line is drawn) sits under the middle of the pinned section head, or
+  // under the page head, or in plain view.
+  const topAt = (edge, place) =>
+    `(() => {
+      const area = document.querySelector('.vdl-page-area');
+      const pinned = document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom;
+      const head = document.querySelector('.vdl-checklist-page .vdl-section-head').getBoundingClientRect().height;
+      const top = document.querySelector('${edge}').getBoundingClientRect().top + area.scrollTop;
+      const at = { section: pinned + head / 2, page: pinned - 20, view: 400 }['${place}'];
+      return Math.round(top - at);
+    })()`;
+  const cases = [
+    {
+      name: 'step-under-section-head',
+      grip: stepGrip,
+      edge: '[data-vdl="step"][data-id="t2-3"]',
+      place: 'section',
+    },
+    {
+      name: 'section-under-page-head',
+      grip: sectionGrip,
+      edge: '[data-vdl="section"][data-id="s3"]',
+      target: '[data-vdl="section"][data-id="s3"] .vdl-section-head',
+      place: 'page',
+    },
+  ];
+  for (const c of cases) {
+    const { still, held, lined } = await holdReorder(
+      c.grip,
+      c.target ?? c.edge,
+      topAt(c.edge, c.place),
+      heads,
+      `drop-${c.name}`,
+    );
+    assert.ok(lined, `${c.name}: the target shows its drop line`);
+    assert.deepEqual(changedRows(still, held), [], `${c.name}: the pinned heads changed under the drop line`);
+  }
+  // In plain view the line does show (so the bands above would have seen it).
+  const { still, held } = await holdReorder(
+    stepGrip,
+    '[data-vdl="step"][data-id="t2-3"]',
+    topAt('[data-vdl="step"][data-id="t2-3"]', 'view'),
+    async () => readPng(await page.screenshot({ clip: { x: 260, y: 380, width: 840, height: 40 } })),
+    'drop-in-view',
+  );
+  assert.ok(changedRows(still, held).length > 0, 'a drop line in plain view shows');
+});
+
 test('a checklist without sections pins its step heads right under the page head', async () => {
   await page.evaluate(() => window.__vdlMain.navigate({ kind: 'checklist', id: 'c2' }));
   await page.locator('[data-vdl="step"][data-id="ut1-1"]').waitFor();
