@@ -1,7 +1,7 @@
 // The script every exported web page carries. It finds what it drives only by data-vdl
 // marks (never by class names): ticking steps (kept in the browser per export), tallies
 // and check-all boxes, the details switch, picture switches, doc folds, the project
-// page's divider, the pinned head height, jumps to fragments, the video viewer, printing.
+// page's divider, the pinned head heights, jumps to fragments, the video viewer, printing.
 // No framework and no imports at run time: it is built into one small stand-alone script.
 
 const q = <T extends Element = HTMLElement>(root: ParentNode, mark: string): T[] =>
@@ -146,13 +146,26 @@ function checklist(root: HTMLElement) {
   }
   for (const section of sections) {
     const fold = q1<HTMLDetailsElement>(section, 'section-fold');
-    const summary = fold?.querySelector(':scope > summary');
+    const summary = fold?.querySelector<HTMLElement>(':scope > summary');
     fold?.addEventListener('toggle', () => {
       summary?.setAttribute('title', fold.open ? 'Collapse section' : 'Expand section');
     });
+    if (summary) pinSectionHead(section, summary);
   }
 
   refresh();
+}
+
+// A headed section's head pins under the page head and its step heads pin below it, as in
+// the application: the section takes the class the application gives it and publishes its
+// head's height as --vdl-section-pinned, in whole pixels rounded down so the rows tuck
+// under the head's edge.
+function pinSectionHead(section: HTMLElement, head: HTMLElement) {
+  section.classList.add('vdl-head-pins');
+  const publish = () =>
+    section.style.setProperty('--vdl-section-pinned', `${Math.floor(head.getBoundingClientRect().height)}px`);
+  publish();
+  if (typeof ResizeObserver !== 'undefined') new ResizeObserver(publish).observe(head);
 }
 
 // ---- Pictures ----------------------------------------------------------------------
@@ -289,13 +302,16 @@ function divider(resizer: HTMLElement) {
 
 // ---- Pinned head height and jumps ----------------------------------------------------
 
+// The shown page head's height, rounded up (--pinned-height: what a jump must clear) and
+// down (--pinned-height-down: where a checklist's section and step heads pin, tucked
+// under the head's edge so no sliver of the rows shows between them, as in the app).
 function pinnedHeight() {
   const heads = q(document, 'page-head');
   const shown = heads.find((h) => h.offsetParent !== null || h.getClientRects().length > 0);
-  document.documentElement.style.setProperty(
-    '--pinned-height',
-    `${shown ? Math.ceil(shown.getBoundingClientRect().height) : 0}px`,
-  );
+  const height = shown ? shown.getBoundingClientRect().height : 0;
+  const root = document.documentElement.style;
+  root.setProperty('--pinned-height', `${Math.ceil(height)}px`);
+  root.setProperty('--pinned-height-down', `${Math.floor(height)}px`);
 }
 
 function decodedFragment(): string {
