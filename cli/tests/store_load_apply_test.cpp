@@ -166,11 +166,13 @@ TEST_F(CliLibraryTest, ApplyRunsOperationsInOrder) {
   put(folder_ / "lib.json", R"({"projects": [{"id": "P", "name": "Event", "checklists": [
       {"id": "C", "name": "L", "description": "", "resources": [], "sections": [
         {"id": "X", "name": "", "collapsed": false, "tasks": [{"id": "S", "title": "t", "details": "", "resources": []}]}]}],
-      "docs": [], "files": [], "diagrams": [], "runs": [], "archive": []}],
+      "docs": [{"id": "D", "name": "Notes", "body": "a😀c", "resources": []}],
+      "files": [], "diagrams": [], "runs": [], "archive": []}],
       "activeProjectId": "P", "active": null, "archive": []})");
   put(folder_ / "ops.json", R"([
       {"op": "toggleTasks", "projectId": "P", "checklistId": "C", "taskIds": ["S"], "done": true},
-      {"op": "renameProject", "projectId": "P", "name": "Fair"}])");
+      {"op": "renameProject", "projectId": "P", "name": "Fair"},
+      {"op": "editDocText", "projectId": "P", "docId": "D", "from": 3, "to": 3, "insert": "b", "length": 4}])");
   Outcome r = run("apply --now 2025-03-01T10:00:00.000Z " + (folder_ / "lib.json").string() + " " +
                       (folder_ / "ops.json").string(),
                   folder_);
@@ -179,6 +181,7 @@ TEST_F(CliLibraryTest, ApplyRunsOperationsInOrder) {
   EXPECT_EQ(lib["projects"][0]["name"].as_string(), "Fair");
   EXPECT_EQ(lib["projects"][0]["runs"][0]["startedAt"].as_string(), "2025-03-01T10:00:00.000Z");
   EXPECT_EQ(lib["projects"][0]["runs"][0]["done"], vandrel::json::parse(R"(["S"])"));
+  EXPECT_EQ(lib["projects"][0]["docs"][0]["body"].as_string(), "a😀bc");
 
   put(folder_ / "bad.json",
       R"([{"op": "renameProject", "projectId": "P", "name": "ok"}, {"op": "nope"}])");

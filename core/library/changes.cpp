@@ -319,6 +319,24 @@ Value update_doc(const Value& project, const Value& doc, const ChangeContext& ct
   return project.with("docs", project["docs"].with_item(*i, stamped(doc, ctx)));
 }
 
+std::expected<Value, std::string> edit_doc_text(const Value& project, std::string_view doc_id,
+                                                const TextSplice& change, std::size_t length,
+                                                const ChangeContext& ctx) {
+  auto i = index_of(project["docs"], doc_id);
+  if (!i) return project;
+  const Value& doc = project["docs"][*i];
+  const std::string& body = doc["body"].is_string() ? doc["body"].as_string() : std::string();
+  const std::size_t held = utf16_length(body);
+  if (held != length) {
+    return std::unexpected("the doc's text changed meanwhile (" + std::to_string(held) +
+                           " characters here, " + std::to_string(length) +
+                           " where the change was made)");
+  }
+  auto text = apply_splice(body, change);
+  if (!text) return std::unexpected(text.error());
+  return update_doc(project, doc.with("body", Value(std::move(*text))), ctx);
+}
+
 Value toggle_tasks(const Value& project, std::string_view checklist_id,
                    std::span<const std::string> step_ids, bool done, const ChangeContext& ctx) {
   const Value& runs = project["runs"];

@@ -7,6 +7,7 @@
 //
 // A library, project or item here is the json::Value of its record. Operations that
 // name a project id that does not exist return the library unchanged.
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/json/value.hpp"
+#include "core/library/patch_text.hpp"
 #include "core/library/records.hpp"
 
 namespace vandrel::library {
@@ -198,6 +200,14 @@ json::Value update_checklist(const json::Value& project, const json::Value& chec
                              const ChangeContext& ctx);
 json::Value update_doc(const json::Value& project, const json::Value& doc,
                        const ChangeContext& ctx);
+// One change to a doc's body made in the editor, as updateDoc with the whole new body
+// would make it. `length` is the UTF-16 length of the body the change was made against:
+// a change made against another text is refused (nothing changes) rather than applied
+// in the wrong place. A doc that is not there leaves the project as it is.
+std::expected<json::Value, std::string> edit_doc_text(const json::Value& project,
+                                                      std::string_view doc_id,
+                                                      const TextSplice& change, std::size_t length,
+                                                      const ChangeContext& ctx);
 json::Value toggle_tasks(const json::Value& project, std::string_view checklist_id,
                          std::span<const std::string> step_ids, bool done,
                          const ChangeContext& ctx);

@@ -58,6 +58,13 @@ class Args {
     if (!v->is_array()) fail(key, "must be a list");
     return *v;
   }
+  // A whole number of at least 0.
+  std::size_t count(std::string_view key) const {
+    const Value* v = m_.find(key);
+    if (!v) fail(key, "is missing");
+    if (!v->is_integer() || v->as_int() < 0) fail(key, "must be a whole number of at least 0");
+    return static_cast<std::size_t>(v->as_int());
+  }
   std::vector<std::string> texts(std::string_view key) const {
     std::vector<std::string> out;
     for (const Value& v : list(key).items()) {
@@ -115,6 +122,15 @@ class Args {
   std::string_view name_;
 };
 
+// editDocText: {docId, from, to, insert, length} on one project.
+Value edit_doc_text(const Value& project, const Args& a, const ChangeContext& c) {
+  TextSplice change{a.count("from"), a.count("to"), a.text("insert")};
+  auto changed =
+      project_changes::edit_doc_text(project, a.text("docId"), change, a.count("length"), c);
+  if (!changed) throw BadArgument("editDocText: " + changed.error());
+  return *changed;
+}
+
 using Operation = Value (*)(const Value& library, const Args& a, const ChangeContext& ctx);
 using Edit = Value (*)(const Value& project, const Args& a, const ChangeContext& ctx);
 
@@ -126,6 +142,7 @@ const std::vector<std::pair<std::string, Edit>>& edit_table() {
        [](const Value& p, const Args& a, const ChangeContext& c) {
          return project_changes::update_doc(p, a.record("doc"), c);
        }},
+      {"editDocText", edit_doc_text},
       {"updateChecklist",
        [](const Value& p, const Args& a, const ChangeContext& c) {
          return project_changes::update_checklist(p, a.record("checklist"), c);
@@ -168,14 +185,9 @@ Edit find_edit(std::string_view type) {
   return nullptr;
 }
 
-Value edit_library(const Value& library, const Value& edit, const ChangeContext& ctx) {
-  const Value& type = edit["type"];
-  if (!type.is_string()) throw BadArgument("edit: \"type\" must be a text");
-  Edit apply = find_edit(type.as_string());
-  if (!apply) throw BadArgument("unknown edit \"" + type.as_string() + "\"");
-  Args a(edit, type.as_string());
-  const std::string& project_id = a.text("projectId");
-  const Value* project = find_project(library, project_id);
+// The library with the project named by "projectId" changed by `apply`.
+Value edit_one_project(const Value& library, const Args& a, const ChangeContext& ctx, Edit apply) {
+  const Value* project = find_project(library, a.text("projectId"));
   if (!project) return library;
   Value changed = apply(*project, a, ctx);
   if (changed.same(*project)) return library;
@@ -184,6 +196,14 @@ Value edit_library(const Value& library, const Value& edit, const ChangeContext&
     if (projects[i].same(*project)) return library.with("projects", projects.with_item(i, changed));
   }
   return library;
+}
+
+Value edit_library(const Value& library, const Value& edit, const ChangeContext& ctx) {
+  const Value& type = edit["type"];
+  if (!type.is_string()) throw BadArgument("edit: \"type\" must be a text");
+  Edit apply = find_edit(type.as_string());
+  if (!apply) throw BadArgument("unknown edit \"" + type.as_string() + "\"");
+  return edit_one_project(library, Args(edit, type.as_string()), ctx, apply);
 }
 
 const std::vector<std::pair<std::string, Operation>>& operation_table() {
@@ -222,6 +242,10 @@ const std::vector<std::pair<std::string, Operation>>& operation_table() {
       {"updateDoc",
        [](const Value& l, const Args& a, const ChangeContext& c) {
          return update_doc(l, a.text("projectId"), a.record("doc"), c);
+       }},
+      {"editDocText",
+       [](const Value& l, const Args& a, const ChangeContext& c) {
+         return edit_one_project(l, a, c, edit_doc_text);
        }},
       {"toggleTasks",
        [](const Value& l, const Args& a, const ChangeContext& c) {

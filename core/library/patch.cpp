@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/library/patch_text.hpp"
+
 namespace vandrel::library {
 
 namespace {
@@ -43,6 +45,20 @@ Value whole(const Value& v) {
 }
 
 Value patch_of(const Value& before, const Value& after);
+
+// A text at least this long is named when unchanged and sent as its changed part when
+// changed in one place (a keystroke in a long doc), instead of whole.
+constexpr std::size_t kLongText = 1024;
+
+Value long_text_patch(const std::string& before, const std::string& after) {
+  if (before == after) return marker_same();
+  TextSplice s = splice_between(before, after);
+  if (s.insert.size() * 2 >= after.size()) return Value(after);
+  return Value::object({{"$vdl", Value("splice")},
+                        {"from", Value(static_cast<long long>(s.from))},
+                        {"to", Value(static_cast<long long>(s.to))},
+                        {"insert", Value(std::move(s.insert))}});
+}
 
 Value patch_array(const Value& before, const Value& after) {
   std::unordered_map<const void*, std::size_t> by_node;
@@ -87,6 +103,8 @@ Value patch_of(const Value& before, const Value& after) {
   if ((after.is_object() || after.is_array()) && (after.same(before) || after == before)) {
     return marker_same();
   }
+  if (after.is_string() && before.is_string() && after.as_string().size() >= kLongText)
+    return long_text_patch(before.as_string(), after.as_string());
   if (after.is_object() && before.is_object() && !after.has("$vdl")) {
     json::ObjectBuilder out(after.size());
     for (const auto& m : after.members()) {
@@ -118,6 +136,18 @@ Value rebuild(const Value& before, const Value& patch) {
       const std::string& k = kind->as_string();
       if (k == "same") return before;
       if (k == "raw") return patch["v"];
+      if (k == "splice") {
+        const Value& from = patch["from"];
+        const Value& to = patch["to"];
+        if (!before.is_string() || !from.is_integer() || !to.is_integer() || from.as_int() < 0 ||
+            to.as_int() < 0 || !patch["insert"].is_string())
+          misfit("a text change that does not fit a text");
+        auto text = apply_splice(before.as_string(), {static_cast<std::size_t>(from.as_int()),
+                                                      static_cast<std::size_t>(to.as_int()),
+                                                      patch["insert"].as_string()});
+        if (!text) misfit(text.error());
+        return Value(std::move(*text));
+      }
       misfit("\"" + k + "\" outside an array");
     }
     json::ObjectBuilder out(patch.size());

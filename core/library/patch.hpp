@@ -7,6 +7,10 @@
 //   {"$vdl":"at","i":N}             in an array: the old array's element N, unchanged
 //   {"$vdl":"in","i":N,"v":PATCH}   in an array: the old element N, changed as PATCH says
 //   {"$vdl":"raw","v":VALUE}        VALUE as it is (data that itself has a "$vdl" key)
+//   {"$vdl":"splice","from":F,"to":T,"insert":S}
+//                                   a long text: the old one with its UTF-16 units
+//                                   [F, T) replaced by S (an unchanged long text is
+//                                   "same")
 //
 // Any other object or array is built member by member (item by item) from patches
 // against the old value at the same key; scalars are themselves. Changed array

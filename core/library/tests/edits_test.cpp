@@ -74,6 +74,7 @@ TEST(ApplyOperation, EveryOperationIsReachableByItsName) {
       R"({"op": "remove", "kind": "checklist", "id": "C2"})",
       R"({"op": "updateChecklist", "projectId": "P1", "checklist": {"id": "C2", "name": "T", "description": "", "resources": [], "sections": []}})",
       R"({"op": "updateDoc", "projectId": "P1", "doc": {"id": "D1", "name": "N", "body": "b", "resources": []}})",
+      R"({"op": "editDocText", "projectId": "P1", "docId": "D1", "from": 1, "to": 1, "insert": "c", "length": 1})",
       R"({"op": "toggleTasks", "projectId": "P1", "checklistId": "C1", "taskIds": ["S1"], "done": true})",
       R"({"op": "startRun", "projectId": "P1", "checklistId": "C1"})",
       R"({"op": "deleteRun", "projectId": "P1", "runId": "R1"})",
@@ -135,6 +136,7 @@ TEST(ApplyOperation, MessagesDoWhatTheFunctionsDo) {
 TEST(ApplyEdit, PopOutAndMainWindowAgree) {
   const char* edits[] = {
       R"({"type": "updateDoc", "projectId": "P1", "doc": {"id": "D2", "name": "Map", "body": "new", "resources": []}})",
+      R"({"type": "editDocText", "projectId": "P1", "docId": "D2", "from": 0, "to": 1, "insert": "N", "length": 3})",
       R"({"type": "updateChecklist", "projectId": "P1", "checklist": {"id": "C2", "name": "T2", "description": "", "resources": [], "sections": []}})",
       R"({"type": "toggleTasks", "projectId": "P1", "checklistId": "C1", "taskIds": ["S3"], "done": true})",
       R"({"type": "addFiles", "projectId": "P1", "files": [{"id": "F2", "label": "a.png", "kind": "file", "target": "/a.png"}]})",
