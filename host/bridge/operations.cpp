@@ -37,7 +37,7 @@ namespace {
 // What a pop-out's page changes; everything else (selecting, renaming items, deleting,
 // projects, folders, restoring) is the main window's.
 constexpr const char* kPopoutLibraryOps[] = {
-    "toggleTasks",          "updateChecklist",  "updateDoc",     "addFiles",
+    "toggleTasks",          "updateChecklist",  "updateDoc",     "editDocText",  "addFiles",
     "addStoredDiagramFile", "setDiagramListed", "renameDiagram", "touchDiagram",
 };
 }  // namespace
