@@ -13,6 +13,7 @@ import { PageTitleRow } from '../kit/PageTitleRow';
 import { usePinnedHead } from '../kit/pinnedHead';
 import { useLibrary } from '../library/context';
 import { useFreshItem } from '../library/fresh';
+import type { TextEdit } from '../library/ops';
 import type { Doc } from '../library/types';
 import { MarkdownEditor } from './editor';
 import {
@@ -32,6 +33,8 @@ import { ProseView } from './prose/ProseView';
 export interface DocPageProps {
   doc: Doc;
   updateDoc: (doc: Doc) => unknown;
+  /** A change the editor made to the body (absent: the whole doc goes to updateDoc). */
+  editDocText?: (edit: TextEdit) => Promise<unknown>;
   /** Whether pictures start shown (the `pictures` setting). */
   pictures: boolean;
   readingWidth?: number;
@@ -57,7 +60,7 @@ export function DocPage(props: DocPageProps) {
   const [allClosed, setAllClosed] = useState(false);
   const { notice, exportNow } = usePageExport(() => latest.current.exportDoc?.());
 
-  // Every edit hands the whole doc, as it is now, to updateDoc at once. Fields changed
+  // Every other edit hands the whole doc, as it is now, to updateDoc at once. Fields changed
   // here stay as changed until the library hands them back, so an edit made while an
   // earlier one is still on its way (a rename, then typing) does not undo it.
   const local = useRef<Partial<Pick<Doc, 'name' | 'body'>>>({});
@@ -65,10 +68,39 @@ export function DocPage(props: DocPageProps) {
     if (local.current[field] !== undefined && props.doc[field] === local.current[field])
       delete local.current[field];
   }
+  // Typing sends only what each key changed (editDocText). While such changes are on
+  // their way, the editor's text after the last of them stands for the body, so a whole
+  // doc sent meanwhile (a rename) carries them rather than undoing them.
+  const typing = useRef<{ count: number; text: (() => string) | null }>({ count: 0, text: null });
   const update = useCallback((change: Partial<Pick<Doc, 'name' | 'body'>>) => {
     local.current = { ...local.current, ...change };
-    latest.current.updateDoc({ ...latest.current.doc, ...local.current });
+    const next = { ...latest.current.doc, ...local.current };
+    if (change.body === undefined && typing.current.text) next.body = typing.current.text();
+    latest.current.updateDoc(next);
   }, []);
+  const edit = useCallback(
+    (change: TextEdit, text: () => string) => {
+      const send = latest.current.editDocText;
+      if (!send) return update({ body: text() });
+      // The editor's text supersedes any whole body sent before.
+      delete local.current.body;
+      const t = typing.current;
+      t.count++;
+      t.text = text;
+      send(change)
+        .catch((e) => {
+          // Made against a text the library no longer holds (another window changed it
+          // meanwhile): the editor's whole text, as it is now, goes instead.
+          console.warn('A text change was refused; sending the whole text', e);
+          const now = typing.current.text ?? text;
+          update({ body: now() });
+        })
+        .finally(() => {
+          if (--t.count === 0) t.text = null;
+        });
+    },
+    [update],
+  );
 
   // The head's height is the pinned height: headings scrolled into view stop below it.
   const { page, head } = usePinnedHead(Math.ceil);
@@ -258,7 +290,7 @@ export function DocPage(props: DocPageProps) {
           <MarkdownEditor
             tall
             value={doc.body}
-            onChange={(body) => update({ body })}
+            onEdit={edit}
             placeholder="Explain how it works… (Markdown: headings, bullets, images, links)"
             onDone={() => setEditing(null)}
             initialCursor={editing.cursor}

@@ -40,8 +40,31 @@ describe('applyPatch', () => {
     expect(applyPatch(before, { $vdl: 'raw', v: raw })).toBe(raw);
   });
 
+  it('changes a long text in place, counting UTF-16 units as the engine sends them', () => {
+    const doc = { id: 'd', body: 'a😀b — c' };
+    // 😀 is two units: [3, 4) is "b".
+    const after = applyPatch<typeof doc>(doc, {
+      body: { $vdl: 'splice', from: 3, to: 4, insert: 'B!' },
+      id: 'd',
+    });
+    expect(after.body).toBe('a😀B! — c');
+    expect(applyPatch(doc, { body: { $vdl: 'splice', from: 0, to: 0, insert: '>' }, id: 'd' })).toEqual({
+      id: 'd',
+      body: '>a😀b — c',
+    });
+  });
+
   it('refuses a patch that does not fit', () => {
     expect(() => applyPatch(before, { projects: [{ $vdl: 'at', i: 9 }] })).toThrow(/does not fit/);
     expect(() => applyPatch(before, { $vdl: 'at', i: 0 })).toThrow(/does not fit/);
+    for (const bad of [
+      { $vdl: 'splice', from: 2, to: 1, insert: '' },
+      { $vdl: 'splice', from: 0, to: 99, insert: '' },
+      { $vdl: 'splice', from: 0, to: 1 },
+    ])
+      expect(() => applyPatch({ body: 'short' }, { body: bad })).toThrow(/does not fit/);
+    expect(() => applyPatch({ body: 7 }, { body: { $vdl: 'splice', from: 0, to: 0, insert: 'x' } })).toThrow(
+      /does not fit/,
+    );
   });
 });

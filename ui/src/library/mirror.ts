@@ -7,6 +7,8 @@
 //   {"$vdl":"at","i":N}           in an array: the old array's element N
 //   {"$vdl":"in","i":N,"v":P}     in an array: the old element N, changed as P says
 //   {"$vdl":"raw","v":V}          V as it is
+//   {"$vdl":"splice","from":F,"to":T,"insert":S}
+//                                 the old text with its UTF-16 units [F, T) replaced by S
 // Any other object or array is rebuilt member by member against the old value.
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -21,6 +23,21 @@ function element(old: unknown, marker: Record<string, unknown>): unknown {
     throw new Error('The library patch does not fit the library');
   }
   return old[i];
+}
+
+// A long text changed in one place: its changed part only.
+function splice(old: unknown, marker: Record<string, unknown>): string {
+  const { from, to, insert } = marker;
+  if (
+    typeof old !== 'string' ||
+    typeof from !== 'number' ||
+    typeof to !== 'number' ||
+    typeof insert !== 'string' ||
+    !(0 <= from && from <= to && to <= old.length)
+  ) {
+    throw new Error('The library patch does not fit the library');
+  }
+  return old.slice(0, from) + insert + old.slice(to);
 }
 
 /** The new value from the old one and a patch. */
@@ -42,6 +59,7 @@ function rebuild(old: unknown, patch: unknown): unknown {
     if ('$vdl' in patch) {
       if (patch.$vdl === 'same') return old;
       if (patch.$vdl === 'raw') return patch.v;
+      if (patch.$vdl === 'splice') return splice(old, patch);
       throw new Error('The library patch does not fit the library');
     }
     const base = isObject(old) ? old : {};

@@ -5,6 +5,17 @@ import type { ArchiveEntry, Checklist, Doc, FolderKind, ItemKind, ItemRef, Libra
 
 export type Mirror = LibraryMirror<Library>;
 
+/**
+ * One change to a text: the UTF-16 units [from, to) replaced by `insert`, made against a
+ * text `length` units long (the engine refuses it when it holds a text of another length).
+ */
+export interface TextEdit {
+  from: number;
+  to: number;
+  insert: string;
+  length: number;
+}
+
 export function libraryOps(mirror: Mirror) {
   const op = (name: string, args: Record<string, unknown> = {}) => mirror.apply({ op: name, ...args });
   return {
@@ -21,6 +32,9 @@ export function libraryOps(mirror: Mirror) {
     updateChecklist: (projectId: string, checklist: Checklist) =>
       op('updateChecklist', { projectId, checklist }),
     updateDoc: (projectId: string, doc: Doc) => op('updateDoc', { projectId, doc }),
+    /** A change to a doc's body as the editor made it: the same as updateDoc with the new body. */
+    editDocText: (projectId: string, docId: string, edit: TextEdit) =>
+      op('editDocText', { projectId, docId, ...edit }),
     toggleTasks: (projectId: string, checklistId: string, taskIds: string[], done: boolean) =>
       op('toggleTasks', { projectId, checklistId, taskIds, done }),
     startRun: (projectId: string, checklistId: string) => op('startRun', { projectId, checklistId }),

@@ -69,6 +69,33 @@ describe('MarkdownEditor', () => {
     expect(sent).toEqual(['a', 'ab']);
   });
 
+  it('with onEdit, hands each change as its part; echoes are known by their text, not their length', () => {
+    const parts: unknown[] = [];
+    const texts: string[] = [];
+    const onEdit = (edit: unknown, text: () => string) => {
+      parts.push(edit);
+      texts.push(text());
+    };
+    const onChange = () => {
+      throw new Error('onChange is not called when onEdit is given');
+    };
+    show('a😀c', onChange, { onEdit });
+    act(() => view().dispatch({ changes: { from: 3, insert: 'b' }, userEvent: 'input.type' }));
+    act(() => view().dispatch({ changes: { from: 0, to: 1, insert: 'A' }, userEvent: 'input.type' }));
+    expect(parts).toEqual([
+      { from: 3, to: 3, insert: 'b', length: 4 },
+      { from: 0, to: 1, insert: 'A', length: 5 },
+    ]);
+    expect(texts).toEqual(['a😀bc', 'A😀bc']);
+    // The library answers the first change while the second is on its way: an echo.
+    show('a😀bc', onChange, { onEdit });
+    expect(view().state.doc.toString()).toBe('A😀bc');
+    // Another window's text of the same length is an outside change.
+    show('Z😀bc', onChange, { onEdit });
+    expect(view().state.doc.toString()).toBe('Z😀bc');
+    expect(parts).toHaveLength(2);
+  });
+
   it('an outside change replaces the text, keeps the cursor clamped, and is not handed back', () => {
     const sent: string[] = [];
     show('0123456789', (t) => sent.push(t));

@@ -15,6 +15,7 @@ import { reportError } from '../../host/conventions';
 import { markdownText } from '../../host/pictures';
 import { registerDropZone } from '../../files/fileDrag';
 import { useLibrary } from '../../library/context';
+import type { TextEdit } from '../../library/ops';
 import { settingsCell, usePref } from '../../library/prefs';
 import { drawingTarget } from '../../diagrams/reference';
 import { openMarkdownLink } from '../prose/links';
@@ -27,6 +28,7 @@ import {
   setLink,
   type LinkAt,
 } from './commands';
+import { changedPart } from './changedPart';
 import { Echoes } from './echoes';
 import { pictureExtensions } from '../../kit/paths';
 import { intakeFailure, markdownFor, type Incoming } from './intake';
@@ -38,7 +40,13 @@ import { Toolbar } from './Toolbar';
 
 export interface MarkdownEditorProps {
   value: string;
-  onChange: (text: string) => void;
+  /** Each change, as the whole text after it. */
+  onChange?: (text: string) => void;
+  /**
+   * Each change as the part of the text it changed, instead of onChange (a key in a long
+   * text then costs what it touched); `text` spells the whole text after it when needed.
+   */
+  onEdit?: (edit: TextEdit, text: () => string) => void;
   placeholder?: string;
   tall?: boolean;
   onDone?: () => void;
@@ -140,9 +148,16 @@ export function MarkdownEditor(props: MarkdownEditorProps) {
           mode: mode.current.of(sourceRef.current ? [] : richMode(rich)),
           onUpdate: (u) => {
             if (u.docChanged && !replacing.current) {
-              const text = u.state.doc.toString();
-              sent.current.sent(text);
-              latest.current.onChange(text);
+              const onEdit = latest.current.onEdit;
+              if (onEdit) {
+                const doc = u.state.doc;
+                sent.current.sent(doc);
+                onEdit(changedPart(u.changes, u.startState.doc, doc), () => doc.toString());
+              } else {
+                const text = u.state.doc.toString();
+                sent.current.sent(text);
+                latest.current.onChange?.(text);
+              }
             }
             if (u.docChanged || u.selectionSet || u.focusChanged || u.viewportChanged || u.geometryChanged)
               updateBar(u.view);
