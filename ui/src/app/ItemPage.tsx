@@ -58,6 +58,7 @@ export function ItemPage({ project, kind, item, ops, popIn }: ItemPageProps) {
       <DocPage
         doc={doc}
         updateDoc={(next) => ops.updateDoc(project.id, next)}
+        editDocText={(edit) => ops.editDocText(project.id, doc.id, edit)}
         pictures={settings.pictures}
         readingWidth={settings.readingWidth}
         exportDoc={() => exportItem('doc', doc.id)}
