@@ -356,31 +356,42 @@ const changedRows = (a, b) => {
   return rows;
 };
 
-test('a reorder drop line never paints over the pinned page or section head', async () => {
+test('a reorder drop line never paints over the pinned page, section or step heads', async () => {
   await page.mouse.move(130, 640);
-  // The pinned heads as drawn: the page head and the section head pinned under it.
+  // The pinned heads as drawn, as wide as the rows: the page head, the section head pinned
+  // under it and the step head pinned under that.
   const heads = async () => {
-    const bottom = await page.evaluate(() => {
+    const { left, right, bottom } = await page.evaluate(() => {
+      const under = (selector, edge) =>
+        [...document.querySelectorAll(`.vdl-checklist-page ${selector}`)]
+          .map((h) => h.getBoundingClientRect())
+          .find((r) => Math.abs(r.top - edge) < 1.5)?.bottom ?? edge;
       const pinned = document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom;
-      const section = [...document.querySelectorAll('.vdl-checklist-page .vdl-section-head')]
-        .map((h) => h.getBoundingClientRect())
-        .find((r) => Math.abs(r.top - pinned) < 1.5);
-      return section?.bottom ?? pinned;
+      const row = document.querySelector('.vdl-step-head').getBoundingClientRect();
+      return {
+        left: row.left,
+        right: row.right,
+        bottom: under('.vdl-step-head', under('.vdl-section-head', pinned)),
+      };
     });
-    return readPng(await page.screenshot({ clip: { x: 260, y: 0, width: 840, height: Math.ceil(bottom) } }));
+    const x = Math.ceil(left);
+    return readPng(
+      await page.screenshot({ clip: { x, y: 0, width: Math.floor(right) - x, height: Math.ceil(bottom) } }),
+    );
   };
   const stepGrip = '[data-vdl="step"][data-id="t1-1"] .vdl-grip';
   const sectionGrip = '[data-vdl="section"][data-id="s1"] .vdl-section-head .vdl-grip';
   // Scroll positions, worked out in the page once the drag has begun: the target's top
-  // edge (where its line is drawn) sits under the middle of the pinned section head, or
-  // under the page head, or in plain view.
+  // edge (where its line is drawn) sits under the middle of the pinned section head, just
+  // above where its own head pins (so the line's glow reaches it), under the page head,
+  // or in plain view.
   const topAt = (edge, place) =>
     `(() => {
       const area = document.querySelector('.vdl-page-area');
       const pinned = document.querySelector('[data-vdl="page-head"]').getBoundingClientRect().bottom;
       const head = document.querySelector('.vdl-checklist-page .vdl-section-head').getBoundingClientRect().height;
       const top = document.querySelector('${edge}').getBoundingClientRect().top + area.scrollTop;
-      const at = { section: pinned + head / 2, page: pinned - 20, view: 400 }['${place}'];
+      const at = { section: pinned + head / 2, own: pinned + head - 3, page: pinned - 20, view: 400 }['${place}'];
       return Math.round(top - at);
     })()`;
   const cases = [
@@ -389,6 +400,12 @@ test('a reorder drop line never paints over the pinned page or section head', as
       grip: stepGrip,
       edge: '[data-vdl="step"][data-id="t2-3"]',
       place: 'section',
+    },
+    {
+      name: 'step-over-its-own-head',
+      grip: stepGrip,
+      edge: '[data-vdl="step"][data-id="t2-3"]',
+      place: 'own',
     },
     {
       name: 'section-under-page-head',

@@ -33,6 +33,28 @@ export function dropEdit(drag: Drag, t: Target): ((c: Checklist) => Checklist) |
 }
 
 /**
+ * Marks the page (as `data-drop-tucked`) while the row a drop line is drawn above has its
+ * own head pinned away from where it starts: the line, hidden under the pinned heads,
+ * then goes under that head too, so its glow never shows over a pinned head. Checked on
+ * every drag-over, which the browser sends all through a drag, scrolled or not.
+ */
+export function tuckDropLine(over: Element, t: Target | null) {
+  const page = over.closest('.vdl-checklist-page');
+  if (!page) return;
+  const [rows, id, headOf] =
+    t?.kind === 'step'
+      ? [page.querySelectorAll('[data-vdl="step"]'), t.to.beforeId, '.vdl-step-head']
+      : [page.querySelectorAll('[data-vdl="section"]'), t?.before ?? null, '.vdl-section-head'];
+  const row = id === null ? undefined : [...rows].find((r) => r.getAttribute('data-id') === id);
+  // The head's fold starts where the head does while the head is not pinned.
+  const head = row?.querySelector(headOf);
+  const fold = head?.parentElement;
+  const tucked =
+    !!head && !!fold && head.getBoundingClientRect().top - fold.getBoundingClientRect().top > 0.5;
+  page.toggleAttribute('data-drop-tucked', tucked);
+}
+
+/**
  * Whether a drag that starts at `from` is cancelled: on a row or a section head only
  * grips start drags, so text there can still be selected; inside the step editor the
  * editor's own drags go on.
@@ -54,9 +76,9 @@ export function useReorder(
   const [drag, setDrag] = useState<Drag | null>(null);
   const [target, setTarget] = useState<Target | null>(null);
 
-  const showTarget = (t: Target | null) => {
-    if (!drag || !t) return setTarget(null);
-    const next = landing(current(), drag, t);
+  const showTarget = (t: Target | null, over?: Element) => {
+    const next = drag && t ? landing(current(), drag, t) : null;
+    if (over) tuckDropLine(over, next);
     setTarget((old) => (JSON.stringify(old) === JSON.stringify(next) ? old : next));
   };
 
@@ -83,10 +105,10 @@ export function useReorder(
     if (drag.kind === 'section') {
       if (!headEl || drag.id === section.id) {
         // Sections cannot land among another section's steps.
-        if (!headEl) showTarget(null);
+        if (!headEl) showTarget(null, e.currentTarget);
         if (drag.id === section.id && headEl) {
           e.preventDefault();
-          showTarget(null);
+          showTarget(null, e.currentTarget);
         }
         return;
       }
@@ -94,7 +116,10 @@ export function useReorder(
       e.dataTransfer.dropEffect = 'move';
       const r = headEl.getBoundingClientRect();
       const ids = shown.sections.map((s) => s.id);
-      showTarget({ kind: 'section', before: sectionBeforePointer(ids, section.id, r, e.clientY) });
+      showTarget(
+        { kind: 'section', before: sectionBeforePointer(ids, section.id, r, e.clientY) },
+        e.currentTarget,
+      );
       return;
     }
     e.preventDefault();
@@ -112,7 +137,7 @@ export function useReorder(
       );
       beforeId = stepBeforePointer(rows, e.clientY);
     }
-    showTarget({ kind: 'step', to: { sectionId: section.id, beforeId } });
+    showTarget({ kind: 'step', to: { sectionId: section.id, beforeId } }, e.currentTarget);
   };
 
   /** Over the strips before the first section and after the last: sections only. */
@@ -120,7 +145,7 @@ export function useReorder(
     if (drag?.kind !== 'section') return;
     e.preventDefault();
     e.dataTransfer.dropEffect = 'move';
-    showTarget({ kind: 'section', before });
+    showTarget({ kind: 'section', before }, e.currentTarget as Element);
   };
 
   const drop = (e: ReactDragEvent) => {
