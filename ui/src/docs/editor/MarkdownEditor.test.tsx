@@ -79,21 +79,24 @@ describe('MarkdownEditor', () => {
     const onChange = () => {
       throw new Error('onChange is not called when onEdit is given');
     };
-    show('a😀c', onChange, { onEdit });
+    show('a😀c\n\nz', onChange, { onEdit });
     act(() => view().dispatch({ changes: { from: 3, insert: 'b' }, userEvent: 'input.type' }));
     act(() => view().dispatch({ changes: { from: 0, to: 1, insert: 'A' }, userEvent: 'input.type' }));
     expect(parts).toEqual([
-      { from: 3, to: 3, insert: 'b', length: 4 },
-      { from: 0, to: 1, insert: 'A', length: 5 },
+      { from: 3, to: 3, insert: 'b', length: 7 },
+      { from: 0, to: 1, insert: 'A', length: 8 },
     ]);
-    expect(texts).toEqual(['a😀bc', 'A😀bc']);
-    // The library answers the first change while the second is on its way: an echo.
-    show('a😀bc', onChange, { onEdit });
-    expect(view().state.doc.toString()).toBe('A😀bc');
-    // Another window's text of the same length is an outside change.
-    show('Z😀bc', onChange, { onEdit });
-    expect(view().state.doc.toString()).toBe('Z😀bc');
-    expect(parts).toHaveLength(2);
+    expect(texts).toEqual(['a😀bc\n\nz', 'A😀bc\n\nz']);
+    // Another window's text of the pending echoes' length, differing only in its last
+    // line, is an outside change.
+    show('A😀bc\n\ny', onChange, { onEdit });
+    expect(view().state.doc.toString()).toBe('A😀bc\n\ny');
+    // The library answers a change while the next is on its way: an echo.
+    act(() => view().dispatch({ changes: { from: 8, insert: 'q' }, userEvent: 'input.type' }));
+    act(() => view().dispatch({ changes: { from: 9, insert: 'r' }, userEvent: 'input.type' }));
+    show('A😀bc\n\nyq', onChange, { onEdit });
+    expect(view().state.doc.toString()).toBe('A😀bc\n\nyqr');
+    expect(parts).toHaveLength(4);
   });
 
   it('an outside change replaces the text, keeps the cursor clamped, and is not handed back', () => {
