@@ -41,7 +41,11 @@ const WATCH = `(() => {
   const row = () => document.querySelector('.vdl-sidebar .vdl-item-row');
   const drawn = () =>
     requestAnimationFrame(() =>
-      setTimeout(() => { window.__startDrawn = performance.timeOrigin + performance.now(); }, 0));
+      setTimeout(() => {
+        window.__startDrawn = performance.timeOrigin + performance.now();
+        window.__startRows = document.querySelectorAll('.vdl-sidebar .vdl-item-row').length;
+        window.__startFirst = row()?.textContent;
+      }, 0));
   if (document.documentElement && row()) {
     window.__startLate = true;
     drawn();
@@ -96,7 +100,9 @@ async function attach(port, child) {
             waiting.set(id, resolveSent);
             ws.send(JSON.stringify({ id, method, params }));
           });
-        send('Page.addScriptToEvaluateOnNewDocument', { source: WATCH });
+        // Attached to the document now and to any document the page loads next.
+        await send('Page.enable', {});
+        await send('Page.addScriptToEvaluateOnNewDocument', { source: WATCH });
         const evaluate = async (expression) =>
           (await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true })).result
             ?.result?.value;
@@ -152,14 +158,23 @@ async function timedStart(storeFile) {
   let page;
   try {
     page = await attach(port, child);
-    const polled = `new Promise((resolveDrawn) => {
+    // WATCH again first, in case the page loaded another document meanwhile.
+    const polled = `${WATCH}, new Promise((resolveDrawn) => {
       const poll = () => (window.__startDrawn ? resolveDrawn(true) : setTimeout(poll, 5));
       poll();
     })`;
     const timeout = new Promise((_, reject) =>
-      setTimeout(() => reject(new Error('no sidebar after 120 s')), 120000).unref(),
+      setTimeout(() => reject(new Error('no sidebar after 60 s')), 60000).unref(),
     );
-    await Promise.race([page.evaluate(polled), timeout]);
+    await Promise.race([page.evaluate(polled), timeout]).catch(async (e) => {
+      if (process.env.DEBUG)
+        console.log(
+          await page.evaluate(
+            'JSON.stringify({ watch: window.__startWatch, row: !!document.querySelector(".vdl-sidebar .vdl-item-row"), sidebar: !!document.querySelector(".vdl-sidebar"), body: document.body?.innerText.slice(0, 300), url: location.href })',
+          ),
+        );
+      throw e;
+    });
     const memory = memoryOf(child.pid);
     const { drawn, late } = await page.evaluate(
       '({ drawn: window.__startDrawn, late: !!window.__startLate })',
