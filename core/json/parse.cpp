@@ -77,6 +77,12 @@ const Value& empty_object() {
   return v;
 }
 
+// What an array read in outline stands as, first: a node no text can make.
+const Value& outline_marker() {
+  static const Value v = Value::object({});
+  return v;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view s, const std::function<void(std::size_t)>* passed = nullptr)
@@ -90,8 +96,8 @@ class Reader {
   }
 
   // The members of a top-level object in text order, duplicates included, each with the
-  // text of its value.
-  std::vector<SourceMember> members() {
+  // text of its value. Members the outline selects are read in outline (see value.hpp).
+  std::vector<SourceMember> members(const Outline* outline = nullptr) {
     std::vector<SourceMember> out;
     ws();
     if (p_ >= s_.size()) end_fail();
@@ -114,8 +120,15 @@ class Reader {
         colon();
         ws();
         const std::size_t start = p_;
+        const bool outlined = outline && outline->member && outline->member(key);
+        if (outlined) {
+          outline_ = outline;
+          canonical_ = true;
+        }
         Value v = value();
-        out.push_back(SourceMember{std::move(key), std::move(v), s_.substr(start, p_ - start)});
+        outline_ = nullptr;
+        out.push_back(SourceMember{std::move(key), std::move(v), s_.substr(start, p_ - start),
+                                   outlined, outlined && canonical_});
         if (after_member()) break;
       }
     }
@@ -133,8 +146,10 @@ class Reader {
   }
   [[noreturn]] void end_fail() { fail(s_.size(), "unexpected end of text"); }
   void ws() {
+    const std::size_t from = p_;
     while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
       ++p_;
+    if (p_ != from) canonical_ = false;
   }
 
   Value value() {
@@ -211,7 +226,14 @@ class Reader {
       if (s_[p_] != '"') fail(p_, "expected a key in double quotes");
       Key key = name();
       colon();
-      Value v = value();
+      Value v;
+      ws();
+      if (outline_ && depth_ == outline_->depth && p_ < s_.size() && s_[p_] == '[' &&
+          outline_->key && outline_->key(key.str())) {
+        v = Value::array({outline_marker(), Value(static_cast<long long>(skip_array()))});
+      } else {
+        v = value();
+      }
       members.push_back(Member{std::move(key), std::move(v)});
       if (after_member()) break;
     }
@@ -245,6 +267,91 @@ class Reader {
     }
     items.shrink_to_fit();
     return Value::array(std::move(items));
+  }
+
+  // Checks a value exactly as value() reads it, building nothing.
+  void skip() {
+    ws();
+    if (p_ >= s_.size()) end_fail();
+    if (passed_ && p_ >= next_report_) {
+      (*passed_)(p_);
+      next_report_ = p_ + kReportEvery;
+    }
+    switch (s_[p_]) {
+      case '{':
+        skip_object();
+        return;
+      case '[':
+        skip_array();
+        return;
+      case '"':
+        scan_string(nullptr);
+        return;
+      case 't':
+        literal("true");
+        return;
+      case 'f':
+        literal("false");
+        return;
+      case 'n':
+        literal("null");
+        return;
+      default:
+        if (s_[p_] == '-' || (s_[p_] >= '0' && s_[p_] <= '9')) {
+          number_text();
+          return;
+        }
+        if (at(p_) >= 0x80 && utf8_sequence_length(s_.substr(p_)) == 0) fail(p_, "invalid UTF-8");
+        fail(p_, "unexpected " + char_name(at(p_)));
+    }
+  }
+
+  void skip_object() {
+    enter();
+    ws();
+    if (p_ < s_.size() && s_[p_] == '}') {
+      ++p_;
+      --depth_;
+      return;
+    }
+    for (;;) {
+      ws();
+      if (p_ >= s_.size()) end_fail();
+      if (s_[p_] != '"') fail(p_, "expected a key in double quotes");
+      scan_string(nullptr);
+      colon();
+      skip();
+      if (after_member()) return;
+    }
+  }
+
+  // At '[': checks the array and returns how many of its items are objects.
+  std::size_t skip_array() {
+    enter();
+    ws();
+    if (p_ < s_.size() && s_[p_] == ']') {
+      ++p_;
+      --depth_;
+      return 0;
+    }
+    std::size_t objects = 0;
+    for (;;) {
+      ws();
+      if (p_ < s_.size() && s_[p_] == '{') ++objects;
+      skip();
+      ws();
+      if (p_ >= s_.size()) end_fail();
+      if (s_[p_] == ',') {
+        ++p_;
+        continue;
+      }
+      if (s_[p_] == ']') {
+        ++p_;
+        --depth_;
+        return objects;
+      }
+      fail(p_, "expected ',' or ']' in an array");
+    }
   }
 
   void literal(std::string_view word) {
@@ -303,6 +410,13 @@ class Reader {
 
   // At the opening quote; returns the string's bytes, escapes resolved.
   std::string string() {
+    std::string out;
+    scan_string(&out);
+    return out;
+  }
+
+  // At the opening quote: reads the string, into `out` when given (escapes resolved).
+  void scan_string(std::string* out) {
     const std::size_t start = p_++;
     // Most strings hold no escape: find the end first and copy once.
     std::size_t i = p_;
@@ -318,18 +432,19 @@ class Reader {
       ++i;
     }
     if (i >= s_.size()) fail(start, "string not closed");
-    std::string out(s_.substr(p_, i - p_));
+    if (out) out->assign(s_.substr(p_, i - p_));
     p_ = i;
     for (;;) {
       if (p_ >= s_.size()) fail(start, "string not closed");
       const unsigned char c = at(p_);
       if (c == '"') {
         ++p_;
-        return out;
+        return;
       }
       if (c == '\\') {
         if (p_ + 1 >= s_.size()) fail(start, "string not closed");
         const char e = s_[p_ + 1];
+        if (e == 'u' || e == '/') canonical_ = false;  // the writer spells these otherwise
         if (e == 'u') {
           auto u = hex4(p_ + 2);
           if (!u) fail(p_, "invalid \\u escape");
@@ -343,33 +458,33 @@ class Reader {
               p_ += 6;
             }
           }
-          append_code_point(out, cp);
+          if (out) append_code_point(*out, cp);
           continue;
         }
         switch (e) {
           case '"':
-            out += '"';
+            if (out) *out += '"';
             break;
           case '\\':
-            out += '\\';
+            if (out) *out += '\\';
             break;
           case '/':
-            out += '/';
+            if (out) *out += '/';
             break;
           case 'b':
-            out += '\b';
+            if (out) *out += '\b';
             break;
           case 'f':
-            out += '\f';
+            if (out) *out += '\f';
             break;
           case 'n':
-            out += '\n';
+            if (out) *out += '\n';
             break;
           case 'r':
-            out += '\r';
+            if (out) *out += '\r';
             break;
           case 't':
-            out += '\t';
+            if (out) *out += '\t';
             break;
           default:
             fail(p_, "invalid escape \\" + std::string(1, e));
@@ -381,16 +496,42 @@ class Reader {
       if (c >= 0x80) {
         const std::size_t n = utf8_sequence_length(s_.substr(p_));
         if (n == 0) fail(p_, "invalid UTF-8");
-        out.append(s_.substr(p_, n));
+        if (out) out->append(s_.substr(p_, n));
         p_ += n;
         continue;
       }
-      out += static_cast<char>(c);
+      if (out) *out += static_cast<char>(c);
       ++p_;
     }
   }
 
   Value number() {
+    bool integral = true;
+    const std::string_view text = number_text(&integral);
+    const bool negative = text[0] == '-';
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (integral) {
+      int64_t i;
+      if (std::from_chars(first, last, i).ec == std::errc())
+        return Value(static_cast<long long>(i));
+      uint64_t u;
+      if (std::from_chars(first, last, u).ec == std::errc())
+        return Value(static_cast<unsigned long long>(u));
+    }
+    double d = 0;
+    auto r = std::from_chars(first, last, d);
+    if (r.ec == std::errc::result_out_of_range) {
+      // As a browser reads it: too large is an infinity, too small is a zero.
+      const double big = magnitude(text) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+      d = negative ? -big : big;
+    }
+    return Value(d);
+  }
+
+  // Checks a number's text and steps past it. A number with a fraction or an exponent,
+  // or too long to be sure of as an integer, is not taken as the writer's own form.
+  std::string_view number_text(bool* integral_out = nullptr) {
     const std::size_t start = p_;
     const auto digit = [&] { return p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '9'; };
     bool integral = true;
@@ -426,24 +567,9 @@ class Reader {
       while (digit()) ++p_;
     }
     const std::string_view text = s_.substr(start, p_ - start);
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (integral) {
-      int64_t i;
-      if (std::from_chars(first, last, i).ec == std::errc())
-        return Value(static_cast<long long>(i));
-      uint64_t u;
-      if (std::from_chars(first, last, u).ec == std::errc())
-        return Value(static_cast<unsigned long long>(u));
-    }
-    double d = 0;
-    auto r = std::from_chars(first, last, d);
-    if (r.ec == std::errc::result_out_of_range) {
-      // As a browser reads it: too large is an infinity, too small is a zero.
-      const double big = magnitude(text) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
-      d = negative ? -big : big;
-    }
-    return Value(d);
+    if (!integral || text.size() > 18 || text == "-0") canonical_ = false;
+    if (integral_out) *integral_out = integral;
+    return text;
   }
 
   // Decimal exponent of the leading significant digit of a number text (1 → 0, 0.05 → -2).
@@ -479,6 +605,8 @@ class Reader {
   std::size_t p_ = 0;
   int depth_ = 0;
   const std::function<void(std::size_t)>* passed_;
+  const Outline* outline_ = nullptr;  // while a member read in outline is read
+  bool canonical_ = true;             // nothing since the flag was set is spelled unlike the writer
   std::unordered_map<std::string_view, Key> names_;
   std::array<Key, 64> recent_;
   std::size_t next_report_ = kReportEvery;
@@ -487,6 +615,11 @@ class Reader {
 std::size_t bom(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
 
 }  // namespace
+
+std::optional<std::size_t> outlined_count(const Value& v) {
+  if (!v.is_array() || v.size() != 2 || !v[0].same(outline_marker())) return std::nullopt;
+  return static_cast<std::size_t>(v[1].as_int());
+}
 
 ParseError::ParseError(const std::string& why, std::size_t at, std::size_t ln, std::size_t col)
     : std::runtime_error(describe(why, at, ln, col)),
@@ -510,12 +643,17 @@ std::optional<std::vector<SourceMember>> parse_members(std::string_view text) {
 
 std::optional<std::vector<SourceMember>> parse_members(
     std::string_view text, const std::function<void(std::size_t)>& passed) {
+  return parse_members(text, passed, Outline{});
+}
+
+std::optional<std::vector<SourceMember>> parse_members(
+    std::string_view text, const std::function<void(std::size_t)>& passed, const Outline& outline) {
   const std::size_t skip = bom(text);
   const std::function<void(std::size_t)> shifted =
       passed ? std::function<void(std::size_t)>([&](std::size_t at) { passed(at + skip); })
              : std::function<void(std::size_t)>();
   try {
-    return Reader(text.substr(skip), &shifted).members();
+    return Reader(text.substr(skip), &shifted).members(&outline);
   } catch (const Failure& f) {
     throw make_error(text, f.offset + skip, f.reason);
   } catch (const Reader::NotAnObject&) {

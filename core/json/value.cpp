@@ -96,6 +96,34 @@ struct Value::ObjectNode : Node {
   }
 };
 
+// A deferred object: how to make it, what it answers before, and, once made, the object
+// node itself (held with one reference of its own).
+struct Value::DeferredNode : Node {
+  DeferredNode(std::function<Value()> m, Value h, Value n, std::string_view t, bool c)
+      : make(std::move(m)), head(std::move(h)), note(std::move(n)), text(t), compact(c) {}
+  ~DeferredNode() {
+    if (const ObjectNode* o = made.load(std::memory_order_acquire)) Value::adopt(Kind::Object, o);
+  }
+  std::function<Value()> make;
+  Value head, note;
+  std::string_view text;
+  bool compact;
+  mutable std::atomic<const ObjectNode*> made{nullptr};
+
+  const ObjectNode* get() const noexcept {
+    if (const ObjectNode* o = made.load(std::memory_order_acquire)) return o;
+    Value v = make();
+    if (!v.is_object()) v = Value::object({});
+    // A deferred value made of another: its object node.
+    const ObjectNode* node = v.object_node();
+    detail::add_ref(node->refs);
+    const ObjectNode* expected = nullptr;
+    if (made.compare_exchange_strong(expected, node, std::memory_order_acq_rel)) return node;
+    Value::adopt(Kind::Object, node);  // another thread made it first: drop this copy
+    return expected;
+  }
+};
+
 namespace {
 
 static_assert(sizeof(Value) == 16);
@@ -214,9 +242,44 @@ void Value::release() noexcept {
     case Kind::Object:
       ObjectNode::destroy(static_cast<const ObjectNode*>(u_.n));
       break;
+    case Kind::Deferred:
+      delete static_cast<const DeferredNode*>(u_.n);
+      break;
     default:
       break;
   }
+}
+
+Value Value::deferred(std::function<Value()> make, Value head, Value note, std::string_view text,
+                      bool compact) {
+  Value v;
+  v.kind_ = Kind::Deferred;
+  v.u_.n = new DeferredNode(std::move(make), head.is_object() ? std::move(head) : Value(),
+                            std::move(note), text, compact && !text.empty());
+  return v;
+}
+
+bool Value::is_made() const noexcept {
+  return kind_ != Kind::Deferred ||
+         static_cast<const DeferredNode*>(u_.n)->made.load(std::memory_order_acquire) != nullptr;
+}
+
+const Value& Value::deferred_head() const noexcept {
+  return kind_ == Kind::Deferred ? static_cast<const DeferredNode*>(u_.n)->head : null_ref();
+}
+
+const Value& Value::deferred_note() const noexcept {
+  return kind_ == Kind::Deferred ? static_cast<const DeferredNode*>(u_.n)->note : null_ref();
+}
+
+std::string_view Value::deferred_text() const noexcept {
+  if (is_made() || !static_cast<const DeferredNode*>(u_.n)->compact) return {};
+  return static_cast<const DeferredNode*>(u_.n)->text;
+}
+
+std::string_view Value::deferred_source() const noexcept {
+  return kind_ == Kind::Deferred ? static_cast<const DeferredNode*>(u_.n)->text
+                                 : std::string_view();
 }
 
 Value Value::adopt(Kind kind, const Node* node) noexcept {
@@ -275,6 +338,7 @@ Type Value::type() const noexcept {
     case Kind::Array:
       return Type::Array;
     case Kind::Object:
+    case Kind::Deferred:
       return Type::Object;
   }
   return Type::Null;
@@ -285,7 +349,9 @@ const Value::ArrayNode* Value::array_node() const noexcept {
 }
 
 const Value::ObjectNode* Value::object_node() const noexcept {
-  return kind_ == Kind::Object ? static_cast<const ObjectNode*>(u_.n) : nullptr;
+  if (kind_ == Kind::Object) return static_cast<const ObjectNode*>(u_.n);
+  if (kind_ == Kind::Deferred) return static_cast<const DeferredNode*>(u_.n)->get();
+  return nullptr;
 }
 
 bool Value::as_bool(bool fallback) const noexcept { return kind_ == Kind::Bool ? u_.b : fallback; }
@@ -328,6 +394,8 @@ std::size_t Value::size() const noexcept {
 }
 
 const Value* Value::find(std::string_view key) const noexcept {
+  if (kind_ == Kind::Deferred)
+    if (const Value* v = static_cast<const DeferredNode*>(u_.n)->head.find(key)) return v;
   auto* o = object_node();
   if (!o) return nullptr;
   auto pos = o->position(key);
@@ -447,6 +515,7 @@ bool Value::same(const Value& other) const noexcept {
       return u_.n == other.u_.n || as_string() == other.as_string();
     case Kind::Array:
     case Kind::Object:
+    case Kind::Deferred:
       return u_.n == other.u_.n;
   }
   return false;
@@ -456,6 +525,11 @@ bool operator==(const Value& a, const Value& b) noexcept {
   if (a.is_number() && b.is_number()) {
     if (a.is_integer() && b.is_integer()) return a.u_.i == b.u_.i;
     return a.as_double() == b.as_double();
+  }
+  if (a.is_object() && b.is_object()) {
+    if (a.u_.n == b.u_.n) return true;
+    auto x = a.members(), y = b.members();
+    return std::equal(x.begin(), x.end(), y.begin(), y.end());
   }
   if (a.kind_ != b.kind_) return false;
   switch (a.kind_) {

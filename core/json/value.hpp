@@ -8,6 +8,13 @@
 // one allocation holding an atomic reference count (values cross threads) and its
 // content: the items of an array and the members of an object follow the node's header
 // in the same allocation, so a large library costs little more than its text.
+//
+// An object can also be deferred: it is made by a function on first use of its members
+// (once, whichever thread asks first; a thread that loses the race drops its copy).
+// Until then it answers its type, a few members given in advance (its head) and
+// identity without making anything, and it may carry the text it reads as, which
+// write() then copies as it stands. The store keeps the projects nobody has opened this
+// way, as the text of the file, so a start costs the project shown, not the library.
 #include <atomic>
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
@@ -175,13 +182,34 @@ class Value {
   // A later duplicate of a key replaces the earlier value but keeps the first position.
   static Value object(std::vector<Member> members);
 
+  // A deferred object (see above). `make` gives the object (anything else counts as an
+  // empty one); it must not throw, since member access cannot fail. Each member of
+  // `head` must be exactly the member make() gives under that name: find() answers
+  // those from the head. `note` is the maker's own, kept with the value. `text`, when
+  // given, is the text the object was read from, valid (with what make() reads) for as
+  // long as the value lives; `compact` says it is exactly the text write() makes of the
+  // object, so that write() may copy it.
+  static Value deferred(std::function<Value()> make, Value head = {}, Value note = {},
+                        std::string_view text = {}, bool compact = false);
+  bool is_deferred() const noexcept { return kind_ == Kind::Deferred; }
+  // Whether a deferred object has been made (true for every other value).
+  bool is_made() const noexcept;
+  // The head and the note of a deferred object (a shared null for other values).
+  const Value& deferred_head() const noexcept;
+  const Value& deferred_note() const noexcept;
+  // The compact text of a deferred object not yet made, when it carries one; empty
+  // otherwise.
+  std::string_view deferred_text() const noexcept;
+  // The text a deferred object was read from, made or not (empty when none).
+  std::string_view deferred_source() const noexcept;
+
   Type type() const noexcept;
   bool is_null() const noexcept { return kind_ == Kind::Null; }
   bool is_bool() const noexcept { return kind_ == Kind::Bool; }
   bool is_number() const noexcept { return kind_ == Kind::Int || kind_ == Kind::Double; }
   bool is_string() const noexcept { return kind_ == Kind::String; }
   bool is_array() const noexcept { return kind_ == Kind::Array; }
-  bool is_object() const noexcept { return kind_ == Kind::Object; }
+  bool is_object() const noexcept { return kind_ == Kind::Object || kind_ == Kind::Deferred; }
   // A number held as an exact 64-bit integer (parsed without fraction or exponent, or
   // built from an integer). Such numbers are written without a decimal point.
   bool is_integer() const noexcept { return kind_ == Kind::Int; }
@@ -238,7 +266,7 @@ class Value {
   static const Value& null_ref() noexcept;
 
  private:
-  enum class Kind : uint8_t { Null, Bool, Int, Double, String, Array, Object };
+  enum class Kind : uint8_t { Null, Bool, Int, Double, String, Array, Object, Deferred };
   // The header every node starts with.
   struct Node {
     mutable std::atomic<uint32_t> refs{1};
@@ -246,6 +274,7 @@ class Value {
   struct StringNode;
   struct ArrayNode;
   struct ObjectNode;
+  struct DeferredNode;
   friend class ObjectBuilder;
   friend class ArrayBuilder;
 
@@ -317,11 +346,32 @@ struct ParseError : std::runtime_error {
 // escapes again), a number too large for a double is an infinity, one too small a zero.
 Value parse(std::string_view text);
 
+// Which members of a top-level object parse_members() reads in outline: such a member
+// is checked exactly as any other (a text it accepts parses in full later), but each
+// array standing at `depth` (the top-level object's members stand at 1) as the value
+// of a name `key` accepts is not built: it stands as the number of its items that are
+// objects (outlined_count()). A reader keeps the member's text to parse it in full
+// when it is needed.
+struct Outline {
+  std::function<bool(std::string_view top_key)> member;
+  int depth = 0;
+  std::function<bool(std::string_view key)> key;
+};
+
+// The number of object items of an array read in outline; nothing for any other value
+// (no text parses to what an outlined array stands as).
+std::optional<std::size_t> outlined_count(const Value& v);
+
 // One member of a top-level object as it stands in the text.
 struct SourceMember {
   std::string key;
-  Value value;
+  Value value;            // in outline when `outlined`
   std::string_view text;  // the value's text, a view into the parsed text
+  bool outlined = false;
+  // The text is exactly what write() makes of the value it parses to (compact, the
+  // writer's own escapes and numbers), so it can be written again as it stands. Only
+  // worked out for members read in outline.
+  bool canonical = false;
 };
 
 // The members of a text holding one JSON object, in text order with every duplicate of a
@@ -333,6 +383,8 @@ std::optional<std::vector<SourceMember>> parse_members(std::string_view text);
 // reading a mapped file can hand those pages back while a large text is read.
 std::optional<std::vector<SourceMember>> parse_members(
     std::string_view text, const std::function<void(std::size_t)>& passed);
+std::optional<std::vector<SourceMember>> parse_members(
+    std::string_view text, const std::function<void(std::size_t)>& passed, const Outline& outline);
 
 struct WriteOptions {
   int indent = 0;          // 0: compact; otherwise spaces per level, one member per line

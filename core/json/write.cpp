@@ -149,6 +149,13 @@ void write_value(std::string& out, const Value& v, const WriteOptions& o, int le
       return;
     }
     case Type::Object: {
+      // A deferred object not yet made carries its text in the writer's compact form:
+      // copied as it stands, nothing is made for it.
+      if (const std::string_view text = v.deferred_text();
+          !text.empty() && o.indent == 0 && !o.escape_lt) {
+        out += text;
+        return;
+      }
       auto members = v.members();
       out += '{';
       for (std::size_t i = 0; i < members.size(); ++i) {

@@ -364,8 +364,12 @@ Library normalize_library(const json::Value& stored,
   Value project_list;
   if (stored_projects.is_array() && !stored_projects.empty()) {
     // An element that is not a project record holds nothing to show; it is left out.
+    // A deferred project is normalised by its maker, when it is made.
     for (const auto& p : stored_projects.items())
-      if (p.is_object()) projects.push_back(normalize_project_value(p, migration_time));
+      if (p.is_deferred())
+        projects.push_back(p);
+      else if (p.is_object())
+        projects.push_back(normalize_project_value(p, migration_time));
   }
   if (!projects.empty()) {
     project_list = keep_list(stored_projects, std::move(projects));

@@ -2,7 +2,9 @@
 // Turning any stored or imported shape of the library, older ones included, into records
 // that hold every invariant the rest of the program relies on. Pure functions: the input
 // is never changed, and a record that is already in normal form comes back as the very
-// same value (so a normal library normalises to pointer-equal projects).
+// same value (so a normal library normalises to pointer-equal projects). A deferred
+// project (json::Value::deferred, as the store keeps projects not yet opened) is taken
+// as it is: its maker normalises it.
 #include <optional>
 #include <string_view>
 

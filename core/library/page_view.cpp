@@ -37,14 +37,21 @@ std::string active_project_id(const Value& library) {
 const Value& PageView::summary(const Value& project, const std::string& id) {
   auto it = summaries_.find(id);
   if (it != summaries_.end() && it->second.project.same(project)) return it->second.summary;
-  json::ObjectBuilder b(project.size() + 2);
-  for (const auto& m : project.members()) {
+  // A project the store still keeps deferred brings its summary's makings, so the
+  // summary never builds it.
+  const Value& note = project.deferred_note();
+  const bool deferred = note["stub"].is_object();
+  const Value& record = deferred ? note["stub"] : project;
+  json::ObjectBuilder b(record.size() + 2);
+  for (const auto& m : record.members()) {
     if (m.key == "partial" || m.key == "itemCount") continue;
     b.add(m.key, is_heavy(m.key) ? empty_list() : m.value);
   }
   b.add("partial", Value(true));
   b.add("itemCount",
-        Value(static_cast<long long>(project["checklists"].size() + project["docs"].size())));
+        deferred
+            ? note["itemCount"]
+            : Value(static_cast<long long>(project["checklists"].size() + project["docs"].size())));
   Summary& s = summaries_[id];
   s.project = project;
   s.summary = std::move(b).build();

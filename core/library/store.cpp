@@ -140,10 +140,18 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     }
   }
   if (read.status == base::ReadStatus::Ok) {
+    // Kept for as long as a project read in outline may still be made from its text. A
+    // fold replaces the file by a rename, so the mapped text never changes under it.
+    auto mapping = std::make_shared<base::MappedFile>(std::move(read.file));
     std::optional<std::vector<json::SourceMember>> members;
     try {
-      members = json::parse_members(read.file.text(),
-                                    [&](std::size_t passed) { read.file.release_before(passed); });
+      // Project entries are checked whole but read only in outline: their long lists
+      // are counted, not built, until somebody reads the project.
+      const json::Outline outline{
+          [](std::string_view key) { return key.starts_with(kProjectPrefix); }, 3,
+          layout::is_long_list};
+      members = json::parse_members(
+          mapping->text(), [&](std::size_t passed) { mapping->release_before(passed); }, outline);
     } catch (const json::ParseError& e) {
       blocked_ = file_.string() + " is not valid JSON (line " + std::to_string(e.line) +
                  ", column " + std::to_string(e.column) + ": " + e.reason +
@@ -155,7 +163,16 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
       return std::unexpected(*blocked_);
     }
     // A key given twice counts with its last value, at its first place, as everywhere.
-    for (json::SourceMember& m : *members) content_.set(std::move(m.key), std::move(m.value));
+    for (json::SourceMember& m : *members) {
+      if (!m.outlined) {
+        content_.set(std::move(m.key), std::move(m.value));
+        continue;
+      }
+      // The entry as it stands in the file: parsed when read, written back as its text.
+      const std::string_view text = m.text;
+      content_.set(std::move(m.key), Value::deferred([mapping, text] { return json::parse(text); },
+                                                     {}, std::move(m.value), text, m.canonical));
+    }
     members.reset();
     // The generation belongs to the file, not to its entries: it is kept apart and
     // written anew, first, at every whole write.
@@ -185,7 +202,12 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     }
   }
 
-  layout::Decoded decoded = layout::decode(content_, now);
+  // A deferred project gets the start-up fixes below when it is made.
+  const ProjectFixup fixup = fixup_;
+  layout::Decoded decoded =
+      layout::decode(content_, now, [fixup, when = std::string(now)](const Value& project) {
+        return seams::purge_project_entries(fixup ? fixup(project) : project, when);
+      });
   outcome.library = std::move(decoded.library);
   outcome.source = decoded.source;
   outcome.order_rebuilt = decoded.order_rebuilt;
@@ -226,6 +248,7 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     Value projects = outcome.library["projects"];
     Value fixed = projects;
     for (std::size_t i = 0; i < projects.size(); ++i) {
+      if (projects[i].is_deferred()) continue;  // fixed when made
       fixed = fixed.with_item(i, fixup_(projects[i]));
     }
     outcome.library = outcome.library.with("projects", fixed);
@@ -389,7 +412,14 @@ std::expected<void, LibraryStore::Failure> LibraryStore::write_whole(const Store
     json::write_string(key, entries[i].key);
     key += ':';
     texts.push_back(std::move(key));
-    texts.push_back(json::write(entries[i].value));
+    const Value& v = entries[i].value;
+    if (v.is_deferred() && !v.is_made() && v.deferred_text().empty() &&
+        !v.deferred_source().empty())
+      // An entry read in outline whose text is not in the writer's form: written through a
+      // parse of its own, so the entry itself stays unbuilt.
+      texts.push_back(json::write(json::parse(v.deferred_source())));
+    else
+      texts.push_back(json::write(v));
   }
   for (const std::string& t : texts) pieces.push_back(t);
   pieces.push_back("}\n");

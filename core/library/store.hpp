@@ -13,6 +13,15 @@
 // over the store at load, and folded back into "vandrel.json" (replaced atomically) when
 // it outgrows a quarter of the store, at quit (fold()) and at a start that finds one.
 // Readers that know only "vandrel.json" therefore see the store as of the last fold.
+//
+// A load checks the whole file but builds only what a start needs: the index, and each
+// project entry in outline (its long lists counted, not read). Every project is a
+// deferred value (json::Value::deferred) made from its entry's text, normalised and
+// fixed, the first time anything reads it (the page opening it, a search, a save that
+// changed it), so a start costs the project shown, not the library. The file stays
+// mapped for that while any such project lives; a fold replaces the file by a rename, so
+// the mapped text never changes. An entry nobody changed is written back at a fold as
+// the text it was read from.
 // A record torn by a crash at the journal's end is dropped; a journal damaged before
 // its end, or naming another store, is never replayed past the damage, never deleted,
 // and is set aside under a dated name (store_journal.cpp).

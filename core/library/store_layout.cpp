@@ -39,6 +39,36 @@ Value with_own_ids(const Value& raw, std::unordered_set<std::string>& seen) {
   return out;
 }
 
+// A project kept deferred (see decode()), from its entry and the entry's outline.
+Value deferred_project(const Value& entry, const Value& outline, std::string_view now,
+                       const layout::ProjectFinish& finish) {
+  const std::string id = layout::id_text(outline["id"]);
+  json::ObjectBuilder stub(outline.size());
+  std::size_t items = 0;
+  for (const json::Member& m : outline.members()) {
+    if (auto n = json::outlined_count(m.value)) {
+      stub.add(m.key, Value::array({}));
+      if (m.key == "checklists" || m.key == "docs") items += *n;
+    } else {
+      stub.add(m.key, m.value);
+    }
+  }
+  // Normalising the record without its lists gives exactly its other members as the
+  // whole record normalises: none of them depends on the lists.
+  const Value normal =
+      seams::normalize_loaded_project(std::move(stub).build().with("id", Value(id)), now);
+  Value head = Value::object({{"id", normal["id"]}, {"name", normal["name"]}});
+  Value note =
+      Value::object({{"stub", normal}, {"itemCount", Value(static_cast<long long>(items))}});
+  auto make = [entry, id, when = std::string(now), finish]() -> Value {
+    Value raw = json::parse(entry.deferred_source())["project"];
+    if (!(raw["id"].is_string() && raw["id"].as_string() == id)) raw = raw.with("id", Value(id));
+    Value project = seams::normalize_loaded_project(raw, when);
+    return finish ? finish(project) : project;
+  };
+  return Value::deferred(std::move(make), std::move(head), std::move(note));
+}
+
 }  // namespace
 
 void StoreContent::set(std::string key, Value value) {
@@ -67,6 +97,11 @@ const StoreContent::Entry* StoreContent::find(std::string_view key) const {
 
 namespace layout {
 
+bool is_long_list(std::string_view key) {
+  return key == "checklists" || key == "docs" || key == "files" || key == "diagrams" ||
+         key == "runs" || key == "archive";
+}
+
 std::string project_key(std::string_view id) {
   return std::string(kProjectPrefix) + std::string(id);
 }
@@ -77,7 +112,7 @@ std::string id_text(const Value& id) {
   return {};
 }
 
-Decoded decode(const StoreContent& content, std::string_view now) {
+Decoded decode(const StoreContent& content, std::string_view now, const ProjectFinish& finish) {
   Decoded out;
   auto get = [&](std::string_view key) -> const Value* {
     const StoreContent::Entry* e = content.find(key);
@@ -88,6 +123,13 @@ Decoded decode(const StoreContent& content, std::string_view now) {
   auto stored = [&](const std::string& key) -> const Value* {
     const Value* entry = get(key);
     if (!entry || !entry->is_object()) return nullptr;
+    if (const Value& outline = entry->deferred_note(); outline.is_object()) {
+      const Value* project = outline.find("project");
+      if (!project || !project->is_object() || id_text((*project)["id"]).empty()) return nullptr;
+      if (!taken_keys.insert(key).second) return nullptr;
+      auto placed = out.projects.emplace(key, deferred_project(*entry, *project, now, finish));
+      return &placed.first->second;
+    }
     const Value* project = entry->find("project");
     if (!project || !project->is_object() || id_text((*project)["id"]).empty()) return nullptr;
     if (!taken_keys.insert(key).second) return nullptr;
@@ -154,8 +196,10 @@ Decoded decode(const StoreContent& content, std::string_view now) {
   }
   for (const StoreContent::Entry& e : content.entries()) {
     if (!e.key.starts_with(kProjectPrefix) || taken_keys.contains(e.key)) continue;
-    const Value& project = e.value["project"];
-    if (!e.value.is_object() || !project.is_object() || id_text(project["id"]).empty())
+    // An entry read in outline is judged by its outline, without being built.
+    const Value& shape = e.value.deferred_note().is_object() ? e.value.deferred_note() : e.value;
+    const Value& project = shape["project"];
+    if (!shape.is_object() || !project.is_object() || id_text(project["id"]).empty())
       ++out.unreadable_projects;
   }
   return out;

@@ -5,8 +5,10 @@
 // whole library under "state". Any other top-level member is kept as it is and never
 // read as a project. Decoding never fails: a damaged index rebuilds the order from the
 // entries, unreadable entries are counted and left alone, and a file with nothing usable
-// gives the sample library.
+// gives the sample library. Project entries the store read in outline become deferred
+// projects: only the ones somebody reads are ever built.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +52,8 @@ inline constexpr std::string_view kProjectPrefix = "project:";
 inline const std::string kGenerationKey = "generation";
 
 std::string project_key(std::string_view id);
+// The lists of a project record that a project entry's outline counts instead of reading.
+bool is_long_list(std::string_view key);
 // The text a number id stands for ("7" for 7); empty for anything else.
 std::string id_text(const json::Value& id);
 
@@ -62,7 +66,16 @@ struct Decoded {
   std::unordered_map<std::string, json::Value> projects;
 };
 
-Decoded decode(const StoreContent& content, std::string_view now);
+// What becomes of a project kept deferred once it is made and normalised (the store's
+// start-up fixes).
+using ProjectFinish = std::function<json::Value(const json::Value& project)>;
+
+// A project entry read in outline (its value a deferred object whose note is the
+// outline, see LibraryStore::load) gives a deferred project: made from the entry's text
+// on first use, normalised and finished then; its head holds its id and name and its
+// note {"stub": the normalised record with its long lists empty, "itemCount": its
+// checklists and docs}, all without reading the rest.
+Decoded decode(const StoreContent& content, std::string_view now, const ProjectFinish& finish = {});
 
 }  // namespace layout
 
