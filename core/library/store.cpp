@@ -214,6 +214,7 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
   outcome.unreadable_projects = decoded.unreadable_projects;
   if (decoded.source == LoadSource::Stored) {
     for (auto& [key, project] : decoded.projects) saved_projects_.emplace(key, Saved{project, 0});
+    changed_when_made_ = std::move(decoded.changed_when_made);
     if (const Value* meta = get(kMetaKey)) saved_index_ = *meta;
   } else if (decoded.source == LoadSource::Upgraded) {
     drop_state_ = true;
@@ -273,7 +274,10 @@ LibraryStore::Changes LibraryStore::changes_since_saved(const Value& library, st
       if (was->second.seen == generation)
         return;  // a second project with one id: never two entries
       was->second.seen = generation;
-      if (was->second.project.same(project)) return;
+      if (was->second.project.same(project)) {
+        auto made = changed_when_made_.find(key);
+        if (made == changed_when_made_.end() || !made->second->load()) return;
+      }
     }
     changes.projects.emplace_back(key, project);
     changes.set.emplace_back(
@@ -320,8 +324,10 @@ void LibraryStore::apply(StoreContent& content, const Changes& changes) const {
 }
 
 void LibraryStore::remember_saved(const Value& library, const Changes& changes) {
-  for (const auto& [key, project] : changes.projects)
+  for (const auto& [key, project] : changes.projects) {
     saved_projects_[key] = Saved{project, write_count_};
+    changed_when_made_.erase(key);
+  }
   for (const std::string& key : changes.forget) saved_projects_.erase(key);
   saved_index_ = changes.index;
   last_saved_ = library;

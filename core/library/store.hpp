@@ -21,7 +21,8 @@
 // changed it), so a start costs the project shown, not the library. The file stays
 // mapped for that while any such project lives; a fold replaces the file by a rename, so
 // the mapped text never changes. An entry nobody changed is written back at a fold as
-// the text it was read from.
+// the text it was read from. A project that making changed (an older shape normalised)
+// is written by the first save after it was made, as a full load's first save would.
 // A record torn by a crash at the journal's end is dropped; a journal damaged before
 // its end, or naming another store, is never replayed past the damage, never deleted,
 // and is set aside under a dated name (store_journal.cpp).
@@ -42,6 +43,7 @@
 // replaced, atomically, in its own folder. A store that is not a regular file (a FIFO, a
 // device) is refused without being opened for a blocking read. A file that could not be
 // read is never written over.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -240,6 +242,8 @@ class LibraryStore {
   std::uint64_t write_count_ = 0;
   std::unordered_set<std::string> seen_new_;  // scratch of changes_since_saved
   std::optional<json::Value> saved_index_;
+  // Deferred projects whose making changed them (layout::Decoded::changed_when_made).
+  std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> changed_when_made_;
   std::optional<json::Value> last_saved_;
 };
 

@@ -41,7 +41,8 @@ Value with_own_ids(const Value& raw, std::unordered_set<std::string>& seen) {
 
 // A project kept deferred (see decode()), from its entry and the entry's outline.
 Value deferred_project(const Value& entry, const Value& outline, std::string_view now,
-                       const layout::ProjectFinish& finish) {
+                       const layout::ProjectFinish& finish,
+                       const std::shared_ptr<std::atomic<bool>>& changed) {
   const std::string id = layout::id_text(outline["id"]);
   json::ObjectBuilder stub(outline.size());
   std::size_t items = 0;
@@ -60,11 +61,14 @@ Value deferred_project(const Value& entry, const Value& outline, std::string_vie
   Value head = Value::object({{"id", normal["id"]}, {"name", normal["name"]}});
   Value note =
       Value::object({{"stub", normal}, {"itemCount", Value(static_cast<long long>(items))}});
-  auto make = [entry, id, when = std::string(now), finish]() -> Value {
-    Value raw = json::parse(entry.deferred_source())["project"];
+  auto make = [entry, id, when = std::string(now), finish, changed]() -> Value {
+    const Value stored = json::parse(entry.deferred_source())["project"];
+    Value raw = stored;
     if (!(raw["id"].is_string() && raw["id"].as_string() == id)) raw = raw.with("id", Value(id));
     Value project = seams::normalize_loaded_project(raw, when);
-    return finish ? finish(project) : project;
+    if (finish) project = finish(project);
+    if (!project.same(stored)) changed->store(true);
+    return project;
   };
   return Value::deferred(std::move(make), std::move(head), std::move(note));
 }
@@ -127,7 +131,10 @@ Decoded decode(const StoreContent& content, std::string_view now, const ProjectF
       const Value* project = outline.find("project");
       if (!project || !project->is_object() || id_text((*project)["id"]).empty()) return nullptr;
       if (!taken_keys.insert(key).second) return nullptr;
-      auto placed = out.projects.emplace(key, deferred_project(*entry, *project, now, finish));
+      auto changed = std::make_shared<std::atomic<bool>>(false);
+      out.changed_when_made.emplace(key, changed);
+      auto placed =
+          out.projects.emplace(key, deferred_project(*entry, *project, now, finish, changed));
       return &placed.first->second;
     }
     const Value* project = entry->find("project");

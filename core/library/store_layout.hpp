@@ -7,8 +7,10 @@
 // entries, unreadable entries are counted and left alone, and a file with nothing usable
 // gives the sample library. Project entries the store read in outline become deferred
 // projects: only the ones somebody reads are ever built.
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,6 +66,10 @@ struct Decoded {
   std::size_t unreadable_projects = 0;
   // For a Stored library: the projects as the file held them, by entry key.
   std::unordered_map<std::string, json::Value> projects;
+  // For each deferred project, by entry key: set once it has been made and making it
+  // changed it (normalised an older shape, moved doc links, purged), so that the next
+  // save writes it as a full load's first save would have.
+  std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> changed_when_made;
 };
 
 // What becomes of a project kept deferred once it is made and normalised (the store's

@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   library::LibraryStore start(file);
   auto first = start.load(kNow);
   if (!first) std::abort();
+  // Read whole, as the search index does after a start: a project that making changed
+  // is then written by the save.
+  json::write(first->library);
   if (!start.write(first->library, kNow) || !start.fold()) return 0;
   library::LibraryStore again(file);
   auto second = again.load(kNow, {.write_back = false});

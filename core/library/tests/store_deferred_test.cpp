@@ -119,6 +119,21 @@ TEST_F(DeferredStoreTest, AnUntouchedEntryGoesBackAsItWasAndAChangedOneIsWritten
   EXPECT_EQ(reloaded, library);
 }
 
+TEST_F(DeferredStoreTest, AProjectThatMakingChangedIsWrittenByTheNextSave) {
+  put(file(), kStore);
+  LibraryStore store(file());
+  const Value library = load(store).library;
+  // Nobody has read B: nothing to write.
+  EXPECT_TRUE(store.write(library.with("activeProjectId", "C"), kNow)->projects_written == 0);
+  // Read now, B turns out to be in an older shape (C does not): B alone is written, once.
+  EXPECT_EQ(library["projects"][1]["runs"].size(), 1u);
+  EXPECT_EQ(library["projects"][2]["name"].as_string(), "Gamma");
+  EXPECT_EQ(store.write(library, kNow)->projects_written, 1u);
+  EXPECT_EQ(store.write(library.with("activeProjectId", "B"), kNow)->projects_written, 0u);
+  LibraryStore again(file());
+  EXPECT_EQ(load(again).library["projects"][1], library["projects"][1]);
+}
+
 TEST_F(DeferredStoreTest, AnEntryNotInTheWritersFormIsWrittenThroughAParse) {
   std::string text = kStore;
   const std::string from = R"("project:C":{"project":{"id":"C","name":"Gamma",)";
