@@ -81,8 +81,8 @@ int run(std::span<const std::string> args, Io io) {
     io.err << what << " " << target << ": " << error << "\n";
   };
 
-  const bool doc = request.kind == Kind::kDoc ||
-                   (request.kind == Kind::kLinked && request.item_kind == "doc");
+  const bool doc =
+      request.kind == Kind::kDoc || (request.kind == Kind::kLinked && request.item_kind == "doc");
   const std::string_view list = request.kind == Kind::kProject ? "projects"
                                 : doc                          ? "docs"
                                                                : "checklists";
