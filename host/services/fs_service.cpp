@@ -154,6 +154,20 @@ Outcome copy_file(const QString& from, const QString& to) {
   return done();
 }
 
+// A call that reads the whole file at its "path": the work that reads it and answers
+// with the bytes as `answer` gives them (base64, text), or none and the error.
+std::function<Outcome()> reading(const QJsonValue& args, QString* error,
+                                 QString (*answer)(const QByteArray&)) {
+  auto path = path_arg(args, QStringLiteral("path"), error);
+  if (!path) return {};
+  return [path = *path, answer] {
+    QByteArray bytes;
+    Outcome read = read_file(path, &bytes);
+    if (!read.ok) return read;
+    return done(answer(bytes));
+  };
+}
+
 }  // namespace
 
 void register_fs_service(Host& host) {
@@ -180,26 +194,13 @@ void register_fs_service(Host& host) {
             });
   };
 
-  add("fs.readBytes", [](const QJsonValue& args, QString* error) -> std::function<Outcome()> {
-    auto path = path_arg(args, QStringLiteral("path"), error);
-    if (!path) return {};
-    return [path = *path] {
-      QByteArray bytes;
-      Outcome read = read_file(path, &bytes);
-      if (!read.ok) return read;
-      return done(QString::fromLatin1(bytes.toBase64()));
-    };
+  add("fs.readBytes", [](const QJsonValue& args, QString* error) {
+    return reading(args, error,
+                   [](const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); });
   });
 
-  add("fs.readText", [](const QJsonValue& args, QString* error) -> std::function<Outcome()> {
-    auto path = path_arg(args, QStringLiteral("path"), error);
-    if (!path) return {};
-    return [path = *path] {
-      QByteArray bytes;
-      Outcome read = read_file(path, &bytes);
-      if (!read.ok) return read;
-      return done(QString::fromUtf8(bytes));
-    };
+  add("fs.readText", [](const QJsonValue& args, QString* error) {
+    return reading(args, error, [](const QByteArray& bytes) { return QString::fromUtf8(bytes); });
   });
 
   add("fs.writeBytes", [](const QJsonValue& args, QString* error) -> std::function<Outcome()> {
