@@ -193,6 +193,7 @@ class NativeDrops : public HostFixture {
     install_window_handling(host());
     main = host().windows().createMain();
     ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(wait_for_page(*main->bridge()));
   }
   AppWindow* main = nullptr;
 };

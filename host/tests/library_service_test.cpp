@@ -33,6 +33,7 @@ class Library : public HostFixture {
     host().quit().setFallback(300ms);
     main = host().windows().createMain();
     ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(wait_for_page(*main->bridge()));
     service = host().findChild<LibraryService*>();
     ASSERT_NE(service, nullptr);
     const CallResult loaded = call("library.load");

@@ -28,6 +28,7 @@ class Popouts : public HostFixture {
     host().quit().setExitFunction([](int) {});
     main = host().windows().createMain();
     ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(wait_for_page(*main->bridge()));
     ASSERT_TRUE(call(main, "library.load").ok);
     // A second project, so that "another project" exists; the first is the active one.
     QJsonObject lib = library();
@@ -52,6 +53,7 @@ class Popouts : public HostFixture {
         WindowSpec{label, QStringLiteral("none.html?popout=checklist&project=%1&id=x").arg(project),
                    label, QSize(400, 300), QSize(), false, false});
     EXPECT_NE(w, nullptr);
+    if (w) EXPECT_TRUE(wait_for_page(*w->bridge()));
     return w;
   }
   CallResult call(AppWindow* w, const char* op, const QJsonValue& args = QJsonValue()) {
@@ -125,6 +127,7 @@ TEST_F(Popouts, APopoutOpenedForNoProjectOrWithoutItsViewChangesNothing) {
       WindowSpec{QStringLiteral("popout-bare"), QStringLiteral("none.html?popout=doc"),
                  QStringLiteral("x"), QSize(400, 300), QSize(), false, false});
   ASSERT_NE(bare, nullptr);
+  ASSERT_TRUE(wait_for_page(*bare->bridge()));
   EXPECT_FALSE(call(bare, "library.openPopout").ok);
   EXPECT_FALSE(call(bare, "library.apply", tick(first)).ok);
   // Rights follow the address, and a pop-out changes nothing before it has its view.

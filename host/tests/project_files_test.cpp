@@ -23,6 +23,7 @@ class ProjectFiles : public HostFixture {
     install_window_handling(host());
     main = host().windows().createMain();
     ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(wait_for_page(*main->bridge()));
     ASSERT_TRUE(call("library.load").ok);
     ASSERT_TRUE(call("library.apply", QJsonObject{{"op", "addDoc"}}).ok);
     const QJsonObject library = call("library.load").value[QStringLiteral("library")].toObject();

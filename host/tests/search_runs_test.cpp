@@ -24,6 +24,7 @@ class SearchAndRuns : public HostFixture {
     install_window_handling(host());
     main = host().windows().createMain();
     ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(wait_for_page(*main->bridge()));
     const CallResult loaded = call("library.load");
     ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
     const QJsonObject lib = loaded.value[QStringLiteral("library")].toObject();

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QSignalSpy>
 #include <QString>
+#include <QTest>
 #include <ostream>
 
 #include "host/bridge/bridge.hpp"
@@ -21,6 +22,14 @@ inline void PrintTo(const QJsonValue& value, std::ostream* out) {
 }
 
 namespace vandrel::host {
+
+// A window's page tells its bridge it is a new page once its channel connects, and the
+// answers to calls made before that are dropped as meant for the page before. A test
+// calling through the bridge of a window it just opened waits for that first, or a call
+// made in between goes unanswered. Returns whether the page connected in time.
+inline bool wait_for_page(const Bridge& bridge, int timeoutMs = 20000) {
+  return QTest::qWaitFor([&] { return bridge.generation() > 0; }, timeoutMs);
+}
 
 struct CallResult {
   bool ok = false;
