@@ -6,7 +6,7 @@ import { SkipLink } from '../kit/SkipLink';
 import '../../../assets/css/app.css';
 import { windowLabel } from '../host/bridge';
 import { events } from '../host/ops';
-import { LibraryProvider, type LibraryContextValue } from '../library/context';
+import { LibraryProvider, projectLists, type LibraryContextValue } from '../library/context';
 import { libraryOps, type LibraryOps } from '../library/ops';
 import {
   clampSidebarWidth,
@@ -48,6 +48,7 @@ import {
   useWindowFileDrops,
   ViewerHost,
 } from '../files';
+import { logError } from '../kit/logError';
 
 declare global {
   interface Window {
@@ -121,7 +122,6 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     }
   }, [library.activeProjectId]);
 
-  const log = (what: string) => (e: unknown) => console.error(what, e);
   // The item last asked for and not yet answered: an answer waits for the disk, so a
   // second link followed before it arrives starts from there, not from the mirror.
   const selecting = useRef<ItemRef | null>(null);
@@ -130,7 +130,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
       selecting.current = target;
       void ops
         .select({ kind: target.kind, id: target.id })
-        .catch(log(failure))
+        .catch(logError(failure))
         .finally(() => {
           if (selecting.current === target) selecting.current = null;
         });
@@ -197,7 +197,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     onShowHere: () => {},
     onCameBack: (entry) => {
       if (entry.kind === 'diagram')
-        void diagrams.openDiagram(entry.id).catch(log('Could not open the diagram'));
+        void diagrams.openDiagram(entry.id).catch(logError('Could not open the diagram'));
       else select({ kind: entry.kind, id: entry.id }, 'Could not open that item');
     },
   });
@@ -220,7 +220,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   useHostEvents(mirror, say, () => open('settings'), {
     openActive: useCallback(() => {
       const a = mirror.current.active;
-      if (a && !drawingOpen) void openPopout(a).catch(log('Could not open a new window'));
+      if (a && !drawingOpen) void openPopout(a).catch(logError('Could not open a new window'));
     }, [mirror, drawingOpen, openPopout]),
     closeAll: popouts.closeAll,
   });
@@ -263,11 +263,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
   };
 
   const context: LibraryContextValue = {
-    projectName: project?.name ?? '',
-    checklists: project?.checklists ?? [],
-    docs: project?.docs ?? [],
-    diagrams: project?.diagrams ?? [],
-    files: project?.files ?? [],
+    ...projectLists(project),
     currentId: activeItem ? activeItem.id : null,
     navigate,
     fileDrag,
@@ -275,15 +271,15 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
     openDiagram: (id, onSaved) => {
       // A drawing shown in a pop-out is focused there instead.
       const elsewhere = onSaved ? undefined : popouts.labelFor({ kind: 'diagram', id });
-      if (elsewhere) void popouts.focus(elsewhere).catch(log('Could not focus the window'));
-      else void diagrams.openDiagram(id, onSaved).catch(log('Could not open the diagram'));
+      if (elsewhere) void popouts.focus(elsewhere).catch(logError('Could not focus the window'));
+      else void diagrams.openDiagram(id, onSaved).catch(logError('Could not open the diagram'));
     },
   };
   // Only the active item's own page may pop itself out.
   const pageContext: LibraryContextValue = {
     ...context,
     popOut: () => {
-      if (active) void popouts.open(active).catch(log('Could not open a new window'));
+      if (active) void popouts.open(active).catch(logError('Could not open a new window'));
     },
   };
 
@@ -311,13 +307,13 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
             openElsewhere={openElsewhere}
             onSelectProject={(id) => {
               setTrail([]);
-              void ops.selectProject(id).catch(log('Could not switch the project'));
+              void ops.selectProject(id).catch(logError('Could not switch the project'));
             }}
             onOpenDialog={open}
             onNotice={say}
-            onNewDiagram={() => void diagrams.newDiagram().catch(log('Could not start a diagram'))}
+            onNewDiagram={() => void diagrams.newDiagram().catch(logError('Could not start a diagram'))}
             onOpenDiagram={(id) => context.openDiagram(id)}
-            onOpenInWindow={(item) => void popouts.open(item).catch(log('Could not open a new window'))}
+            onOpenInWindow={(item) => void popouts.open(item).catch(logError('Could not open a new window'))}
             onImportDiagram={() => void diagrams.importDiagram().catch((e: Error) => say(e.message))}
           />
         </Guard>
@@ -351,7 +347,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
                     className="vdl-button"
                     onClick={() => {
                       const label = popouts.labelFor(active);
-                      if (label) void popouts.focus(label).catch(log('Could not focus the window'));
+                      if (label) void popouts.focus(label).catch(logError('Could not focus the window'));
                     }}
                   >
                     Focus
@@ -361,7 +357,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
                     className="vdl-button"
                     onClick={() => {
                       const label = popouts.labelFor(active);
-                      if (label) void popouts.bringBack(label).catch(log('Could not bring it back'));
+                      if (label) void popouts.bringBack(label).catch(logError('Could not bring it back'));
                     }}
                   >
                     Bring back
@@ -406,7 +402,7 @@ function MainWindow({ mirror, notices }: { mirror: LibraryMirror<Library>; notic
             ops,
             navigate,
             openDiagram: (id) => context.openDiagram(id),
-          }).catch(log('Could not open that result'))
+          }).catch(logError('Could not open that result'))
         }
       />
       <Notice text={notice} />

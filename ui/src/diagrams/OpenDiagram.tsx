@@ -9,6 +9,7 @@ import type { StoredScene, MadeFile } from './files';
 import { sceneOf } from './files';
 import { untitledDiagram } from './rules';
 import { addDiagramFile, importDiagram as askForDiagram } from './seams';
+import { logError } from '../kit/logError';
 
 const DiagramEditor = lazy(() => import('./editor/DiagramEditor'));
 
@@ -44,7 +45,6 @@ export function useDiagramEditorHost(args: {
   openRef.current = open;
 
   const pid = project?.id ?? '';
-  const log = (what: string) => (e: unknown) => console.error(what, e);
 
   // Where the open drawing is shown, asked again whenever the project changes.
   useEffect(() => {
@@ -53,7 +53,7 @@ export function useDiagramEditorHost(args: {
     diagramsHost
       .uses(project, open.id)
       .then((u) => live && setUses(u))
-      .catch(log('Could not find where the diagram is shown'));
+      .catch(logError('Could not find where the diagram is shown'));
     return () => {
       live = false;
     };
@@ -104,7 +104,7 @@ export function useDiagramEditorHost(args: {
     if (o?.isNew && !savedOnce.current && projectRef.current) {
       await ops
         .setDiagramListed(projectRef.current.id, o.id, false)
-        .catch(log('Could not unlist the diagram'));
+        .catch(logError('Could not unlist the diagram'));
     }
     setDirty(false);
     setOpen(null);
@@ -121,14 +121,14 @@ export function useDiagramEditorHost(args: {
           // Called when a save takes a new name; typing in the field renames nothing.
           onNameChange={(name) => {
             setOpen((o) => (o ? { ...o, name } : o));
-            void ops.renameDiagram(pid, open.id, name).catch(log('Could not rename the diagram'));
+            void ops.renameDiagram(pid, open.id, name).catch(logError('Could not rename the diagram'));
           }}
           takenNames={project.diagrams.filter((d) => d.id !== open.id).map((d) => d.name)}
           listed={project.diagrams.some((d) => d.id === open.id)}
           onListedChange={(listed) =>
             void ops
               .setDiagramListed(pid, open.id, listed, open.name)
-              .catch(log('Could not change the Diagrams list'))
+              .catch(logError('Could not change the Diagrams list'))
           }
           uses={uses.map((u) => ({
             where: u.where,
@@ -138,7 +138,7 @@ export function useDiagramEditorHost(args: {
             },
           }))}
           onSaved={(target, saved) => {
-            void ops.touchDiagram(pid, open.id).catch(log('Could not stamp the diagram'));
+            void ops.touchDiagram(pid, open.id).catch(logError('Could not stamp the diagram'));
             if (!savedOnce.current) {
               savedOnce.current = true;
               open.onSaved?.(target, saved);
@@ -149,7 +149,7 @@ export function useDiagramEditorHost(args: {
             void ops
               .setDiagramListed(pid, id, true, name)
               .then(() => show({ id, name, mayPopOut: true }))
-              .catch(log('Could not list the copy'));
+              .catch(logError('Could not list the copy'));
           }}
           onAddFile={(file: MadeFile) => addDiagramFile(ops, project, file)}
           layout="modal"

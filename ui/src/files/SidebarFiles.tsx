@@ -24,15 +24,14 @@ import { fileRules, type ProjectFile } from '../host/files';
 import { folderName, isCloudFolder, orderFolderFiles, type FolderEntry, type FolderState } from './model';
 import { showInViewer } from './viewerSlot';
 import { lastComponent } from '../kit/paths';
-
-const log = (what: string) => (e: unknown) => console.error(what, e);
+import { logError } from '../kit/logError';
 
 /** Opens a file: pictures, videos and PDF files in the viewer, others with the system. */
 export function openFile(file: { target: string; label: string }) {
   void openResource(
     { kind: 'file', target: file.target, label: file.label },
     { navigate: () => {}, openViewer: (path, name, viewer) => void showInViewer(path, name, viewer) },
-  ).catch(log('Failed to open file'));
+  ).catch(logError('Failed to open file'));
 }
 
 /**
@@ -62,7 +61,7 @@ export function useProjectFiles(project: Project | undefined): ProjectFile[] {
         shown.current = text;
         setFiles(list);
       })
-      .catch(log('Could not list the project files'));
+      .catch(logError('Could not list the project files'));
     return () => {
       live = false;
     };
@@ -111,7 +110,7 @@ export function FileRow({
             onDone={(name) => {
               setRenaming(false);
               if (name !== null)
-                void renameFile(ops, project, file, name).catch(log('Could not rename the file'));
+                void renameFile(ops, project, file, name).catch(logError('Could not rename the file'));
             }}
           />
         )
@@ -142,7 +141,7 @@ export function FileRow({
       <RowButton
         title="Delete from this project (the file itself stays on your computer)"
         label="Delete file"
-        onClick={() => void removeFile(ops, project, file).catch(log('Could not remove the file'))}
+        onClick={() => void removeFile(ops, project, file).catch(logError('Could not remove the file'))}
       >
         <Icon name="bin" />
       </RowButton>
@@ -245,7 +244,9 @@ function LinkedFolder({
         <button
           type="button"
           className="vdl-button vdl-small"
-          onClick={() => void locateFolder(ops, project, folder).catch(log('Could not locate the folder'))}
+          onClick={() =>
+            void locateFolder(ops, project, folder).catch(logError('Could not locate the folder'))
+          }
         >
           Locate folder…
         </button>
@@ -286,13 +287,15 @@ function LinkedFolder({
         <span className="vdl-row-tools">
           <FolderTool
             title="Open this folder on your computer"
-            onClick={() => void opener.openPath(folder).catch(log('Failed to open file'))}
+            onClick={() => void opener.openPath(folder).catch(logError('Failed to open file'))}
           >
             <Icon name="open" size={12} />
           </FolderTool>
           <FolderTool
             title="Unlink this folder (nothing in it is deleted)"
-            onClick={() => void unlinkFolder(ops, project, folder).catch(log('Could not unlink the folder'))}
+            onClick={() =>
+              void unlinkFolder(ops, project, folder).catch(logError('Could not unlink the folder'))
+            }
           >
             <Icon name="cross" size={12} />
           </FolderTool>

@@ -1,6 +1,6 @@
 // What every page and editor reads of its surroundings.
 import { createContext, useContext, type ReactNode } from 'react';
-import type { Checklist, Diagram, Doc, ItemRef, Resource } from './types';
+import type { Checklist, Diagram, Doc, ItemRef, Project, Resource } from './types';
 
 export interface LibraryContextValue {
   projectName: string;
@@ -21,6 +21,19 @@ export interface LibraryContextValue {
   /** Why the pop-in cannot be pressed now (it is under way, or a drawing is unsaved). */
   popInWaiting?: string;
   popInWait?: () => Promise<void>;
+}
+
+/** The lists every window's pages read of the project they belong to (empty without one). */
+export function projectLists(
+  project: Project | null | undefined,
+): Pick<LibraryContextValue, 'projectName' | 'checklists' | 'docs' | 'diagrams' | 'files'> {
+  return {
+    projectName: project?.name ?? '',
+    checklists: project?.checklists ?? [],
+    docs: project?.docs ?? [],
+    diagrams: project?.diagrams ?? [],
+    files: project?.files ?? [],
+  };
 }
 
 const LibraryContext = createContext<LibraryContextValue | null>(null);

@@ -8,10 +8,9 @@ import type { ItemRef, Project } from '../../library/types';
 import type { MadeFile } from '../../diagrams/files';
 import { untitledDiagram } from '../../diagrams/rules';
 import { addDiagramFile } from '../../diagrams/seams';
+import { logError } from '../../kit/logError';
 
 const DiagramEditor = lazy(() => import('../../diagrams/editor/DiagramEditor'));
-
-const log = (what: string) => (e: unknown) => console.error(what, e);
 
 export interface PopoutDrawingProps {
   project: Project;
@@ -48,7 +47,7 @@ export function PopoutDrawing({ project, id, ops, ...props }: PopoutDrawingProps
     diagramsHost
       .uses(project, id)
       .then((u) => live && setUses(u))
-      .catch(log('Could not find where the diagram is shown'));
+      .catch(logError('Could not find where the diagram is shown'));
     return () => {
       live = false;
     };
@@ -61,22 +60,22 @@ export function PopoutDrawing({ project, id, ops, ...props }: PopoutDrawingProps
         name={name}
         onNameChange={(n) => {
           setName(n);
-          void ops.renameDiagram(project.id, id, n).catch(log('Could not rename the diagram'));
+          void ops.renameDiagram(project.id, id, n).catch(logError('Could not rename the diagram'));
         }}
         takenNames={project.diagrams.filter((d) => d.id !== id).map((d) => d.name)}
         listed={listedName !== undefined}
         onListedChange={(listed) =>
           void ops
             .setDiagramListed(project.id, id, listed, name)
-            .catch(log('Could not change the Diagrams list'))
+            .catch(logError('Could not change the Diagrams list'))
         }
         uses={uses.map((u) => ({ where: u.where, open: () => props.onOpenPage(u.page) }))}
-        onSaved={() => void ops.touchDiagram(project.id, id).catch(log('Could not stamp the diagram'))}
+        onSaved={() => void ops.touchDiagram(project.id, id).catch(logError('Could not stamp the diagram'))}
         onSavedAsNew={(copy) => {
           void ops
             .setDiagramListed(project.id, copy, true, `${name || untitledDiagram} copy`)
             .then(() => props.onSavedAsNew(copy))
-            .catch(log('Could not list the copy'));
+            .catch(logError('Could not list the copy'));
         }}
         onAddFile={(file: MadeFile) => addDiagramFile(ops, project, file)}
         layout="window"

@@ -8,7 +8,7 @@ import '../../../../assets/css/app.css';
 import { windowLabel } from '../../host/bridge';
 import { dialog } from '../../host/dialog';
 import { events, windows } from '../../host/ops';
-import { LibraryProvider, type LibraryContextValue } from '../../library/context';
+import { LibraryProvider, projectLists, type LibraryContextValue } from '../../library/context';
 import { libraryOps, type LibraryOps, type Mirror } from '../../library/ops';
 import { LibraryMirror, libraryService, type Operation } from '../../library/service';
 import { activeProject, findItem, type ItemRef, type Library } from '../../library/types';
@@ -27,13 +27,13 @@ import { popoutEvents as ev, type ItemMessage } from './events';
 import { PopoutDrawing } from './PopoutDrawing';
 import { closeMustAsk, popInWait } from './leaving';
 import { moveTrail } from './trail';
+import { logError } from '../../kit/logError';
 
 const main = 'main';
-const log = (what: string) => (e: unknown) => console.error(what, e);
 const send = (event: string, payload: Record<string, unknown>) =>
   events
     .emitTo(main, event, { label: windowLabel, ...payload })
-    .catch(log(`Could not send ${event} to the main window`));
+    .catch(logError(`Could not send ${event} to the main window`));
 
 declare global {
   interface Window {
@@ -59,7 +59,7 @@ export function PopoutRoot({ target }: { target: PopoutTarget }) {
     libraryService
       .openPopout<Library>()
       .then((r) => live && setMirror(new LibraryMirror(r.library)))
-      .catch(log('Could not open the library'));
+      .catch(logError('Could not open the library'));
     return () => {
       live = false;
     };
@@ -113,7 +113,7 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
   const title = popoutTitle(item.kind, item.kind === 'diagram' ? diagramName : shown?.name, !removed);
   useEffect(() => {
     document.title = title;
-    void windows.setTitle(title).catch(log('Could not set the title'));
+    void windows.setTitle(title).catch(logError('Could not set the title'));
   }, [title]);
 
   // ---- Moving and going back ----
@@ -172,7 +172,7 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
   const closeWindow = useCallback(async () => {
     if (!(await closeCheck())) return;
     await drained();
-    await windows.destroy(windowLabel).catch(log('Could not close this window'));
+    await windows.destroy(windowLabel).catch(logError('Could not close this window'));
   }, [closeCheck, drained]);
 
   // ---- Pop-in ----
@@ -202,7 +202,7 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
       }),
       events.listen<{ id?: string }>(ev.showDiagram, (p) => {
         if (typeof p?.id === 'string')
-          void diagrams.openDiagram(p.id).catch(log('Could not open the diagram'));
+          void diagrams.openDiagram(p.id).catch(logError('Could not open the diagram'));
       }),
       events.listen(ev.popInRefused, () => setPoppingIn(false)),
       events.listen(ev.close, () => void closeWindow()),
@@ -237,18 +237,14 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
   }, [drained, ops, mirror]);
 
   const context: LibraryContextValue = {
-    projectName: project?.name ?? '',
-    checklists: project?.checklists ?? [],
-    docs: project?.docs ?? [],
-    diagrams: project?.diagrams ?? [],
-    files: project?.files ?? [],
+    ...projectLists(project),
     currentId: removed ? null : item.id,
     navigate: (t) => navigate(t),
     fileDrag,
     attachFiles,
     openDiagram: (id, onSaved) => {
       // A drawing to be placed opens over the page; any other goes where the main window says.
-      if (onSaved) void diagrams.openDiagram(id, onSaved).catch(log('Could not open the diagram'));
+      if (onSaved) void diagrams.openDiagram(id, onSaved).catch(logError('Could not open the diagram'));
       else navigate({ kind: 'diagram', id });
     },
     popIn: removed ? undefined : popIn,
@@ -288,7 +284,9 @@ function PopoutWindow({ mirror, target }: { mirror: LibraryMirror<Library>; targ
           onSavedAsNew={(id) => navigate({ kind: 'diagram', id })}
           onOpenPage={(page) => navigate(page)}
           onClose={() =>
-            void drained().then(() => windows.destroy(windowLabel).catch(log('Could not close this window')))
+            void drained().then(() =>
+              windows.destroy(windowLabel).catch(logError('Could not close this window')),
+            )
           }
         />
       </LibraryProvider>

@@ -17,6 +17,7 @@ import {
   type PopoutKind,
 } from './address';
 import { popoutEvents as ev, type NavigateRequest } from './events';
+import { logError } from '../../kit/logError';
 
 export interface PopoutEntry {
   label: string;
@@ -55,7 +56,6 @@ export function usePopouts(rules: PopoutRules) {
   const comingBack = useRef(new Set<string>());
   const flushed = useRef(new Map<string, () => void>());
   const closed = useRef(new Map<string, (() => void)[]>());
-  const log = (what: string) => (e: unknown) => console.error(what, e);
 
   const update = useCallback((change: (m: Map<string, PopoutEntry>) => void) => {
     const next = new Map(ref.current);
@@ -120,7 +120,7 @@ export function usePopouts(rules: PopoutRules) {
             title: "Couldn't open a new window",
             kind: 'error',
           })
-          .catch(log('Could not show the error'));
+          .catch(logError('Could not show the error'));
       } finally {
         creating.current.delete(label);
       }
@@ -161,7 +161,7 @@ export function usePopouts(rules: PopoutRules) {
       ),
     );
     for (const label of labels) {
-      await windows.destroy(label).catch(log(`Could not close the window ${label}`));
+      await windows.destroy(label).catch(logError(`Could not close the window ${label}`));
       forget(label);
     }
   }, [forget]);
@@ -180,7 +180,7 @@ export function usePopouts(rules: PopoutRules) {
             .map((l) => windows.destroy(l)),
         ),
       )
-      .catch(log('Could not close the windows left from before'));
+      .catch(logError('Could not close the windows left from before'));
   }, []);
 
   // A change of project closes the other projects' windows.
@@ -189,7 +189,7 @@ export function usePopouts(rules: PopoutRules) {
       .filter((e) => e.projectId !== rules.projectId)
       .map((e) => e.label);
     if (others.length > 0)
-      void closeByRequest(others).catch(log("Could not close the other project's windows"));
+      void closeByRequest(others).catch(logError("Could not close the other project's windows"));
   }, [rules.projectId, closeByRequest]);
 
   useEffect(() => {
@@ -254,13 +254,13 @@ export function usePopouts(rules: PopoutRules) {
               title: 'Finish this drawing first',
               kind: 'info',
             })
-            .catch(log('Could not say why the drawing stays out'));
+            .catch(logError('Could not say why the drawing stays out'));
           return;
         }
         comingBack.current.add(entry.label);
         void windows
           .destroy(entry.label)
-          .catch(log(`Could not close the window ${entry.label}`))
+          .catch(logError(`Could not close the window ${entry.label}`))
           .finally(() => {
             forget(entry.label);
             comingBack.current.delete(entry.label);

@@ -49,6 +49,7 @@ import { ListRow, RowButton } from '../../kit/ListRow';
 import { RenameInput } from '../../kit/RenameField';
 import { placeAtPointer, placeBelow, Popover } from '../../kit/Popover';
 import { isFolded, toggleFold, type Folds, type Listed } from './sidebarModel';
+import { logError } from '../../kit/logError';
 
 export interface SidebarProps {
   library: Library;
@@ -81,7 +82,6 @@ export function Sidebar(props: SidebarProps) {
 
   const pid = project?.id ?? '';
   const active = library.active;
-  const log = (what: string) => (e: unknown) => console.error(what, e);
   const openKey = (key: string) => setFolds((f) => ({ ...f, [key]: false }));
   const toggle = (key: string) => setFolds((f) => toggleFold(f, key));
   const { drag, dropAt, scroller, pointerY, unfolds, endDrag, accepts, dropHandlers, dragSource } =
@@ -112,7 +112,7 @@ export function Sidebar(props: SidebarProps) {
       );
       if (!ok) return;
     }
-    await ops.remove(kind, item.id).catch(log('Could not delete that'));
+    await ops.remove(kind, item.id).catch(logError('Could not delete that'));
   };
 
   const deleteProject = async () => {
@@ -162,11 +162,11 @@ export function Sidebar(props: SidebarProps) {
         endRename: (path, name) => {
           setRenamingFolder(null);
           if (name !== null)
-            void ops.renameGroup(pid, kind, path, name).catch(log('Could not rename the folder'));
+            void ops.renameGroup(pid, kind, path, name).catch(logError('Could not rename the folder'));
         },
         addFolder: (parent) => void addFolder(kind, parent, section),
         removeFolder: (path) =>
-          void ops.deleteGroup(pid, kind, path).catch(log('Could not remove the folder')),
+          void ops.deleteGroup(pid, kind, path).catch(logError('Could not remove the folder')),
       },
       kind,
       items,
@@ -177,7 +177,7 @@ export function Sidebar(props: SidebarProps) {
   // One object for all item rows, refreshed on every draw (see ItemRow).
   const rowActs = useRef({} as ItemRowActs);
   Object.assign(rowActs.current, {
-    open: (kind, id) => void ops.select({ kind, id }).catch(log('Could not open that item')),
+    open: (kind, id) => void ops.select({ kind, id }).catch(logError('Could not open that item')),
     contextMenu: openContext,
     remove: (kind, id) => {
       const item = (kind === 'checklist' ? project?.checklists : project?.docs)?.find((x) => x.id === id);
@@ -220,7 +220,7 @@ export function Sidebar(props: SidebarProps) {
         return;
       await ops.setDiagramListed(pid, id, false);
     } catch (e) {
-      log('Could not remove the diagram')(e);
+      logError('Could not remove the diagram')(e);
     }
   };
 
@@ -354,7 +354,7 @@ export function Sidebar(props: SidebarProps) {
     };
     const importing = (start: () => Promise<unknown>) => () => {
       setMenu(null);
-      void start().catch(log('Could not import'));
+      void start().catch(logError('Could not import'));
     };
     const folder = (kind: FolderKind) => ({
       label: 'New folder',
@@ -428,7 +428,7 @@ export function Sidebar(props: SidebarProps) {
               if (name === null) return;
               void ops
                 .renameProject(pid, name.trim() || 'Untitled project')
-                .catch(log('Could not rename the project'));
+                .catch(logError('Could not rename the project'));
             }}
           />
         ) : (
@@ -481,7 +481,7 @@ export function Sidebar(props: SidebarProps) {
           'Checklists',
           {
             label: 'New checklist',
-            run: () => void ops.addChecklist().catch(log('Could not add a checklist')),
+            run: () => void ops.addChecklist().catch(logError('Could not add a checklist')),
           },
           () =>
             tree(
@@ -494,7 +494,7 @@ export function Sidebar(props: SidebarProps) {
         )}
         {section(
           'Docs',
-          { label: 'New doc', run: () => void ops.addDoc().catch(log('Could not add a doc')) },
+          { label: 'New doc', run: () => void ops.addDoc().catch(logError('Could not add a doc')) },
           () => tree('doc', 'Docs', asListed(project?.docs ?? []), itemRow('doc'), 'No docs yet.'),
         )}
         {section(
@@ -510,7 +510,7 @@ export function Sidebar(props: SidebarProps) {
           'Files',
           {
             label: 'Add a file',
-            run: () => project && void addFile(ops, project).catch(log('Could not add the file')),
+            run: () => project && void addFile(ops, project).catch(logError('Could not add the file')),
           },
           () => tree('file', 'Files', files, fileRow, 'No files yet — or drop one on the window.'),
         )}
@@ -520,7 +520,7 @@ export function Sidebar(props: SidebarProps) {
             label: 'Link a folder',
             title:
               'Link a folder — a cloud folder or one on this computer. Its files show here, kept up to date',
-            run: () => project && void linkFolder(ops, project).catch(log('Could not link the folder')),
+            run: () => project && void linkFolder(ops, project).catch(logError('Could not link the folder')),
           },
           () =>
             project ? (

@@ -9,6 +9,7 @@ import type { LibraryOps } from '../../library/ops';
 import { arrangeCell, arrangementOf, usePref, type ArrangeKey, type Arrangement } from '../../library/prefs';
 import { itemCount, type Library, type Project } from '../../library/types';
 import { itemsLabel } from './sidebarModel';
+import { logError } from '../../kit/logError';
 
 export type SectionName = 'Checklists' | 'Docs' | 'Diagrams' | 'Files' | 'External folders';
 
@@ -37,8 +38,6 @@ const arrangements: [Arrangement, string][] = [
   ['oldest', 'Least recent'],
   ['name', 'Name'],
 ];
-
-const log = (what: string) => (e: unknown) => console.error(what, e);
 
 export function ProjectMenu(props: {
   menu: Extract<Menu, { type: 'project' }>;
@@ -80,14 +79,14 @@ export function ProjectMenu(props: {
         label="+ New project"
         run={() => {
           close();
-          void ops.addProject().catch(log('Could not add a project'));
+          void ops.addProject().catch(logError('Could not add a project'));
         }}
       />
       <MenuAction
         label="Import a project…"
         run={() => {
           close();
-          void importFromFile(ops, 'project').catch(log('Could not import a project'));
+          void importFromFile(ops, 'project').catch(logError('Could not import a project'));
         }}
       />
       {project && (

@@ -7,6 +7,7 @@ import { useDragHoverUnfold } from '../../kit/useDragHoverUnfold';
 import type { LibraryOps } from '../../library/ops';
 import type { FolderKind } from '../../library/types';
 import { edgeScrollStep, folderDropAllowed } from './sidebarModel';
+import { logError } from '../../kit/logError';
 
 export interface Drag {
   kind: FolderKind;
@@ -20,7 +21,6 @@ export function useSidebarDrag(ops: LibraryOps, pid: string, openKey: (key: stri
   const scroller = useRef<HTMLDivElement>(null);
   const pointerY = useRef<number | null>(null);
   const unfolds = useDragHoverUnfold();
-  const log = (what: string) => (e: unknown) => console.error(what, e);
 
   // Edge scrolling while anything is dragged over the scrolling area.
   useEffect(() => {
@@ -71,7 +71,7 @@ export function useSidebarDrag(ops: LibraryOps, pid: string, openKey: (key: stri
       const done = d.folder
         ? ops.moveGroup(pid, kind, d.key, target)
         : ops.moveToGroup(pid, kind, d.key, target);
-      void done.catch(log('Could not move that'));
+      void done.catch(logError('Could not move that'));
       if (target !== null) openKey(`${kind}/${target}`);
     },
   });
