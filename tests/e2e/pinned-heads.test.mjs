@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startMain, seededHome } from './fixtures.mjs';
-import { readPng } from './png.mjs';
+import { near, pageColours, readPng, ruledRows } from './png.mjs';
 
 const details = 'Check the list against the delivery note, then sign it. '.repeat(5);
 const sectionNames = ['Load-in', 'Stage', 'Sound', 'Front of house', 'Pack down'];
@@ -118,24 +118,9 @@ test('scrolled a pixel at a time, no section rule shows in a sliver under the pi
   assert.deepEqual(slivers.slice(0, 8), []);
 });
 
-// The colour of the page behind everything, and of the rules, as the page draws them.
-const colours = () =>
-  page.evaluate(() => {
-    const probe = document.createElement('div');
-    document.body.append(probe);
-    const rgb = (v) => {
-      probe.style.color = `var(${v})`;
-      return getComputedStyle(probe).color.match(/\d+/g).slice(0, 3).map(Number);
-    };
-    const out = { case: rgb('--case'), rules: [rgb('--rule'), rgb('--rule-strong')] };
-    probe.remove();
-    return out;
-  });
-const near = (a, b, by = 6) => a.every((v, i) => Math.abs(v - b[i]) <= by);
-
 test('around each section change, the pixels under the pinned heads hold no rule and no grip beside them', async () => {
   const at = await layout();
-  const { case: ground, rules } = await colours();
+  const { ground, rules } = await pageColours(page);
   const top = Math.ceil(at.pinned);
   const band = Math.ceil(at.headHeight) + 4;
   const faults = [];
@@ -161,13 +146,8 @@ test('around each section change, the pixels under the pinned heads hold no rule
       });
       const png = readPng(await page.screenshot({ clip: { x: 0, y: 0, width: 1100, height: top + band } }));
       // The rows just under the page head's border: never a line of rule colour.
-      for (let row = top + 1; row <= top + 3; row++) {
-        let ruled = 0;
-        for (let x = Math.ceil(at.left); x < at.right; x++)
-          if (rules.some((c) => near(png.at(x, row), c, 3))) ruled++;
-        if (ruled > (at.right - at.left) / 2)
-          faults.push(`at ${y}px row ${row - top} under the head is a rule`);
-      }
+      for (const row of ruledRows(png, [top + 1, top + 2, top + 3], at.left, at.right, rules))
+        faults.push(`at ${y}px row ${row - top} under the head is a rule`);
       // Beside a fully pinned section head, the gutter shows only the head's own grip.
       if (pinnedHead && pinnedHead.bottom - top >= at.headHeight - 1) {
         let marks = 0;

@@ -79,3 +79,29 @@ export function readPng(bytes) {
     at: (x, y) => [...pixels.subarray(y * stride + x * channels, y * stride + x * channels + 3)],
   };
 }
+
+/** Whether two RGB colours differ by at most `by` in each channel. */
+export const near = (a, b, by) => a.every((v, i) => Math.abs(v - b[i]) <= by);
+
+/** The colours a page draws its ground and its rules in, read from its CSS variables. */
+export const pageColours = (page) =>
+  page.evaluate(() => {
+    const probe = document.createElement('div');
+    document.body.append(probe);
+    const rgb = (v) => {
+      probe.style.color = `var(${v})`;
+      return getComputedStyle(probe).color.match(/\d+/g).slice(0, 3).map(Number);
+    };
+    const out = { ground: rgb('--case'), rules: [rgb('--rule'), rgb('--rule-strong')] };
+    probe.remove();
+    return out;
+  });
+
+/** The rows of `rows` in which a rule's colour covers more than half of [left, right). */
+export function ruledRows(png, rows, left, right, rules) {
+  return rows.filter((row) => {
+    let ruled = 0;
+    for (let x = Math.ceil(left); x < right; x++) if (rules.some((c) => near(png.at(x, row), c, 3))) ruled++;
+    return ruled > (right - left) / 2;
+  });
+}

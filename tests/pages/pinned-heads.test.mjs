@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { readPng } from '../e2e/png.mjs';
+import { near, pageColours, readPng, ruledRows } from '../e2e/png.mjs';
 import { launchBrowser } from './browser.mjs';
 import { artifacts, exportPage, newDataFolder } from './export-fixture.mjs';
 
@@ -141,7 +141,7 @@ test("under a page head a fraction of a pixel high, no row of the steps' text sh
   const project = await openProject();
   const at = await layout(project);
   assert.notEqual(at.pinned, Math.round(at.pinned), 'the page head ends inside a pixel');
-  const { rules, ground } = await colours(project);
+  const { rules, ground } = await pageColours(project);
   const row = Math.floor(at.pinned);
   const faults = [];
   // Mid-section positions, where the steps' text runs under the pinned heads.
@@ -157,24 +157,9 @@ test("under a page head a fraction of a pixel high, no row of the steps' text sh
   assert.deepEqual(faults.slice(0, 8), []);
 });
 
-// The colour of the page behind everything, and of the rules, as the page draws them.
-const colours = (on = page) =>
-  on.evaluate(() => {
-    const probe = document.createElement('div');
-    document.body.append(probe);
-    const rgb = (v) => {
-      probe.style.color = `var(${v})`;
-      return getComputedStyle(probe).color.match(/\d+/g).slice(0, 3).map(Number);
-    };
-    const out = { ground: rgb('--case'), rules: [rgb('--rule'), rgb('--rule-strong')] };
-    probe.remove();
-    return out;
-  });
-const near = (a, b, by) => a.every((v, i) => Math.abs(v - b[i]) <= by);
-
 test('around each section change, the rows under the page head hold no rule', async () => {
   const at = await layout();
-  const { rules } = await colours();
+  const { rules } = await pageColours(page);
   const top = Math.ceil(at.pinned);
   const band = Math.ceil(at.headHeight) + 4;
   const faults = [];
@@ -184,13 +169,8 @@ test('around each section change, the rows under the page head hold no rule', as
       if (y < 0 || y > at.max) continue;
       await scrollTo(y);
       const png = readPng(await page.screenshot({ clip: { x: 0, y: 0, width: 1100, height: top + 4 } }));
-      for (let row = top + 1; row <= top + 3; row++) {
-        let ruled = 0;
-        for (let x = Math.ceil(at.left); x < at.right; x++)
-          if (rules.some((c) => near(png.at(x, row), c, 3))) ruled++;
-        if (ruled > (at.right - at.left) / 2)
-          faults.push(`at ${y}px row ${row - top} under the head is a rule`);
-      }
+      for (const row of ruledRows(png, [top + 1, top + 2, top + 3], at.left, at.right, rules))
+        faults.push(`at ${y}px row ${row - top} under the head is a rule`);
     }
   }
   assert.deepEqual(faults.slice(0, 8), []);
