@@ -1,8 +1,10 @@
 // Search over the whole library for the quick switcher. The index is built on a worker
-// thread once the library has loaded and brought up to date there after each change the
-// library service reports (only the records that changed are read again); queries run
-// on the same thread, after the updates before them, so an answer never misses a change
-// the page has already made.
+// thread when the first query comes (the switcher asks as soon as it opens), not at the
+// load: building it reads every project, which a start otherwise leaves unread. Until
+// then a change the library service reports only replaces the library the build will
+// read; after it, each change brings the index up to date on the worker (only the
+// records that changed are read again). Queries run on the same thread, after the
+// updates before them, so an answer never misses a change the page has already made.
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -23,7 +25,8 @@ struct SearchState {
   std::mutex m;
   std::optional<json::Value> latest;  // set on the main thread, taken by the worker
   search::Index index;                // the worker's alone
-  bool built = false;
+  bool built = false;                 // the worker's alone
+  bool asked = false;   // a query has come: changes are indexed as they come from now on
   bool queued = false;  // an update job is waiting for the worker
 };
 
@@ -55,6 +58,7 @@ void register_search_service(Host& host) {
     {
       std::lock_guard lock(state->m);
       state->latest = *library->library();
+      if (!state->asked) return;  // the first query's job builds from the newest value
       if (state->queued) return;  // the waiting job takes the newest value
       state->queued = true;
     }
@@ -74,6 +78,10 @@ void register_search_service(Host& host) {
         if (!q.isString()) return reply.fail(QStringLiteral("search.query needs a query text"));
         const int limit = std::clamp(args[QLatin1String("limit")].toInt(50), 1, 500);
         const std::string text = q.toString().toStdString();
+        {
+          std::lock_guard lock(state->m);
+          state->asked = true;
+        }
         worker->run(
             [state, text, limit] {
               catch_up(*state);

@@ -1,5 +1,6 @@
 // The search and run-history calls on a real main window (offscreen) over the sample
-// library: answers follow the changes before them, queries of any shape answer, and a
+// library: answers follow the changes before them (also the changes made before the
+// first query, which builds the index), queries of any shape answer, and a
 // checklist's runs come newest first with the engine's counts.
 #include <gtest/gtest.h>
 
@@ -77,6 +78,26 @@ TEST_F(SearchAndRuns, AQueryFindsWhatTheChangeBeforeItMade) {
   EXPECT_EQ(first[QStringLiteral("projectId")].toString(), projectId);
   // The range covers the whole word the prefix matched.
   EXPECT_EQ(first[QStringLiteral("ranges")], (QJsonArray{QJsonArray{0, 9}}));
+}
+
+TEST_F(SearchAndRuns, TheFirstQueryFindsEveryChangeMadeBeforeIt) {
+  // No query yet: the index is built by the first one, from the newest library.
+  for (const char* name : {"Quagga Gala", "Zebracorn Fair"})
+    ASSERT_TRUE(apply(QJsonObject{{"op", "renameProject"},
+                                  {"projectId", projectId},
+                                  {"name", QString::fromLatin1(name)}})
+                    .ok);
+  EXPECT_TRUE(search(QStringLiteral("quagga")).isEmpty());
+  const QJsonArray found = search(QStringLiteral("zebrac"));
+  ASSERT_FALSE(found.isEmpty());
+  EXPECT_EQ(found[0][QStringLiteral("projectId")].toString(), projectId);
+  // Changes after it still reach the built index before the next query.
+  ASSERT_TRUE(apply(QJsonObject{{"op", "renameProject"},
+                                {"projectId", projectId},
+                                {"name", QStringLiteral("Okapi Night")}})
+                  .ok);
+  EXPECT_TRUE(search(QStringLiteral("zebrac")).isEmpty());
+  EXPECT_FALSE(search(QStringLiteral("okapi")).isEmpty());
 }
 
 TEST_F(SearchAndRuns, QueriesOfAnyShapeAnswerAndAMissingQueryFails) {
