@@ -1,5 +1,6 @@
 // Start to a drawn sidebar, large libraries against the sample, in one run:
 //   VANDREL_BIN=build/bin/vandrel node tests/bench/startup.mjs [pairs=5] [--big] [--projects=N]
+//     [--before=path/to/an/older/vandrel] [--search]
 // Each run starts the real program on a fresh data folder: the sample library (no store)
 // or a copy of a large store (the program rewrites its data folder, so no run sees a
 // store an earlier run has touched). The large store is 100 projects of 100 checklists
@@ -12,6 +13,11 @@
 // time the program was started is the figure. The host's memory is read from
 // /proc/PID/status at that moment (resident, of which anonymous and file-backed) and
 // its peak; the web engine's helper processes are not counted.
+//
+// --before names a second program (an older build) run the same way in every pair, so a
+// change is measured before and after in one run. --search then asks the host's search
+// as the quick switcher does (an empty query as it opens, then words), times each answer
+// from the page and reads the host's memory again after them.
 import { spawn, spawnSync } from 'node:child_process';
 import { readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -32,6 +38,8 @@ const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const PAIRS = Number(args[0] ?? 5);
 const BIG = process.argv.includes('--big');
 const PROJECTS = Number(process.argv.find((a) => a.startsWith('--projects='))?.split('=')[1] ?? 100);
+const BEFORE = process.argv.find((a) => a.startsWith('--before='))?.split('=')[1];
+const SEARCH = process.argv.includes('--search');
 const SHAPE = { checklists: 100, steps: 20, sections: 4, docs: 20, docBytes: 8000, runs: true };
 
 // Runs in the page: notes the first frame after the sidebar shows a checklist row.
@@ -57,6 +65,30 @@ const WATCH = `(() => {
     drawn();
   });
   observer.observe(document, { subtree: true, childList: true });
+})()`;
+
+// Runs in the page after the drawn frame: the switcher's queries, straight through the
+// bridge (ids far above the page's own), each timed to its answer.
+const ASK = `(async () => {
+  const bridge = await window.__vandrel.bridge;
+  let id = 1e9;
+  const ask = (query) => new Promise((resolveAsk, reject) => {
+    const mine = ++id;
+    const on = (rid, ok, payload) => {
+      if (rid !== mine) return;
+      bridge.reply.disconnect(on);
+      ok ? resolveAsk(JSON.parse(payload).length) : reject(new Error(payload));
+    };
+    bridge.reply.connect(on);
+    bridge.call(mine, 'search.query', JSON.stringify({ query, limit: 40 }));
+  });
+  const times = [];
+  for (const q of ['', 'coffee urns', 'stage lights']) {
+    const t = performance.now();
+    await ask(q);
+    times.push(performance.now() - t);
+  }
+  return times;
 })()`;
 
 async function freePort() {
@@ -129,10 +161,10 @@ function memoryOf(pid) {
 
 // Now and then the web engine's debugging server does not come up (its port taken
 // meanwhile by another program): such a start is made again on another port.
-async function startRun(storeFile) {
+async function startRun(program, storeFile) {
   for (let attempt = 1; ; attempt++) {
     try {
-      return await timedStart(storeFile);
+      return await timedStart(program, storeFile);
     } catch (e) {
       if (attempt === 3) throw e;
       console.log(`(a start failed: ${e.message}; starting again)`);
@@ -140,11 +172,11 @@ async function startRun(storeFile) {
   }
 }
 
-async function timedStart(storeFile) {
+async function timedStart(program, storeFile) {
   const dataHome = freshHome(storeFile);
   const port = await freePort();
   const t0 = Date.now();
-  const child = spawn(bin, [], {
+  const child = spawn(program, [], {
     env: {
       ...process.env,
       QT_QPA_PLATFORM: 'offscreen',
@@ -179,7 +211,9 @@ async function timedStart(storeFile) {
     const { drawn, late } = await page.evaluate(
       '({ drawn: window.__startDrawn, late: !!window.__startLate })',
     );
-    return { ms: drawn - t0, late, memory };
+    if (!SEARCH) return { ms: drawn - t0, late, memory };
+    const queries = await page.evaluate(ASK);
+    return { ms: drawn - t0, late, memory, queries, searched: memoryOf(child.pid) };
   } finally {
     page?.close();
     child.kill('SIGTERM');
@@ -195,7 +229,17 @@ async function timedStart(storeFile) {
 const mb = (n) => `${n.toFixed(0)} MB`;
 const describe = (r) =>
   `${r.ms.toFixed(0)} ms${r.late ? ' (row drawn before the watch was attached)' : ''}, host ${mb(r.memory.rss)} ` +
-  `(anon ${mb(r.memory.anon)}, file ${mb(r.memory.file)}, peak ${mb(r.memory.peak)})`;
+  `(anon ${mb(r.memory.anon)}, file ${mb(r.memory.file)}, peak ${mb(r.memory.peak)})` +
+  (r.queries
+    ? `; queries ${r.queries.map((q) => q.toFixed(0)).join(', ')} ms, then host ${mb(r.searched.rss)} ` +
+      `(anon ${mb(r.searched.anon)})`
+    : '');
+const programs = BEFORE
+  ? [
+      { name: 'before', path: BEFORE },
+      { name: 'after', path: bin },
+    ]
+  : [{ name: '', path: bin }];
 
 const stores = [
   {
@@ -210,29 +254,41 @@ if (BIG)
   });
 for (const s of stores) s.size = statSync(s.file).size;
 try {
-  const results = stores.map(() => ({ time: [], memory: [] }));
+  const results = programs.map(() => stores.map(() => ({ time: [], memory: [], searched: [], first: [] })));
   for (let pair = 0; pair < PAIRS; pair++) {
-    const sample = await startRun(null);
-    const line = [`pair ${pair + 1}: sample ${describe(sample)}`];
-    for (const [i, s] of stores.entries()) {
-      const large = await startRun(s.file);
-      results[i].time.push(large.ms / sample.ms);
-      // Memory above the sample's, per byte of store.
-      results[i].memory.push((large.memory.rss - sample.memory.rss) / (s.size / 1048576));
-      line.push(`${s.name} ${describe(large)}`);
+    const line = [`pair ${pair + 1}:`];
+    for (const [k, program] of programs.entries()) {
+      const sample = await startRun(program.path, null);
+      line.push(`${program.name} sample ${describe(sample)}`);
+      for (const [i, s] of stores.entries()) {
+        const large = await startRun(program.path, s.file);
+        const r = results[k][i];
+        r.time.push(large.ms / sample.ms);
+        // Memory above the sample's, per byte of store.
+        r.memory.push((large.memory.rss - sample.memory.rss) / (s.size / 1048576));
+        if (large.queries) {
+          r.searched.push((large.searched.rss - sample.memory.rss) / (s.size / 1048576));
+          r.first.push(large.queries[0] / large.queries[2]);
+        }
+        line.push(`  ${program.name} ${s.name} ${describe(large)}`);
+      }
     }
     console.log(line.join('\n  '));
   }
-  for (const [i, s] of stores.entries()) {
-    const t = spread(results[i].time);
-    const m = spread(results[i].memory);
-    console.log(
-      `${s.name} (${(s.size / 1e6).toFixed(1)} MB store): start to drawn sidebar / sample ` +
-        `median ${t.median.toFixed(2)}x (${t.low.toFixed(2)}-${t.high.toFixed(2)}); ` +
-        `host memory above the sample's / store ${m.median.toFixed(2)}x (${m.low.toFixed(2)}-${m.high.toFixed(2)}), ` +
-        `${PAIRS} pairs`,
-    );
-  }
+  const range = (x) => `${x.median.toFixed(2)}x (${x.low.toFixed(2)}-${x.high.toFixed(2)})`;
+  for (const [k, program] of programs.entries())
+    for (const [i, s] of stores.entries()) {
+      const r = results[k][i];
+      console.log(
+        `${program.name ? `${program.name}: ` : ''}${s.name} (${(s.size / 1e6).toFixed(1)} MB store): ` +
+          `start to drawn sidebar / sample median ${range(spread(r.time))}; ` +
+          `host memory above the sample's / store ${range(spread(r.memory))}` +
+          (r.searched.length
+            ? `; after the first queries ${range(spread(r.searched))}, first query / a later one ${range(spread(r.first))}`
+            : '') +
+          `, ${PAIRS} pairs`,
+      );
+    }
 } finally {
   for (const s of stores) rmSync(dirname(s.file), { recursive: true, force: true });
 }
