@@ -2,10 +2,10 @@
 // as the part it changed, and nothing typed is lost when a change is refused or a whole
 // doc is sent while keys are on their way.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { TextEdit } from '../library/ops';
 import type { Doc } from '../library/types';
+import { mountedPerTest } from '../testing/mounted';
 
 vi.mock('../host/markdown', () => ({ renderMarkdown: () => new Promise(() => {}) }));
 vi.mock('../host/bridge', () => ({
@@ -17,7 +17,6 @@ const { DocPage } = await import('./DocPage');
 const { LibraryProvider } = await import('../library/context');
 const { EditorView } = await import('@codemirror/view');
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 (globalThis as { ResizeObserver?: unknown }).ResizeObserver ??= class {
   observe() {}
   disconnect() {}
@@ -37,17 +36,7 @@ const libraryContext = {
 
 const doc: Doc = { id: 'd', name: 'Notes', body: 'ab', resources: [] } as unknown as Doc;
 
-let root: Root;
-let container: HTMLDivElement;
-beforeEach(() => {
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-});
+const mounted = mountedPerTest();
 
 function setup() {
   const edits: { edit: TextEdit; settle: (ok: boolean) => void }[] = [];
@@ -58,14 +47,14 @@ function setup() {
     );
   const updateDoc = (d: Doc) => updates.push(d);
   act(() =>
-    root.render(
+    mounted.root.render(
       <LibraryProvider value={libraryContext}>
         <DocPage doc={doc} updateDoc={updateDoc} editDocText={editDocText} pictures />
       </LibraryProvider>,
     ),
   );
-  act(() => (container.querySelector('[aria-label="Edit this page"]') as HTMLElement).click());
-  const view = EditorView.findFromDOM(container.querySelector('.cm-editor') as HTMLElement)!;
+  act(() => (mounted.host.querySelector('[aria-label="Edit this page"]') as HTMLElement).click());
+  const view = EditorView.findFromDOM(mounted.host.querySelector('.cm-editor') as HTMLElement)!;
   const type = (at: number, text: string) =>
     act(() => view.dispatch({ changes: { from: at, insert: text }, userEvent: 'input.type' }));
   return { edits, updates, type };
@@ -96,9 +85,9 @@ describe('DocPage typing', () => {
     const { edits, updates, type } = setup();
     type(2, 'c');
     // Rename through the title field: open it, change the name, commit with Enter.
-    const title = container.querySelector('[data-vdl="title"]') as HTMLElement;
+    const title = mounted.host.querySelector('[data-vdl="title"]') as HTMLElement;
     act(() => (title.querySelector('button, [role="button"]') as HTMLElement).click());
-    const field = container.querySelector('input[aria-label="Doc name"]') as HTMLInputElement;
+    const field = mounted.host.querySelector('input[aria-label="Doc name"]') as HTMLInputElement;
     act(() => {
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(field, 'Plan');
       field.dispatchEvent(new Event('input', { bubbles: true }));

@@ -1,24 +1,12 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { BackBar } from './BackBar';
+import { mountedPerTest } from '../testing/mounted';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+const mounted = mountedPerTest();
 
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
-
-const back = () => host.querySelector<HTMLButtonElement>('.vdl-back')!;
-const dismiss = () => host.querySelector<HTMLButtonElement>('[aria-label="Dismiss Back"]')!;
+const back = () => mounted.host.querySelector<HTMLButtonElement>('.vdl-back')!;
+const dismiss = () => mounted.host.querySelector<HTMLButtonElement>('[aria-label="Dismiss Back"]')!;
 
 describe('the back bar', () => {
   it.each([
@@ -26,7 +14,7 @@ describe('the back bar', () => {
     ['"the last page" for a page without a name', '', 'Back to the last page'],
     ['"the last page" for a page no longer found', undefined, 'Back to the last page'],
   ])('names %s, in its text and its tooltip', (_what, name, text) => {
-    act(() => root.render(<BackBar name={name} onBack={() => {}} onDismiss={() => {}} />));
+    act(() => mounted.root.render(<BackBar name={name} onBack={() => {}} onDismiss={() => {}} />));
     expect(back().textContent).toBe(text);
     expect(back().title.startsWith(`${text} (`)).toBe(true);
   });
@@ -34,7 +22,7 @@ describe('the back bar', () => {
   it('goes back or dismisses the trail, each from its own button', () => {
     const onBack = vi.fn();
     const onDismiss = vi.fn();
-    act(() => root.render(<BackBar name="Doors" onBack={onBack} onDismiss={onDismiss} />));
+    act(() => mounted.root.render(<BackBar name="Doors" onBack={onBack} onDismiss={onDismiss} />));
     act(() => back().click());
     expect([onBack.mock.calls.length, onDismiss.mock.calls.length]).toEqual([1, 0]);
     act(() => dismiss().click());

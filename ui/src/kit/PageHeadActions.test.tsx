@@ -1,25 +1,13 @@
 // A page head's export: the notice on show always speaks of the newest export, so a
 // second export to the same place is not taken as done while it is still running.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { expect, it, vi } from 'vitest';
 import { Notice } from './Notice';
 import { PageHeadActions, usePageExport } from './PageHeadActions';
+import { mountedPerTest } from '../testing/mounted';
 
 vi.mock('../host/bridge', () => ({ hostOs: { platform: 'linux' } }));
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const mounted = mountedPerTest();
 
 function Head({ run }: { run: () => Promise<string | null> }) {
   const { notice, exportNow } = usePageExport(run);
@@ -30,13 +18,13 @@ function Head({ run }: { run: () => Promise<string | null> }) {
     </>
   );
 }
-const shown = () => host.querySelector('[role="status"]')?.textContent ?? null;
-const exportButton = () => host.querySelector<HTMLButtonElement>('button[title="Export it"]')!;
+const shown = () => mounted.host.querySelector('[role="status"]')?.textContent ?? null;
+const exportButton = () => mounted.host.querySelector<HTMLButtonElement>('button[title="Export it"]')!;
 
 it('a new export takes the last notice down until it has written; a cancelled one says nothing', async () => {
   const answers: ((path: string | null) => void)[] = [];
   const run = () => new Promise<string | null>((resolve) => answers.push(resolve));
-  act(() => root.render(<Head run={run} />));
+  act(() => mounted.root.render(<Head run={run} />));
   act(() => exportButton().click());
   await act(async () => answers[0]('/out/page.html'));
   expect(shown()).toBe('Exported to /out/page.html');
@@ -54,18 +42,18 @@ it.each([
   ['pop-out', { popIn: { onClick: () => {} } }, ['Back to the main window', 'Export']],
 ])('the %s shows its window button beside Export', (_, props, buttons) => {
   act(() =>
-    root.render(
+    mounted.root.render(
       <PageHeadActions exportLabel="Export" exportTitle="Export it" onExport={() => {}} {...props} />,
     ),
   );
   expect(
-    [...host.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent),
+    [...mounted.host.querySelectorAll('button')].map((b) => b.getAttribute('aria-label') ?? b.textContent),
   ).toEqual(buttons);
 });
 
 it('a pop-out waiting to go back says so and cannot be pressed again', () => {
   act(() =>
-    root.render(
+    mounted.root.render(
       <PageHeadActions
         popIn={{ onClick: () => {}, waiting: 'Saving first…' }}
         exportLabel="Export"
@@ -74,7 +62,7 @@ it('a pop-out waiting to go back says so and cannot be pressed again', () => {
       />,
     ),
   );
-  const back = host.querySelector<HTMLButtonElement>('button[aria-label="Back to the main window"]')!;
+  const back = mounted.host.querySelector<HTMLButtonElement>('button[aria-label="Back to the main window"]')!;
   expect(back.disabled).toBe(true);
   expect(back.title).toBe('Saving first…');
 });

@@ -1,25 +1,13 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { RenameField, RenameInput, selectedEnd } from './RenameField';
+import { mountedPerTest } from '../testing/mounted';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const mounted = mountedPerTest();
 
 const key = (el: Element, k: string) =>
   act(() => void el.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true })));
-const input = () => host.querySelector('input')!;
+const input = () => mounted.host.querySelector('input')!;
 
 describe('RenameInput', () => {
   it.each([
@@ -28,7 +16,7 @@ describe('RenameInput', () => {
     ['Escape cancels', (el: HTMLInputElement) => key(el, 'Escape'), null],
   ])('%s, and the owner hears it once', (_, end, want) => {
     const onDone = vi.fn();
-    act(() => root.render(<RenameInput initial="Plan" label="Folder name" onDone={onDone} />));
+    act(() => mounted.root.render(<RenameInput initial="Plan" label="Folder name" onDone={onDone} />));
     const el = input();
     expect(document.activeElement).toBe(el);
     el.value = 'Plan B';
@@ -41,7 +29,7 @@ describe('RenameInput', () => {
   it('keeps typed keys from the row and page around it', () => {
     const outside = vi.fn();
     act(() =>
-      root.render(
+      mounted.root.render(
         <div onKeyDown={outside} onClick={outside}>
           <RenameInput initial="Plan" label="Folder name" onDone={() => {}} />
         </div>,
@@ -61,7 +49,9 @@ describe('RenameInput', () => {
     ['report.pdf', false, 10],
   ])('opening %s (stem: %s) selects up to %i', (name, stem, end) => {
     expect(selectedEnd(name, stem)).toBe(end);
-    act(() => root.render(<RenameInput initial={name} label="File name" stem={stem} onDone={() => {}} />));
+    act(() =>
+      mounted.root.render(<RenameInput initial={name} label="File name" stem={stem} onDone={() => {}} />),
+    );
     expect([input().selectionStart, input().selectionEnd]).toEqual([0, end]);
   });
 });
@@ -74,22 +64,26 @@ describe('RenameField', () => {
     const onCommit = vi.fn();
     const onOpenChange = vi.fn();
     act(() =>
-      root.render(<RenameField text="Plan" title="Rename" onCommit={onCommit} onOpenChange={onOpenChange} />),
+      mounted.root.render(
+        <RenameField text="Plan" title="Rename" onCommit={onCommit} onOpenChange={onOpenChange} />,
+      ),
     );
-    act(() => host.querySelector('button')!.click());
+    act(() => mounted.host.querySelector('button')!.click());
     expect(input().value).toBe('Plan');
     expect(input().className).toContain('vdl-name-field');
     input().value = 'Plan B';
     key(input(), k);
     expect(onCommit.mock.calls.map((c) => c[0])).toEqual(commits);
     expect(onOpenChange.mock.calls).toEqual([[true], [false]]);
-    expect(host.querySelector('button.vdl-name-button')?.textContent).toBe('Plan');
+    expect(mounted.host.querySelector('button.vdl-name-button')?.textContent).toBe('Plan');
   });
 
   it('leaving the field unchanged keeps a name changed elsewhere meanwhile', () => {
     const onCommit = vi.fn();
     const render = (text: string) =>
-      act(() => root.render(<RenameField text={text} title="Rename" startOpen onCommit={onCommit} />));
+      act(() =>
+        mounted.root.render(<RenameField text={text} title="Rename" startOpen onCommit={onCommit} />),
+      );
     render('New doc');
     expect(input().value).toBe('New doc');
     render('Scratch');

@@ -1,24 +1,13 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { SearchResult } from '../host/search';
 import { QuickSwitcher } from './QuickSwitcher';
+import { mountedPerTest } from '../testing/mounted';
 
 vi.mock('../host/ops', () => ({ events: { listen: () => () => {} } }));
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 Element.prototype.scrollIntoView = () => {};
 
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const mounted = mountedPerTest();
 
 const result = (
   projectId: string,
@@ -53,7 +42,7 @@ const type = (el: HTMLInputElement, text: string) =>
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(el, text);
     el.dispatchEvent(new Event('input', { bubbles: true }));
   });
-const box = () => host.querySelector<HTMLInputElement>('[role="combobox"]');
+const box = () => mounted.host.querySelector<HTMLInputElement>('[role="combobox"]');
 
 describe('QuickSwitcher', () => {
   it('opens on Ctrl+K, shows the latest query’s answer only, walks results with the arrows and opens on Enter', async () => {
@@ -67,7 +56,7 @@ describe('QuickSwitcher', () => {
         setTimeout(() => resolve(answers[q] ?? []), q === 'b' ? 200 : 0),
       );
     const onOpen = vi.fn();
-    act(() => root.render(<QuickSwitcher onOpen={onOpen} search={search} />));
+    act(() => mounted.root.render(<QuickSwitcher onOpen={onOpen} search={search} />));
     expect(box()).toBeNull();
     await key(window, 'k', { ctrlKey: true });
     expect(document.activeElement).toBe(box());
@@ -75,14 +64,13 @@ describe('QuickSwitcher', () => {
     await wait(80);
     await type(box()!, 'br');
     await wait(300);
-    const options = [...host.querySelectorAll('[role="option"]')];
+    const options = [...mounted.host.querySelectorAll('[role="option"]')];
     expect(options.map((o) => o.textContent)).toEqual(['List c1Stepthe breaker', 'List c2Stepbreaker panel']);
-    expect([...host.querySelectorAll('[role="group"]')].map((g) => g.getAttribute('aria-label'))).toEqual([
-      'Project p2',
-      'Project p1',
-    ]);
+    expect(
+      [...mounted.host.querySelectorAll('[role="group"]')].map((g) => g.getAttribute('aria-label')),
+    ).toEqual(['Project p2', 'Project p1']);
     expect(options[0].querySelector('mark')?.textContent).toBe('breaker');
-    expect(host.querySelector('[role="status"]')?.textContent).toBe('2 results');
+    expect(mounted.host.querySelector('[role="status"]')?.textContent).toBe('2 results');
     await key(box()!, 'ArrowDown');
     expect(box()!.getAttribute('aria-activedescendant')).toBe(options[1].id);
     expect(options[1].getAttribute('aria-selected')).toBe('true');
@@ -93,18 +81,18 @@ describe('QuickSwitcher', () => {
 
   it('closes on Escape and gives the focus back', async () => {
     act(() =>
-      root.render(
+      mounted.root.render(
         <>
           <button>before</button>
           <QuickSwitcher onOpen={() => {}} search={() => Promise.resolve([])} />
         </>,
       ),
     );
-    const before = host.querySelector('button')!;
+    const before = mounted.host.querySelector('button')!;
     before.focus();
     await key(window, 'k', { ctrlKey: true });
     await wait(20);
-    expect(host.querySelector('[role="status"]')?.textContent).toBe('Nothing recent');
+    expect(mounted.host.querySelector('[role="status"]')?.textContent).toBe('Nothing recent');
     await key(box()!, 'Escape');
     expect(box()).toBeNull();
     expect(document.activeElement).toBe(before);

@@ -1,7 +1,7 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { EditorView } from '@codemirror/view';
+import { mountedPerTest } from '../../testing/mounted';
 
 vi.mock('../../host/bridge', () => ({
   host: { listen: () => () => {}, call: () => new Promise(() => {}) },
@@ -10,8 +10,6 @@ vi.mock('../../host/bridge', () => ({
 
 const { MarkdownEditor } = await import('./MarkdownEditor');
 const { LibraryProvider } = await import('../../library/context');
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const context = {
   projectName: 'P',
@@ -25,21 +23,11 @@ const context = {
   openDiagram: () => {},
 };
 
-let root: Root;
-let container: HTMLDivElement;
-beforeEach(() => {
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-});
+const mounted = mountedPerTest();
 
 function show(value: string, onChange: (t: string) => void, extra: Record<string, unknown> = {}) {
   act(() =>
-    root.render(
+    mounted.root.render(
       <LibraryProvider value={context}>
         <MarkdownEditor value={value} onChange={onChange} {...extra} />
       </LibraryProvider>,
@@ -48,7 +36,7 @@ function show(value: string, onChange: (t: string) => void, extra: Record<string
 }
 
 function view(): EditorView {
-  const dom = container.querySelector('.cm-editor') as HTMLElement;
+  const dom = mounted.host.querySelector('.cm-editor') as HTMLElement;
   const v = EditorView.findFromDOM(dom);
   if (!v) throw new Error('no editor');
   return v;
@@ -119,7 +107,7 @@ describe('MarkdownEditor', () => {
   it('shows the toolbar with its tooltips, and "Done editing" only when asked', () => {
     const done = vi.fn();
     show('', () => {}, { onDone: done });
-    const titles = Array.from(container.querySelectorAll('.vdl-editor-tool')).map((b) =>
+    const titles = Array.from(mounted.host.querySelectorAll('.vdl-editor-tool')).map((b) =>
       b.getAttribute('title'),
     );
     expect(titles).toEqual([
@@ -142,7 +130,7 @@ describe('MarkdownEditor', () => {
       'Draw a diagram, or place one you already have',
       'See the Markdown that is really written',
     ]);
-    const button = Array.from(container.querySelectorAll('button')).find(
+    const button = Array.from(mounted.host.querySelectorAll('button')).find(
       (b) => b.textContent === 'Done editing',
     );
     act(() => button!.click());
@@ -153,7 +141,7 @@ describe('MarkdownEditor', () => {
     const sent: string[] = [];
     show('one two', (t) => sent.push(t));
     act(() => view().dispatch({ selection: { anchor: 4, head: 7 } }));
-    const bold = container.querySelector('[title="Bold (Ctrl+B)"]') as HTMLButtonElement;
+    const bold = mounted.host.querySelector('[title="Bold (Ctrl+B)"]') as HTMLButtonElement;
     act(() => bold.click());
     expect(sent.at(-1)).toBe('one **two**');
   });
@@ -163,7 +151,7 @@ describe('MarkdownEditor', () => {
     show('see [docs](https://x.y) now', (t) => sent.push(t));
     act(() => view().dispatch({ changes: { from: 5, to: 9 }, userEvent: 'delete.backward' }));
     expect(view().state.doc.toString()).toBe('see  now');
-    const markdown = container.querySelector(
+    const markdown = mounted.host.querySelector(
       '[title="See the Markdown that is really written"]',
     ) as HTMLButtonElement;
     act(() => markdown.click());
