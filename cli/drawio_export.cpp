@@ -1,5 +1,6 @@
 // vandrel-cli drawio-export: writes an Excalidraw scene as a draw.io document, the way
 // "Save to your computer" does, and reports how many elements draw.io could not hold.
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -25,20 +26,22 @@ int run(std::span<const std::string> args, Io io) {
                        parsed->rest.empty() ? "SCENE_FILE is missing (use - for standard input)"
                                             : "only one SCENE_FILE may be given");
   }
-  json::Value scene;
+  // The scene is checked whole before anything is written, but its elements are kept as
+  // their text and parsed one at a time by the writer: a large scene is never held parsed.
+  const std::string text = read_input(parsed->rest[0], io.in, diagrams::kMaxImportBytes);
+  std::optional<json::ObjectWithItems> scene;
   try {
-    // The text goes once it is parsed: only the scene is needed from here on.
-    scene = json::parse(read_input(parsed->rest[0], io.in, diagrams::kMaxImportBytes));
+    scene = json::parse_with_items(text, "elements");
   } catch (const json::ParseError& e) {
     io.err << "vandrel-cli drawio-export: the scene isn't readable JSON (line " << e.line
            << ", column " << e.column << ": " << e.reason << ")\n";
     return kFailed;
   }
-  if (!scene["elements"].is_array()) {
+  if (!scene || !scene->items) {
     io.err << "vandrel-cli drawio-export: the scene has no elements list\n";
     return kFailed;
   }
-  const int skipped = diagrams::write_drawio(io.out, scene["elements"], scene["files"],
+  const int skipped = diagrams::write_drawio(io.out, *scene->items, scene->others["files"],
                                              parsed->value("--name").value_or(""));
   io.out << "\n";
   io.err << "skipped: " << skipped << "\n";

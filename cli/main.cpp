@@ -41,6 +41,7 @@ std::string read_input(std::string_view path, std::istream& in, std::size_t max_
   };
   std::istream* source = &in;
   std::ifstream file;
+  std::size_t expected = 0;
   if (path != "-") {
     std::error_code ec;
     const auto status = std::filesystem::status(std::filesystem::path(path), ec);
@@ -48,13 +49,22 @@ std::string read_input(std::string_view path, std::istream& in, std::size_t max_
       throw std::runtime_error("cannot read " + shown + ": it is not a regular file");
     const auto size = std::filesystem::file_size(std::filesystem::path(path), ec);
     if (!ec && size > max_bytes) throw too_large();
+    if (!ec) expected = static_cast<std::size_t>(size);
     file.open(std::string(path), std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + shown);
     source = &file;
   }
-  // Read in blocks up to one byte past the limit: a file that grows while it is read, or
-  // standard input, stops there too.
   std::string out;
+  // A file is read in one go into a text of its size (growing the text as it fills
+  // would hold up to twice the file for a moment).
+  if (expected > 0) {
+    out.resize_and_overwrite(expected, [&](char* data, std::size_t n) {
+      source->read(data, static_cast<std::streamsize>(n));
+      return static_cast<std::size_t>(source->gcount());
+    });
+  }
+  // Then, and for standard input, in blocks up to one byte past the limit: a file that
+  // grows while it is read stops there too.
   char block[1 << 16];
   while (*source && out.size() <= max_bytes) {
     source->read(block, sizeof block);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/tests/cli_run.hpp"
 
@@ -61,6 +62,58 @@ TEST_F(DiagramsCli, DrawioExportPrintsTheDocumentAndTheSkippedCount) {
   EXPECT_EQ(run("drawio-export -", "{oops").status, 1);
   EXPECT_EQ(run("drawio-export -", R"({"elements":{}})").status, 1);
   EXPECT_EQ(run("drawio-export").status, 2);
+}
+
+// A file is read into a text of its size, standard input in blocks: a scene of many
+// blocks reads the same either way.
+TEST_F(DiagramsCli, DrawioExportReadsALargeSceneWholeFromAFileOrStandardInput) {
+  std::string scene = R"({"elements":[)";
+  for (int i = 0; i < 3000; ++i) {
+    scene += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) +
+             R"(","type":"rectangle","x":1,"y":2,"width":3,"height":4,"groupIds":[]})";
+  }
+  scene += R"(],"files":{}})";
+  ASSERT_GT(scene.size(), 3u << 16);
+  const Output from_file = run("drawio-export " + file("big.excalidraw", scene));
+  const Output from_stdin = run("drawio-export -", scene);
+  EXPECT_EQ(from_file.status, 0);
+  EXPECT_EQ(from_file.err, "skipped: 0\n");
+  EXPECT_NE(from_file.out.find("id=\"el-r2999\""), std::string::npos);
+  EXPECT_EQ(from_file.out, from_stdin.out);
+}
+
+// A scene is checked whole before anything is written: a fault anywhere, also after the
+// elements list, prints the reason and nothing on standard output.
+TEST_F(DiagramsCli, DrawioExportRefusesABadSceneBeforeWritingAnything) {
+  const std::string unreadable = "vandrel-cli drawio-export: the scene isn't readable JSON ";
+  const std::string no_list = "vandrel-cli drawio-export: the scene has no elements list\n";
+  struct Case {
+    std::string scene, err;
+  };
+  const std::vector<Case> cases = {
+      {R"({"elements":[{"id":"a","type":"rectangle"}]} x)",
+       unreadable + "(line 1, column 46: unexpected 'x' after the value)\n"},
+      {"{\"elements\":[{\"id\":\"a\",\"type\":\"rectangle\"}],\n\"files\":{\"f\":01}}",
+       unreadable + "(line 2, column 14: number with a leading zero)\n"},
+      {R"({"elements":[{"id":"a"},]})", unreadable + "(line 1, column 25: unexpected ']')\n"},
+      {R"({"elements":[{"id":"a\q"}]})", unreadable + "(line 1, column 22: invalid escape \\q)\n"},
+      {R"({"elements":[{"id":"a"}])", unreadable + "(line 1, column 25: unexpected end of text)\n"},
+      {"", unreadable + "(line 1, column 1: unexpected end of text)\n"},
+      {R"({"elements":{}})", no_list},
+      {R"({"elements":[{"id":"a"}],"elements":null})", no_list},
+      {R"([{"id":"a","type":"rectangle"}])", no_list},
+      {R"({})", no_list},
+  };
+  for (const Case& c : cases) {
+    const Output r = run("drawio-export " + file("bad.excalidraw", c.scene));
+    EXPECT_EQ(r.status, 1) << c.scene;
+    EXPECT_EQ(r.out, "") << c.scene;
+    EXPECT_EQ(r.err, c.err) << c.scene;
+  }
+  // The last elements list counts, as the last of any member does.
+  const Output later = run("drawio-export -", R"({"elements":5,"elements":[{"id":"a"}]})");
+  EXPECT_EQ(later.status, 0);
+  EXPECT_EQ(later.err, "skipped: 1\n");
 }
 
 TEST_F(DiagramsCli, ImportDiagramPrintsJsonOrTheMessage) {

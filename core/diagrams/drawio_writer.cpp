@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -165,30 +167,73 @@ struct Group {
   bool written = false;
 };
 
+// Where the writer takes the elements from: a parsed list, or the texts of its items,
+// each parsed when it is needed, so that a large scene is never held parsed whole.
+class Elements {
+ public:
+  explicit Elements(const Value& list) : list_(&list) {}
+  explicit Elements(std::span<const std::string_view> texts) : texts_(texts) {}
+  std::size_t size() const { return list_ ? list_->items().size() : texts_.size(); }
+  Value at(std::size_t i) const { return list_ ? list_->items()[i] : json::parse(texts_[i]); }
+
+ private:
+  const Value* list_ = nullptr;
+  std::span<const std::string_view> texts_;
+};
+
+// Copies of the strings the indexes keep (ids), in blocks that never move, so that views
+// of them outlive the element they were read from.
+class KeptText {
+ public:
+  std::string_view keep(std::string_view s) {
+    if (s.size() > left_) {
+      const std::size_t size = std::max(s.size(), kBlock);
+      blocks_.push_back(std::make_unique<char[]>(size));
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    if (!s.empty()) std::memcpy(next_, s.data(), s.size());
+    const std::string_view kept(next_, s.size());
+    next_ += s.size();
+    left_ -= s.size();
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
 class Writer {
  public:
   // With `sink`, the text goes there a chunk at a time as it is made; without, it is kept
-  // whole.
-  Writer(const Value& elements, const Value& files, std::ostream* sink)
-      : files_(files), sink_(sink) {
+  // whole. Reading the elements once here keeps only what the indexes need; writing reads
+  // them again one at a time.
+  Writer(Elements elements, const Value& files, std::ostream* sink)
+      : elements_(elements), files_(files), sink_(sink), bound_text_(elements.size(), false) {
     if (sink_) out_.reserve(kChunk * 2);
-    for (const Value& el : elements.items()) {
+    // Texts naming a container, in order: they become labels once every id is known.
+    std::vector<std::pair<std::string_view, std::size_t>> texts_in;
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+      const Value el = elements_.at(i);
       if (el["isDeleted"].as_bool()) continue;
-      live_.push_back(&el);
-    }
-    for (const Value* el : live_) {
-      const Value& id = (*el)["id"];
-      if (id.is_string()) by_id_.emplace(id.as_string(), el);
-    }
-    for (const Value* el : live_) {
-      const Value& container = (*el)["containerId"];
-      if ((*el)["type"].as_string() == "text" && container.is_string() &&
-          by_id_.contains(container.as_string())) {
-        labels_[container.as_string()] = el;  // the last one wins
-        bound_texts_.insert(el);
+      live_.push_back(i);
+      const Value& id = el["id"];
+      if (id.is_string() && !by_id_.contains(id.as_string()))
+        by_id_.insert(kept_.keep(id.as_string()));
+      const Value& container = el["containerId"];
+      if (el["type"].as_string() == "text" && container.is_string()) {
+        texts_in.emplace_back(kept_.keep(container.as_string()), i);
       }
+      collect_groups(el);
     }
-    collect_groups();
+    for (const auto& [container, i] : texts_in) {
+      if (!by_id_.contains(container)) continue;
+      labels_[container] = i;  // the last one wins
+      bound_text_[i] = true;
+    }
   }
 
   // Writes the document; returns the elements left out.
@@ -199,8 +244,8 @@ class Writer {
         "\"><mxGraphModel grid=\"1\" gridSize=\"10\" guides=\"1\" tooltips=\"1\" connect=\"1\" "
         "arrows=\"1\" fold=\"1\" page=\"0\" pageScale=\"1\" math=\"0\" shadow=\"0\"><root>"
         "<mxCell id=\"0\"/><mxCell id=\"1\" parent=\"0\"/>";
-    for (const Value* el : live_) {
-      write_element(*el);
+    for (const std::size_t i : live_) {
+      write_element(elements_.at(i), i);
       if (sink_ && out_.size() >= kChunk) drain();
     }
     out_ += "</root></mxGraphModel></diagram></mxfile>";
@@ -211,21 +256,23 @@ class Writer {
   std::string take() { return std::move(out_); }
 
  private:
-  void collect_groups() {
-    for (const Value* el : live_) {
-      const Value& ids = (*el)["groupIds"];
-      const Box box = box_of(*el);
-      const auto n = ids.size();
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!ids[i].is_string()) continue;
-        Group& g = groups_[ids[i].as_string()];
-        g.box = g.has_box ? unite(g.box, box) : box;
-        g.has_box = true;
-        // The parent comes from the first member that lists a group outside this one.
-        if (!g.parent_known && i + 1 < n) {
-          g.parent_known = true;
-          if (ids[i + 1].is_string()) g.parent = ids[i + 1].as_string();
-        }
+  // Adds a live element to the boxes of its groups.
+  void collect_groups(const Value& el) {
+    const Value& ids = el["groupIds"];
+    const auto n = ids.size();
+    if (n == 0) return;
+    const Box box = box_of(el);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!ids[i].is_string()) continue;
+      auto at = groups_.find(ids[i].as_string());
+      if (at == groups_.end()) at = groups_.emplace(kept_.keep(ids[i].as_string()), Group{}).first;
+      Group& g = at->second;
+      g.box = g.has_box ? unite(g.box, box) : box;
+      g.has_box = true;
+      // The parent comes from the first member that lists a group outside this one.
+      if (!g.parent_known && i + 1 < n) {
+        g.parent_known = true;
+        if (ids[i + 1].is_string()) g.parent = kept_.keep(ids[i + 1].as_string());
       }
     }
   }
@@ -301,12 +348,15 @@ class Writer {
     return "el-" + id.as_string();
   }
 
-  const Value* label_of(const Value& el) const {
+  // The text bound to an element, when it has one.
+  std::optional<Value> label_of(const Value& el) const {
     auto it = labels_.find(el["id"].as_string());
-    return it == labels_.end() ? nullptr : it->second;
+    if (it == labels_.end()) return std::nullopt;
+    return elements_.at(it->second);
   }
 
-  void write_element(const Value& el) {
+  // `index` is the element's place in the list.
+  void write_element(const Value& el, std::size_t index) {
     const Value& ids = el["groupIds"];
     for (std::size_t i = ids.size(); i-- > 0;) {
       if (ids[i].is_string()) ensure_group(ids[i].as_string());
@@ -318,7 +368,8 @@ class Writer {
     const Box box = relative(box_of(el), inner);
 
     if (type == "rectangle" || type == "ellipse" || type == "diamond") {
-      const Value* label = label_of(el);
+      const std::optional<Value> bound = label_of(el);
+      const Value* label = bound ? &*bound : nullptr;
       Style s;
       if (type == "ellipse") s.flag("ellipse");
       if (type == "diamond") s.flag("rhombus");
@@ -328,7 +379,7 @@ class Writer {
       text_entries(s, label, true);
       vertex(id, words_of(label), s.str(), parent, box);
     } else if (type == "text") {
-      if (bound_texts_.contains(&el)) return;
+      if (bound_text_[index]) return;
       Style s;
       s.flag("text");
       s.set("strokeColor", "none");
@@ -391,7 +442,8 @@ class Writer {
       for (const Value& p : all) points.push_back(&p);
     }
 
-    const Value* label = label_of(el);
+    const std::optional<Value> bound = label_of(el);
+    const Value* label = bound ? &*bound : nullptr;
     const bool elbow = type == "arrow" && el["elbowed"].as_bool();
     Style s;
     if (elbow) s.set("edgeStyle", "orthogonalEdgeStyle");
@@ -444,13 +496,15 @@ class Writer {
   }
 
   static constexpr std::size_t kChunk = 64 * 1024;
+  Elements elements_;
   const Value& files_;
   std::ostream* sink_;
-  std::vector<const Value*> live_;
-  // Keys are views of the elements' own strings, which live as long as the elements.
-  std::unordered_map<std::string_view, const Value*> by_id_;
-  std::unordered_map<std::string_view, const Value*> labels_;
-  std::unordered_set<const Value*> bound_texts_;
+  std::vector<std::size_t> live_;  // places in the list of the elements not deleted
+  // Every string the indexes hold is a view into kept_.
+  KeptText kept_;
+  std::unordered_set<std::string_view> by_id_;
+  std::unordered_map<std::string_view, std::size_t> labels_;  // container id → its text
+  std::vector<bool> bound_text_;                              // by place in the list
   std::unordered_map<std::string_view, Group> groups_;
   std::string out_;
   int skipped_ = 0;
@@ -554,14 +608,19 @@ std::string drawio_escape(std::string_view text) {
 
 DrawioDocument write_drawio(const json::Value& elements, const json::Value& files,
                             std::string_view page_name) {
-  Writer writer(elements, files, nullptr);
+  Writer writer(Elements(elements), files, nullptr);
   const int skipped = writer.write(page_name);
   return {writer.take(), skipped};
 }
 
 int write_drawio(std::ostream& out, const json::Value& elements, const json::Value& files,
                  std::string_view page_name) {
-  return Writer(elements, files, &out).write(page_name);
+  return Writer(Elements(elements), files, &out).write(page_name);
+}
+
+int write_drawio(std::ostream& out, std::span<const std::string_view> elements,
+                 const json::Value& files, std::string_view page_name) {
+  return Writer(Elements(elements), files, &out).write(page_name);
 }
 
 }  // namespace vandrel::diagrams

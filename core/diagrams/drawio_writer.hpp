@@ -2,6 +2,7 @@
 // Writes a drawing (Excalidraw elements and their binary files) as one uncompressed
 // draw.io document with a single page, and counts the elements draw.io cannot hold.
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ DrawioDocument write_drawio(const json::Value& elements, const json::Value& file
 // is never held whole as text; returns the elements left out.
 int write_drawio(std::ostream& out, const json::Value& elements, const json::Value& files,
                  std::string_view page_name);
+
+// The same, from the elements' texts (each one element's JSON, as json::parse_with_items
+// hands a scene's "elements"): each is parsed when the writer needs it (twice in all, a
+// bound text three times) and only ids, boxes and places are kept between, so a large
+// scene is never held parsed whole. Throws json::ParseError for a text that is not JSON.
+int write_drawio(std::ostream& out, std::span<const std::string_view> elements,
+                 const json::Value& files, std::string_view page_name);
 
 // A coordinate as draw.io gets it: rounded to hundredths (halves up) in its shortest
 // decimal form, so 10, 10.5, -3.25; from 2^53 up the shortest digits that read back the

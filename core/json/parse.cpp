@@ -140,6 +140,7 @@ class Reader {
   struct NotAnObject {};
 
  private:
+  friend class ItemsReader;  // reads one array's items without building them (at the end)
   unsigned char at(std::size_t i) const { return static_cast<unsigned char>(s_[i]); }
   [[noreturn]] void fail(std::size_t where, std::string why) {
     throw Failure{where, std::move(why)};
@@ -654,6 +655,104 @@ std::optional<std::vector<SourceMember>> parse_members(
              : std::function<void(std::size_t)>();
   try {
     return Reader(text.substr(skip), &shifted).members(&outline);
+  } catch (const Failure& f) {
+    throw make_error(text, f.offset + skip, f.reason);
+  } catch (const Reader::NotAnObject&) {
+    return std::nullopt;
+  }
+}
+
+// An object whose one long array is handed over as its items' texts: the reader's own
+// steps, in the order parse() takes them, with skip() for the items, so the text is
+// checked byte for byte as a full parse checks it and fails at the same place.
+namespace {
+
+class ItemsReader {
+ public:
+  static ObjectWithItems read(Reader& r, std::string_view key) {
+    ObjectWithItems out;
+    r.ws();
+    if (r.p_ >= r.s_.size()) r.end_fail();
+    if (r.s_[r.p_] != '{') {
+      r.skip();
+      after_value(r);
+      throw Reader::NotAnObject{};
+    }
+    r.enter();
+    r.ws();
+    std::vector<Member> others;
+    if (r.p_ < r.s_.size() && r.s_[r.p_] == '}') {
+      ++r.p_;
+      --r.depth_;
+    } else {
+      for (;;) {
+        r.ws();
+        if (r.p_ >= r.s_.size()) r.end_fail();
+        if (r.s_[r.p_] != '"') r.fail(r.p_, "expected a key in double quotes");
+        Key name = r.name();
+        r.colon();
+        r.ws();
+        if (name != key) {
+          others.push_back(Member{std::move(name), r.value()});
+        } else if (r.p_ < r.s_.size() && r.s_[r.p_] == '[') {
+          out.items = items(r);
+        } else {
+          r.skip();  // a later member of the name replaces the list: there is none then
+          out.items.reset();
+        }
+        if (r.after_member()) break;
+      }
+    }
+    after_value(r);
+    out.others = Value::object(std::move(others));
+    return out;
+  }
+
+ private:
+  static void after_value(Reader& r) {
+    r.ws();
+    if (r.p_ < r.s_.size())
+      r.fail(r.p_, "unexpected " + char_name(r.at(r.p_)) + " after the value");
+  }
+
+  // At '[': as Reader::array() reads it, keeping each item's text.
+  static std::vector<std::string_view> items(Reader& r) {
+    std::vector<std::string_view> out;
+    r.enter();
+    r.ws();
+    if (r.p_ < r.s_.size() && r.s_[r.p_] == ']') {
+      ++r.p_;
+      --r.depth_;
+      return out;
+    }
+    for (;;) {
+      r.ws();
+      const std::size_t start = r.p_;
+      r.skip();
+      out.push_back(r.s_.substr(start, r.p_ - start));
+      r.ws();
+      if (r.p_ >= r.s_.size()) r.end_fail();
+      if (r.s_[r.p_] == ',') {
+        ++r.p_;
+        continue;
+      }
+      if (r.s_[r.p_] == ']') {
+        ++r.p_;
+        --r.depth_;
+        return out;
+      }
+      r.fail(r.p_, "expected ',' or ']' in an array");
+    }
+  }
+};
+
+}  // namespace
+
+std::optional<ObjectWithItems> parse_with_items(std::string_view text, std::string_view key) {
+  const std::size_t skip = bom(text);
+  try {
+    Reader reader(text.substr(skip));
+    return ItemsReader::read(reader, key);
   } catch (const Failure& f) {
     throw make_error(text, f.offset + skip, f.reason);
   } catch (const Reader::NotAnObject&) {

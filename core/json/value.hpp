@@ -386,6 +386,19 @@ std::optional<std::vector<SourceMember>> parse_members(
 std::optional<std::vector<SourceMember>> parse_members(
     std::string_view text, const std::function<void(std::size_t)>& passed, const Outline& outline);
 
+// A text holding one JSON object with one long array in it, read so that the array's
+// items are not built: the whole text is checked exactly as parse() checks it (the same
+// errors at the same places), the members other than `key` are built, and the items of
+// the array stand as their texts (views into `text`; parse() reads each as that item),
+// for a reader that takes them one at a time.
+struct ObjectWithItems {
+  Value others;  // the object without its `key` members
+  // The items of the last `key` member; none when that member is not an array or absent.
+  std::optional<std::vector<std::string_view>> items;
+};
+// Nothing when the text is JSON but not an object.
+std::optional<ObjectWithItems> parse_with_items(std::string_view text, std::string_view key);
+
 struct WriteOptions {
   int indent = 0;          // 0: compact; otherwise spaces per level, one member per line
   bool escape_lt = false;  // every "<" as \u003c, for JSON placed inside a <script> element

@@ -183,7 +183,9 @@ TEST(DrawioWriter, NestedGroupsAreWrittenOutsideInWithRelativeBoxes) {
 }
 
 // The document written as it is made is the very text of the whole one, with the same
-// count left out: groups, labels, bindings, a picture and an element that cannot be
+// count left out, whether the elements come parsed or as their texts to be parsed one at
+// a time: groups, labels (also one whose container comes after it, and one replaced by a
+// later text), bindings, repeated and escaped ids, a picture, elements that cannot be
 // written, and a drawing long enough to be written in many chunks.
 TEST(DrawioWriter, StreamedDocumentIsTheWholeDocument) {
   std::string many = "[";
@@ -206,6 +208,17 @@ TEST(DrawioWriter, StreamedDocumentIsTheWholeDocument) {
          "startBinding":{"elementId":"a"},"endBinding":{"elementId":"gone"}}
       ])",
        R"({"f":{"dataURL":"data:image/png;base64,AAAA"}})"},
+      {R"([
+        {"id":"t1","type":"text","containerId":"b\u0031","text":"first","groupIds":["g2"]},
+        {"id":"b1","type":"ellipse","x":1,"y":1,"width":9,"height":9,"groupIds":["g1","g2"]},
+        {"id":"b1","type":"diamond","x":5,"y":5,"width":2,"height":2,"isDeleted":true},
+        {"id":"b1","type":"diamond","x":5,"y":5,"width":2,"height":2},
+        {"id":"t2","type":"text","containerId":"b1","text":"second","fontSize":9},
+        {"id":"l","type":"line","x":0,"y":0,"points":[[0,0],[3,4]],"groupIds":[1,"g1"]},
+        {"id":"t3","type":"text","containerId":"l","text":"on the line"},
+        17, "text", null, {"type":"text","containerId":"b1"}
+      ])",
+       "{}"},
       {many, "{}"},
   };
   for (const auto& [elements, files] : drawings) {
@@ -214,6 +227,15 @@ TEST(DrawioWriter, StreamedDocumentIsTheWholeDocument) {
     const int skipped = write_drawio(out, json::parse(elements), json::parse(files), "Plan");
     EXPECT_EQ(out.str(), whole.xml) << elements.substr(0, 40);
     EXPECT_EQ(skipped, whole.skipped);
+
+    const std::string text = R"({"elements":)" + elements + "}";
+    const auto scene = json::parse_with_items(text, "elements");
+    ASSERT_TRUE(scene && scene->items);
+    std::ostringstream from_texts;
+    const int skipped_from_texts =
+        write_drawio(from_texts, *scene->items, json::parse(files), "Plan");
+    EXPECT_EQ(from_texts.str(), whole.xml) << elements.substr(0, 40);
+    EXPECT_EQ(skipped_from_texts, whole.skipped);
   }
   EXPECT_GT(write(many).xml.size(), 512u * 1024);
 }
