@@ -242,8 +242,11 @@ std::expected<LoadOutcome, std::string> LibraryStore::load(std::string_view now,
     // set aside): fold it now, so the file that other readers see is current again.
     if (auto folded = fold(); !folded) outcome.write_error = folded.error();
   }
-  // Taken once the file is current: after the fold, or the upgrade's rewrite.
-  if (worth_a_backup) keep_backup();
+  // Of the file once it is current: after the fold, or the upgrade's rewrite.
+  if (worth_a_backup) {
+    outcome.backup = due_backup();
+    if (!options.backup_later && outcome.backup) std::exchange(outcome.backup, {})();
+  }
 
   if (fixup_) {
     Value projects = outcome.library["projects"];

@@ -35,7 +35,10 @@
 // A missing store with a readable backup beside it is not a first start: the load fails
 // and writes nothing (no sample) until the backup is restored or the store set aside. A
 // backup is taken at most once a day of a store that loaded from disk holding projects,
-// never of the sample or an empty library. A start also removes the temporary files of
+// never of the sample or an empty library; it is a copy of the file as that load left
+// it, written beside the backup and renamed over it, so a backup that exists is always
+// whole. The load takes it, or hands it back for the caller to take later (a start that
+// draws its window first). A start also removes the temporary files of
 // interrupted writes beside the store and in the images, attachments and diagrams
 // folders.
 //
@@ -83,6 +86,11 @@ struct LoadOutcome {
   // that continues another store file was moved here, beside the store, and is never
   // deleted: say so once. Only a load with write_back moves it.
   std::optional<std::filesystem::path> journal_set_aside;
+  // With LoadOptions::backup_later, the day's backup when one is due: it copies the store
+  // file as this load left it (held open, so a later write or replacement of the file
+  // does not change what it copies), once, on any thread, at any time after. Empty when
+  // no backup is due.
+  std::function<void()> backup;
 };
 
 struct LoadOptions {
@@ -90,6 +98,9 @@ struct LoadOptions {
   // an earlier run, remove temporary files of interrupted saves and keep the backup.
   // Off for a read-only look at a store.
   bool write_back = true;
+  // The backup is not taken during the load but handed back (LoadOutcome::backup), so a
+  // start can take it once its window is drawn.
+  bool backup_later = false;
 };
 
 struct WriteStats {
@@ -209,7 +220,7 @@ class LibraryStore {
   std::expected<std::filesystem::path, std::string> set_journal_aside(std::string_view now);
   std::size_t fold_threshold() const;
   void remove_stale_temporary_files() const;
-  void keep_backup() const;
+  std::function<void()> due_backup() const;
   void remove_journal();
 
   // When this store came up: temporary files written since are writes in progress.

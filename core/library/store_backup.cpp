@@ -1,11 +1,19 @@
-// The backups: a copy of the store that loaded, taken at most once a day, and the
+// The backups: a copy of the store that loaded, taken at most once a day (by the load,
+// or later by its caller from the file the load held open), and the
 // ways out of an unreadable store — setting it aside under a dated name (never over an
 // existing file) or putting a copy of the backup in its place.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "core/library/store.hpp"
 #include "core/library/store_io.hpp"
@@ -26,25 +34,100 @@ std::string local_date(std::time_t t) {
   return buf;
 }
 
+// Whether a backup was taken less than a day ago.
+bool taken_today(const fs::path& backup) {
+  std::error_code ec;
+  const auto when = fs::last_write_time(backup, ec);
+  return !ec && fs::file_time_type::clock::now() - when < kBackupAge;
+}
+
+// A descriptor closed once, by whoever is done with it last.
+struct HeldFile {
+  explicit HeldFile(int f) : fd(f) {}
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() { close(); }
+  void close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int fd;
+};
+
+// Copies the whole of the open file `in` to a new file `to`, with its permissions. The
+// kernel does it — sharing the blocks where the file system can (FICLONE), else copying
+// them itself (copy_file_range) — and only where neither works does it go through a
+// buffer here. Not flushed: losing a backup in a power cut costs nothing that the store
+// itself does not still hold.
+bool copy_whole(int in, const fs::path& to) {
+  struct stat info {};
+  if (::fstat(in, &info) != 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) return false;
+  bool ok = ::fchmod(out, info.st_mode & 07777) == 0;
+  if (ok && ::ioctl(out, FICLONE, in) != 0) {
+    off_t from = 0;
+    bool by_kernel = true;
+    std::vector<char> buffer;
+    while (ok) {
+      ssize_t n = -1;
+      if (by_kernel) {
+        n = ::copy_file_range(in, &from, out, nullptr, std::size_t{8} << 20, 0);
+        if (n < 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+          by_kernel = false;
+          buffer.resize(std::size_t{1} << 20);
+          continue;
+        }
+      } else {
+        n = ::pread(in, buffer.data(), buffer.size(), from);
+        for (ssize_t put = 0; n > 0 && put < n;) {
+          const ssize_t w = ::write(out, buffer.data() + put, static_cast<std::size_t>(n - put));
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) {
+            n = -1;
+            break;
+          }
+          put += w;
+        }
+        if (n > 0) from += n;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = n == 0;
+      if (n <= 0) break;
+    }
+    // A file that shrank or grew under the copy is not the one that loaded.
+    ok = ok && from == info.st_size;
+  }
+  if (::close(out) != 0) ok = false;
+  return ok;
+}
+
 }  // namespace
 
-void LibraryStore::keep_backup() const {
-  // At most once a day, a copy of the store that has just loaded. The kernel copies it
-  // (no pass through this process's memory) and it is not flushed: losing a backup in a
-  // power cut costs nothing that the store itself does not still hold.
-  std::error_code ec;
-  const fs::path backup = backup_file();
-  const auto when = fs::last_write_time(backup, ec);
-  if (!ec && fs::file_time_type::clock::now() - when < kBackupAge) return;
-  const fs::path temp = backup.string() + ".tmp-copy";
-  fs::remove(temp, ec);
-  if (!fs::copy_file(target(), temp, fs::copy_options::overwrite_existing, ec)) {
+std::function<void()> LibraryStore::due_backup() const {
+  // Held open from now: the copy, whenever it is taken, is of the file this load left,
+  // even if a save replaces the file first.
+  fs::path backup = backup_file();
+  if (taken_today(backup)) return {};
+  auto opened = base::open_regular_file(target());
+  if (!opened) return {};
+  auto source = std::make_shared<HeldFile>(*opened);
+  return [source = std::move(source), backup = std::move(backup)] {
+    if (source->fd < 0 || taken_today(backup)) return;
+    const fs::path temp = backup.string() + ".tmp-copy";
+    std::error_code ec;
     fs::remove(temp, ec);
-    return;
-  }
-  fs::last_write_time(temp, fs::file_time_type::clock::now(), ec);
-  fs::rename(temp, backup, ec);
-  if (ec) fs::remove(temp, ec);
+    const bool copied = copy_whole(source->fd, temp);
+    source->close();
+    if (!copied) {
+      fs::remove(temp, ec);
+      return;
+    }
+    fs::last_write_time(temp, fs::file_time_type::clock::now(), ec);
+    fs::rename(temp, backup, ec);
+    if (ec) fs::remove(temp, ec);
+  };
 }
 
 std::optional<BackupInfo> LibraryStore::readable_backup() const {

@@ -22,6 +22,7 @@
 #include "host/app/host.hpp"
 #include "host/app/quit.hpp"
 #include "host/app/windows.hpp"
+#include "host/services/off_thread.hpp"
 #include "host/services/opener.hpp"
 #include "host/services/qt_text.hpp"
 #include "host/services/services.hpp"
@@ -59,10 +60,17 @@ const json::Value* projectIn(const json::Value& library, const std::string& proj
 
 const QString kMain = QStringLiteral("main");
 
+// How long after the load the day's backup is copied: by then the window is drawn, and
+// the copy (the whole store) no longer competes with the start.
+constexpr int kBackupDelayMs = 3000;
+
 }  // namespace
 
 LibraryService::LibraryService(Host& host)
-    : QObject(&host), host_(host), store_(dataPath(host) / library::kStoreFileName) {
+    : QObject(&host),
+      host_(host),
+      store_(dataPath(host) / library::kStoreFileName),
+      backups_(new OffThread(this, 1)) {
   clock_.start();
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { act(scheduler_.timer_fired(now())); });
@@ -99,7 +107,7 @@ void LibraryService::startLoad(std::function<std::optional<std::string>()> befor
     std::optional<std::string> problem = before ? before() : std::nullopt;
     std::expected<library::LoadOutcome, std::string> outcome =
         problem ? std::expected<library::LoadOutcome, std::string>(std::unexpected(*problem))
-                : store_.load(library::now_text());
+                : store_.load(library::now_text(), {.backup_later = true});
     QMetaObject::invokeMethod(
         this, [this, outcome = std::move(outcome)] { loadFinished(outcome); },
         Qt::QueuedConnection);
@@ -118,6 +126,10 @@ void LibraryService::loadFinished(std::expected<library::LoadOutcome, std::strin
     loadError_.reset();
     library_ = loaded->library;
     Q_EMIT libraryChanged();
+    if (loaded->backup)
+      QTimer::singleShot(
+          kBackupDelayMs, backups_,
+          [worker = backups_, backup = std::move(loaded->backup)] { worker->run(backup, [] {}); });
     if (loaded->write_error)
       std::fprintf(stderr, "Save failed: %s\n", loaded->write_error->c_str());
     if (loaded->order_rebuilt)

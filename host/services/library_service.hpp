@@ -12,7 +12,8 @@
 // folded into the store file; when that fails the process ends with an exit code that
 // says so.
 //
-// The store loads on a thread of its own, so the window shows "Loading…" at once; a
+// The store loads on a thread of its own, so the window shows "Loading…" at once (the
+// day's backup of the store is copied a few seconds later, off the start's path); a
 // `library.load` that arrives before the load has finished is answered when it has. The
 // page's `library.open` answer carries no library: it names a one-time address on the
 // interface's scheme where the page fetches the library's JSON bytes and parses them
@@ -50,6 +51,7 @@
 namespace vandrel::host {
 
 class Host;
+class OffThread;
 
 class LibraryService : public QObject {
   Q_OBJECT
@@ -101,6 +103,7 @@ class LibraryService : public QObject {
   library::Waiter nextWaiter_ = 1;
   std::thread writer_;
   std::thread loader_;
+  OffThread* backups_;  // copies the day's backup, after the start
   bool loading_ = false;
   std::vector<std::pair<Reply, bool>> pendingLoads_;  // callers waiting for the load; inline?
   std::vector<QString> notices_;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "core/library/changes.hpp"
 #include "core/library/store.hpp"
@@ -382,6 +383,58 @@ TEST_F(StoreFiles, AnUnreadableStoreCanBeSetAsideOrRestoredFromTheBackup) {
   EXPECT_EQ(read(folder_ / "vandrel.json.unreadable-2026-12-15T083000-2"), "{ broken again");
   EXPECT_EQ(read(file()), good);
   EXPECT_TRUE(store.load(kNow));
+}
+
+// A start may take the day's backup after its window is drawn: what it copies then is
+// the file as the load left it, whatever was saved over it since, and only one backup a
+// day is taken whoever asks.
+TEST_F(StoreFiles, ABackupTakenAfterTheLoadIsOfTheFileAsItLoaded) {
+  {
+    LibraryStore sample(file());
+    auto first = sample.load(kNow, {.backup_later = true});
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->backup) << "the sample is never backed up";
+    ASSERT_TRUE(sample.write(testing::two_projects(), kNow));
+    ASSERT_TRUE(sample.fold());
+  }
+  const fs::path backup = folder_ / "vandrel.json.bak";
+  const std::string as_loaded = read(file());
+  LibraryStore start(file());
+  auto loaded = start.load(kNow, {.backup_later = true});
+  ASSERT_TRUE(loaded) << loaded.error();
+  ASSERT_TRUE(loaded->backup);
+  EXPECT_FALSE(fs::exists(backup)) << "the load left it to its caller";
+
+  // A save replaces the file before the backup is taken.
+  const Value lib = loaded->library;
+  const Value p0 = lib["projects"][0];
+  ASSERT_TRUE(start.write(
+      lib.with("projects", lib["projects"].with_item(0, p0.with("name", Value("Renamed")))),
+      kLater));
+  ASSERT_TRUE(start.fold());
+  ASSERT_NE(read(file()), as_loaded);
+
+  std::thread([backup = loaded->backup] { backup(); }).join();
+  EXPECT_EQ(read(backup), as_loaded);
+  EXPECT_FALSE(fs::exists(backup.string() + ".tmp-copy"));
+  EXPECT_EQ(fs::status(backup).permissions(), fs::status(file()).permissions());
+
+  // Taken today: no second one, neither from the next start nor from the same hand.
+  LibraryStore next(file());
+  auto again = next.load(kLater, {.backup_later = true});
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->backup);
+  loaded->backup();
+  EXPECT_EQ(read(backup), as_loaded);
+
+  // A day later the next start hands one back again.
+  fs::last_write_time(backup, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  LibraryStore tomorrow(file());
+  auto later = tomorrow.load(kLater, {.backup_later = true});
+  ASSERT_TRUE(later);
+  ASSERT_TRUE(later->backup);
+  later->backup();
+  EXPECT_EQ(read(backup), read(file()));
 }
 
 }  // namespace
