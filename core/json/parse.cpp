@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/json/scan.hpp"
 #include "core/json/utf8.hpp"
 #include "core/json/value.hpp"
 
@@ -417,25 +418,17 @@ class Reader {
   }
 
   // At the opening quote: reads the string, into `out` when given (escapes resolved).
+  // Plain runs are passed over a block at a time and copied whole; the loop stops only
+  // at a quote, a backslash, a control byte or a non-ASCII byte, which is checked as
+  // UTF-8 where it stands.
   void scan_string(std::string* out) {
     const std::size_t start = p_++;
-    // Most strings hold no escape: find the end first and copy once.
-    std::size_t i = p_;
-    while (i < s_.size()) {
-      const unsigned char c = at(i);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      if (c >= 0x80) {
-        const std::size_t n = utf8_sequence_length(s_.substr(i));
-        if (n == 0) fail(i, "invalid UTF-8");
-        i += n;
-        continue;
-      }
-      ++i;
-    }
-    if (i >= s_.size()) fail(start, "string not closed");
-    if (out) out->assign(s_.substr(p_, i - p_));
-    p_ = i;
+    const char* const base = s_.data();
+    const char* const end = base + s_.size();
     for (;;) {
+      const std::size_t from = p_;
+      p_ = static_cast<std::size_t>(detail::plain_run_end(base + p_, end) - base);
+      if (out && p_ != from) out->append(base + from, p_ - from);
       if (p_ >= s_.size()) fail(start, "string not closed");
       const unsigned char c = at(p_);
       if (c == '"') {
@@ -462,47 +455,41 @@ class Reader {
           if (out) append_code_point(*out, cp);
           continue;
         }
+        char resolved;
         switch (e) {
           case '"':
-            if (out) *out += '"';
-            break;
           case '\\':
-            if (out) *out += '\\';
-            break;
           case '/':
-            if (out) *out += '/';
+            resolved = e;
             break;
           case 'b':
-            if (out) *out += '\b';
+            resolved = '\b';
             break;
           case 'f':
-            if (out) *out += '\f';
+            resolved = '\f';
             break;
           case 'n':
-            if (out) *out += '\n';
+            resolved = '\n';
             break;
           case 'r':
-            if (out) *out += '\r';
+            resolved = '\r';
             break;
           case 't':
-            if (out) *out += '\t';
+            resolved = '\t';
             break;
           default:
             fail(p_, "invalid escape \\" + std::string(1, e));
         }
+        if (out) *out += resolved;
         p_ += 2;
         continue;
       }
       if (c < 0x20) fail(p_, "control character " + char_name(c) + " inside a string");
-      if (c >= 0x80) {
-        const std::size_t n = utf8_sequence_length(s_.substr(p_));
-        if (n == 0) fail(p_, "invalid UTF-8");
-        if (out) out->append(s_.substr(p_, n));
-        p_ += n;
-        continue;
-      }
-      if (out) *out += static_cast<char>(c);
-      ++p_;
+      // A byte from 0x80 up: one whole UTF-8 sequence, or an error where it starts.
+      const std::size_t n = utf8_sequence_length(s_.substr(p_));
+      if (n == 0) fail(p_, "invalid UTF-8");
+      if (out) out->append(base + p_, n);
+      p_ += n;
     }
   }
 
