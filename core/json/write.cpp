@@ -2,6 +2,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "core/json/scan.hpp"
 #include "core/json/utf8.hpp"
 #include "core/json/value.hpp"
 
@@ -15,12 +16,12 @@ void write_string(std::string& out, std::string_view s, bool escape_lt) {
   out += '"';
   std::size_t i = 0, plain = 0;  // s[plain, i) is pending, copied as is
   const auto flush = [&] { out.append(s.data() + plain, i - plain); };
-  while (i < s.size()) {
+  const char* const end = s.data() + s.size();
+  for (;;) {
+    // Plain bytes are passed over a block at a time and copied in one piece.
+    i = static_cast<std::size_t>(detail::plain_run_end(s.data() + i, end, escape_lt) - s.data());
+    if (i >= s.size()) break;
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80 && !(escape_lt && c == '<')) {
-      ++i;
-      continue;
-    }
     if (c >= 0x80) {
       const std::size_t n = utf8_sequence_length(s.substr(i));
       if (n != 0) {
