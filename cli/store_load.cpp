@@ -66,7 +66,9 @@ int run(std::span<const std::string> args, Io io) {
     io.err << "vandrel-cli store-load: " << loaded->unreadable_projects << " project entr"
            << (loaded->unreadable_projects == 1 ? "y" : "ies") << " could not be read and "
            << (loaded->unreadable_projects == 1 ? "is" : "are") << " left as stored\n";
-  json::write_to(io.out, loaded->library, {.indent = indent});
+  // Each project nobody has read yet is made for its turn in the output and let go after
+  // it, so a large library is never held whole.
+  json::write_to(io.out, loaded->library, {.indent = indent, .make_for_now = true});
   io.out << "\n";
   return kOk;
 }

@@ -282,6 +282,17 @@ std::string_view Value::deferred_source() const noexcept {
                                  : std::string_view();
 }
 
+Value Value::made_for_now() const {
+  if (kind_ != Kind::Deferred) return *this;
+  const auto* node = static_cast<const DeferredNode*>(u_.n);
+  if (const ObjectNode* o = node->made.load(std::memory_order_acquire)) {
+    detail::add_ref(o->refs);
+    return adopt(Kind::Object, o);
+  }
+  Value v = node->make();
+  return v.is_object() ? v : Value::object({});
+}
+
 Value Value::adopt(Kind kind, const Node* node) noexcept {
   Value v;
   v.kind_ = kind;

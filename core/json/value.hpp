@@ -202,6 +202,11 @@ class Value {
   std::string_view deferred_text() const noexcept;
   // The text a deferred object was read from, made or not (empty when none).
   std::string_view deferred_source() const noexcept;
+  // What a deferred object not yet made is made as, without keeping it: for a one-off
+  // reader of a large value (a whole library printed) that need not hold every part at
+  // once. Each call makes it anew (a maker that makes fresh ids gives new ones each
+  // time). A made deferred object gives what it was made as; any other value, itself.
+  Value made_for_now() const;
 
   Type type() const noexcept;
   bool is_null() const noexcept { return kind_ == Kind::Null; }
@@ -402,6 +407,9 @@ std::optional<ObjectWithItems> parse_with_items(std::string_view text, std::stri
 struct WriteOptions {
   int indent = 0;          // 0: compact; otherwise spaces per level, one member per line
   bool escape_lt = false;  // every "<" as \u003c, for JSON placed inside a <script> element
+  // Deferred objects not yet made are made for the write only (made_for_now()) and let
+  // go once written, so that writing a large library holds one of them at a time.
+  bool make_for_now = false;
 };
 
 // Non-finite doubles are written as null (as a browser does), a lone surrogate held in

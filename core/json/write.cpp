@@ -157,6 +157,10 @@ void write_value(std::string& out, const Value& v, const WriteOptions& o, int le
         out += text;
         return;
       }
+      if (o.make_for_now && !v.is_made()) {
+        write_value(out, v.made_for_now(), o, level, drain);
+        return;
+      }
       auto members = v.members();
       out += '{';
       for (std::size_t i = 0; i < members.size(); ++i) {

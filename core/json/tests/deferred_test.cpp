@@ -149,6 +149,37 @@ TEST(JsonDeferred, ThreadsAskingAtOnceShareOneMadeObject) {
   }
 }
 
+// A write that makes deferred objects for now writes what a plain write writes, keeps
+// nothing it made (the values stay unmade, the made parts are let go) and still copies
+// a compact text as it stands; a value already made is written from what it was made as.
+TEST(JsonDeferred, AWriteThatMakesForNowKeepsNothingItMade) {
+  std::atomic<int> made{0};
+  const std::string text = R"({"id":"a","list":[{"b":"x\ny"}]})";
+  const auto maker = [&] {
+    ++made;
+    return parse(text);
+  };
+  const Value library = Value::object(
+      {{"projects", Value::array({Value::deferred(maker), Value::deferred(maker, {}, {}, text, true),
+                                  Value::deferred([] { return Value(1); })})}});
+  const WriteOptions now{.make_for_now = true};
+  const std::string expected = "{\"projects\":[" + text + "," + text + ",{}]}";
+  EXPECT_EQ(write(library, now), expected);
+  EXPECT_EQ(made, 1);  // the one with a compact text is copied, not made
+  for (const Value& p : library["projects"].items()) EXPECT_FALSE(p.is_made());
+  // Indented, the text cannot be copied: both are made for now, then for good.
+  const std::string for_now = write(library, {.indent = 1, .make_for_now = true});
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(for_now, write(library, {.indent = 1}));
+  EXPECT_EQ(made, 5);
+  const Value& kept = library["projects"][0];
+  ASSERT_TRUE(kept.is_made());
+  EXPECT_TRUE(kept.made_for_now()["list"].same(kept["list"]));  // what it was made as
+  EXPECT_EQ(write(library, now), expected);
+  EXPECT_EQ(made, 5);
+  EXPECT_TRUE(Value(3).made_for_now().same(Value(3)));
+}
+
 TEST(JsonDeferred, AMakerThatGivesNoObjectStandsForAnEmptyOne) {
   const Value v = Value::deferred([] { return Value(7); });
   EXPECT_TRUE(v.is_object());
