@@ -160,11 +160,17 @@ function memoryOf(pid) {
 }
 
 // Now and then the web engine's debugging server does not come up (its port taken
-// meanwhile by another program): such a start is made again on another port.
+// meanwhile by another program), or comes up only after the sidebar was drawn (the time
+// is then when the watch saw it, not the frame): such a start is made again.
 async function startRun(program, storeFile) {
   for (let attempt = 1; ; attempt++) {
     try {
-      return await timedStart(program, storeFile);
+      const run = await timedStart(program, storeFile);
+      if (run.late && attempt < 3) {
+        console.log('(the watch came after the sidebar was drawn; starting again)');
+        continue;
+      }
+      return run;
     } catch (e) {
       if (attempt === 3) throw e;
       console.log(`(a start failed: ${e.message}; starting again)`);
@@ -254,16 +260,21 @@ if (BIG)
   });
 for (const s of stores) s.size = statSync(s.file).size;
 try {
-  const results = programs.map(() => stores.map(() => ({ time: [], memory: [], searched: [], first: [] })));
+  const results = programs.map(() =>
+    stores.map(() => ({ time: [], memory: [], searched: [], first: [], ms: [] })),
+  );
+  const samples = programs.map(() => []);
   for (let pair = 0; pair < PAIRS; pair++) {
     const line = [`pair ${pair + 1}:`];
     for (const [k, program] of programs.entries()) {
       const sample = await startRun(program.path, null);
       line.push(`${program.name} sample ${describe(sample)}`);
+      samples[k].push(sample.ms);
       for (const [i, s] of stores.entries()) {
         const large = await startRun(program.path, s.file);
         const r = results[k][i];
         r.time.push(large.ms / sample.ms);
+        r.ms.push(large.ms);
         // Memory above the sample's, per byte of store.
         r.memory.push((large.memory.rss - sample.memory.rss) / (s.size / 1048576));
         if (large.queries) {
@@ -289,6 +300,14 @@ try {
           `, ${PAIRS} pairs`,
       );
     }
+  if (BEFORE) {
+    // The same start, after / before, pair by pair.
+    const ratio = (a, b) => range(spread(a.map((x, j) => x / b[j])));
+    const parts = [`sample ${ratio(samples[1], samples[0])}`];
+    for (const [i, s] of stores.entries())
+      parts.push(`${s.name} ${ratio(results[1][i].ms, results[0][i].ms)}`);
+    console.log(`start to drawn sidebar, after / before: ${parts.join('; ')}, ${PAIRS} pairs`);
+  }
 } finally {
   for (const s of stores) rmSync(dirname(s.file), { recursive: true, force: true });
 }
