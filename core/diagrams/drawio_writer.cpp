@@ -1,6 +1,7 @@
 #include "core/diagrams/drawio_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -168,17 +169,67 @@ struct Group {
 };
 
 // Where the writer takes the elements from: a parsed list, or the texts of its items,
-// each parsed when it is needed, so that a large scene is never held parsed whole.
+// parsed when they are needed, so that a large scene is never held parsed whole. Texts
+// are parsed a run at a time (one reader for a run costs far less than one for each small
+// element: most of a reader's work on an element is learning its member names), and the
+// last two runs are kept, so a label next to its shape is at hand.
 class Elements {
  public:
   explicit Elements(const Value& list) : list_(&list) {}
   explicit Elements(std::span<const std::string_view> texts) : texts_(texts) {}
   std::size_t size() const { return list_ ? list_->items().size() : texts_.size(); }
-  Value at(std::size_t i) const { return list_ ? list_->items()[i] : json::parse(texts_[i]); }
+
+  // The element at a place, for a walk in order.
+  Value at(std::size_t i) {
+    if (list_) return list_->items()[i];
+    if (const Value* kept = kept_at(i)) return *kept;
+    const std::size_t first = i - i % kRun;
+    if (runs_[0].first == first || runs_[1].first == first) return json::parse(texts_[i]);
+    Run& run = runs_[last_used_ ^= 1];  // the run used less recently goes
+    run.first = first;
+    const std::size_t end = std::min(texts_.size(), run.first + kRun);
+    buffer_ = '[';
+    for (std::size_t k = run.first; k < end; ++k) {
+      if (k > run.first) buffer_ += ',';
+      buffer_ += texts_[k];
+    }
+    buffer_ += ']';
+    try {
+      run.items = json::parse(buffer_);
+    } catch (const json::ParseError&) {
+      run.items = Value();  // a text that is not one value: each is read alone, to say which
+    }
+    if (run.items.size() != end - run.first) run.items = Value();
+    if (const Value* kept = kept_at(i)) return *kept;
+    return json::parse(texts_[i]);
+  }
+
+  // The same for an element out of order: from a kept run, else parsed alone.
+  Value peek(std::size_t i) const {
+    if (list_) return list_->items()[i];
+    if (const Value* kept = kept_at(i)) return *kept;
+    return json::parse(texts_[i]);
+  }
 
  private:
+  static constexpr std::size_t kRun = 128;
+  struct Run {
+    std::size_t first = SIZE_MAX;
+    Value items;  // null when the run's texts did not read as one list
+  };
+  const Value* kept_at(std::size_t i) const {
+    for (const Run& run : runs_) {
+      if (i >= run.first && i - run.first < run.items.size())
+        return &run.items.items()[i - run.first];
+    }
+    return nullptr;
+  }
+
   const Value* list_ = nullptr;
   std::span<const std::string_view> texts_;
+  std::array<Run, 2> runs_;
+  unsigned last_used_ = 0;
+  std::string buffer_;
 };
 
 // Copies of the strings the indexes keep (ids), in blocks that never move, so that views
@@ -221,8 +272,7 @@ class Writer {
       if (el["isDeleted"].as_bool()) continue;
       live_.push_back(i);
       const Value& id = el["id"];
-      if (id.is_string() && !by_id_.contains(id.as_string()))
-        by_id_.insert(kept_.keep(id.as_string()));
+      if (id.is_string()) by_id_.insert(kept_.keep(id.as_string()));  // the first one stays
       const Value& container = el["containerId"];
       if (el["type"].as_string() == "text" && container.is_string()) {
         texts_in.emplace_back(kept_.keep(container.as_string()), i);
@@ -352,7 +402,7 @@ class Writer {
   std::optional<Value> label_of(const Value& el) const {
     auto it = labels_.find(el["id"].as_string());
     if (it == labels_.end()) return std::nullopt;
-    return elements_.at(it->second);
+    return elements_.peek(it->second);
   }
 
   // `index` is the element's place in the list.

@@ -113,6 +113,8 @@ def main():
         if args.before:
             print(f"before: import-diagram {med('old_imp', 0):.3f} s {med('old_imp', 1):.1f} MiB; "
                   f"drawio-export {med('old_exp', 0):.3f} s {med('old_exp', 1):.1f} MiB")
+            summary("before: drawio-export peak / scene",
+                    [a[1] / scene_mib for a in rows["old_exp"]], "x")
             for key, name in (("imp", "import-diagram"), ("exp", "drawio-export")):
                 old = rows["old_" + key]
                 summary(f"{name} CPU now / before", [a[0] / b[0] for a, b in zip(rows[key], old)],
