@@ -338,4 +338,37 @@ std::string random_hex(std::size_t bytes) {
   return out;
 }
 
+std::expected<std::uint64_t, int> copy_contents(
+    int in, int out, const std::function<void(std::uint64_t done)>& progress) {
+  off_t from = 0;
+  std::vector<char> buffer;  // only where the kernel cannot copy between these files
+  for (;;) {
+    ssize_t n = -1;
+    if (buffer.empty()) {
+      n = ::copy_file_range(in, &from, out, nullptr, std::size_t{8} << 20, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        buffer.resize(std::size_t{1} << 20);
+        continue;
+      }
+    } else {
+      n = ::pread(in, buffer.data(), buffer.size(), from);
+      for (ssize_t put = 0; n > 0 && put < n;) {
+        const ssize_t w = ::write(out, buffer.data() + put, static_cast<std::size_t>(n - put));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          if (w == 0) errno = EIO;
+          n = -1;
+          break;
+        }
+        put += w;
+      }
+      if (n > 0) from += n;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    if (n == 0) return static_cast<std::uint64_t>(from);
+    if (progress) progress(static_cast<std::uint64_t>(from));
+  }
+}
+
 }  // namespace vandrel::base

@@ -51,6 +51,14 @@ ReadResult read_file(const std::filesystem::path& path);
 // blocking again for the reads that follow) or the message naming the path.
 std::expected<int, std::string> open_regular_file(const std::filesystem::path& path);
 
+// Copies the bytes of the open file `in`, from its start to its end, to the open file
+// `out` at its file position: in the kernel where it can (copy_file_range), else through
+// a buffer here. `in`'s file position is neither used nor moved, so it may be shared.
+// `progress`, when given, is called after each block with the bytes copied so far.
+// Answers the bytes copied, or the errno of the call that failed.
+std::expected<std::uint64_t, int> copy_contents(
+    int in, int out, const std::function<void(std::uint64_t done)>& progress = {});
+
 struct CopiedFile {
   std::string digest;  // all 64 hex digits of the content's SHA-256
   std::uint64_t size = 0;

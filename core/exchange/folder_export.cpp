@@ -71,36 +71,10 @@ std::expected<std::uint64_t, std::string> copy_into(
     return std::unexpected("Could not create " + library::utf8_of(to) + ": " +
                            std::strerror(errno));
   }
-  std::uint64_t done = 0;
   std::string failure;
-  std::vector<char> buffer;
-  for (;;) {
-    ssize_t n = buffer.empty() ? ::copy_file_range(in, nullptr, out, nullptr, 8 << 20, 0) : -1;
-    if (n < 0 && buffer.empty() &&
-        (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-      buffer.resize(1 << 20);  // no copying in the kernel here: through a buffer
-    }
-    if (!buffer.empty()) {
-      n = ::read(in, buffer.data(), buffer.size());
-      for (ssize_t put = 0; n > 0 && put < n;) {
-        const ssize_t w = ::write(out, buffer.data() + put, static_cast<std::size_t>(n - put));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          n = -1;
-          break;
-        }
-        put += w;
-      }
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      failure = "Could not copy " + library::utf8_of(from) + ": " + std::strerror(errno);
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::uint64_t>(n);
-    if (progress) progress(done);
-  }
+  const auto copied = base::copy_contents(in, out, progress);
+  if (!copied)
+    failure = "Could not copy " + library::utf8_of(from) + ": " + std::strerror(copied.error());
   ::close(in);
   // On the disk before the folder takes its name.
   if (failure.empty() && ::fsync(out) != 0)
@@ -112,7 +86,7 @@ std::expected<std::uint64_t, std::string> copy_into(
     fs::remove(to, ec);
     return std::unexpected(failure);
   }
-  return done;
+  return *copied;
 }
 
 }  // namespace

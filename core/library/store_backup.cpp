@@ -13,8 +13,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
-#include <vector>
 
+#include "core/base/files.hpp"
 #include "core/library/store.hpp"
 #include "core/library/store_io.hpp"
 
@@ -57,7 +57,7 @@ struct HeldFile {
 // Copies the whole of the open file `in` to a new file `to`, with its permissions. The
 // kernel does it — sharing the blocks where the file system can (FICLONE), else copying
 // them itself (copy_file_range) — and only where neither works does it go through a
-// buffer here. Not flushed: losing a backup in a power cut costs nothing that the store
+// buffer (base::copy_contents). Not flushed: losing a backup in a power cut costs nothing that the store
 // itself does not still hold.
 bool copy_whole(int in, const fs::path& to) {
   struct stat info {};
@@ -66,38 +66,9 @@ bool copy_whole(int in, const fs::path& to) {
   if (out < 0) return false;
   bool ok = ::fchmod(out, info.st_mode & 07777) == 0;
   if (ok && ::ioctl(out, FICLONE, in) != 0) {
-    off_t from = 0;
-    bool by_kernel = true;
-    std::vector<char> buffer;
-    while (ok) {
-      ssize_t n = -1;
-      if (by_kernel) {
-        n = ::copy_file_range(in, &from, out, nullptr, std::size_t{8} << 20, 0);
-        if (n < 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-          by_kernel = false;
-          buffer.resize(std::size_t{1} << 20);
-          continue;
-        }
-      } else {
-        n = ::pread(in, buffer.data(), buffer.size(), from);
-        for (ssize_t put = 0; n > 0 && put < n;) {
-          const ssize_t w = ::write(out, buffer.data() + put, static_cast<std::size_t>(n - put));
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) {
-            n = -1;
-            break;
-          }
-          put += w;
-        }
-        if (n > 0) from += n;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = n == 0;
-      if (n <= 0) break;
-    }
     // A file that shrank or grew under the copy is not the one that loaded.
-    ok = ok && from == info.st_size;
+    const auto copied = base::copy_contents(in, out);
+    ok = copied && *copied == static_cast<std::uint64_t>(info.st_size);
   }
   if (::close(out) != 0) ok = false;
   return ok;

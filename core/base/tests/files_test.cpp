@@ -1,12 +1,15 @@
 #include "core/base/files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/base/sha256.hpp"
 
@@ -139,6 +142,48 @@ TEST_F(FilesTest, CopyKeepsEveryByteAndDigestsWhatItCopied) {
     fs::remove(dir_ / named);
     EXPECT_EQ(entries(), 1u) << "only the source remains";
   }
+}
+
+TEST_F(FilesTest, CopyContentsCopiesTheWholeFileWhereverItsPositionStands) {
+  const std::string big = [] {
+    std::string s((9u << 20) + 7, '\0');  // more than one kernel copy of 8 MiB
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i * 131 % 251);
+    return s;
+  }();
+  // /dev/shm is another file system where there is one: the kernel may refuse to copy
+  // across, and the buffer copies instead.
+  std::vector<fs::path> targets = {dir_ / "copy.bin"};
+  if (fs::is_directory("/dev/shm")) targets.push_back(fs::path("/dev/shm") / dir_.filename());
+  for (const std::string& bytes : {std::string(), std::string("a\0b"), big}) {
+    for (const fs::path& to : targets) {
+      SCOPED_TRACE(std::to_string(bytes.size()) + " bytes to " + to.string());
+      ASSERT_TRUE(replace_file(dir_ / "source.bin", bytes));
+      const int in = ::open((dir_ / "source.bin").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(in, 0);
+      ::lseek(in, static_cast<off_t>(bytes.size() / 2), SEEK_SET);  // someone else's reading
+      const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(out, 0);
+      std::uint64_t last = 0;
+      const auto copied = copy_contents(in, out, [&](std::uint64_t done) { last = done; });
+      EXPECT_EQ(::lseek(in, 0, SEEK_CUR), static_cast<off_t>(bytes.size() / 2));
+      ::close(in);
+      ::close(out);
+      ASSERT_TRUE(copied) << std::strerror(copied.error());
+      EXPECT_EQ(*copied, bytes.size());
+      EXPECT_EQ(last, bytes.size());
+      EXPECT_TRUE(slurp(to) == bytes);
+      fs::remove(to);
+    }
+  }
+  // A destination that cannot be written: the errno, not a short success.
+  ASSERT_TRUE(replace_file(dir_ / "source.bin", "abc"));
+  const int in = ::open((dir_ / "source.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open((dir_ / "source.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  const auto refused = copy_contents(in, out);
+  ::close(in);
+  ::close(out);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), EBADF);
 }
 
 TEST_F(FilesTest, CopyOfASparseFileStaysSparse) {
