@@ -57,8 +57,8 @@ struct HeldFile {
 // Copies the whole of the open file `in` to a new file `to`, with its permissions. The
 // kernel does it — sharing the blocks where the file system can (FICLONE), else copying
 // them itself (copy_file_range) — and only where neither works does it go through a
-// buffer (base::copy_contents). Not flushed: losing a backup in a power cut costs nothing that the store
-// itself does not still hold.
+// buffer (base::copy_contents). Not flushed: losing a backup in a power cut costs nothing that the
+// store itself does not still hold.
 bool copy_whole(int in, const fs::path& to) {
   struct stat info {};
   if (::fstat(in, &info) != 0) return false;
