@@ -216,12 +216,12 @@ class Reader {
   Value object() {
     enter();
     ws();
-    std::vector<Member> members;
     if (p_ < s_.size() && s_[p_] == '}') {
       ++p_;
       --depth_;
       return empty_object();
     }
+    const std::size_t mark = member_stack_.size();
     for (;;) {
       ws();
       if (p_ >= s_.size()) end_fail();
@@ -236,24 +236,26 @@ class Reader {
       } else {
         v = value();
       }
-      members.push_back(Member{std::move(key), std::move(v)});
+      member_stack_.push_back(Member{std::move(key), std::move(v)});
       if (after_member()) break;
     }
-    members.shrink_to_fit();
-    return Value::object(std::move(members));
+    Value built = Value::object_from(
+        std::span<Member>(member_stack_.data() + mark, member_stack_.size() - mark));
+    member_stack_.resize(mark);
+    return built;
   }
 
   Value array() {
     enter();
     ws();
-    std::vector<Value> items;
     if (p_ < s_.size() && s_[p_] == ']') {
       ++p_;
       --depth_;
       return empty_array();
     }
+    const std::size_t mark = item_stack_.size();
     for (;;) {
-      items.push_back(value());
+      item_stack_.push_back(value());
       ws();
       if (p_ >= s_.size()) end_fail();
       if (s_[p_] == ',') {
@@ -267,8 +269,10 @@ class Reader {
       }
       fail(p_, "expected ',' or ']' in an array");
     }
-    items.shrink_to_fit();
-    return Value::array(std::move(items));
+    Value built =
+        Value::array_from(std::span<Value>(item_stack_.data() + mark, item_stack_.size() - mark));
+    item_stack_.resize(mark);
+    return built;
   }
 
   // Checks a value exactly as value() reads it, building nothing.
@@ -410,9 +414,17 @@ class Reader {
     return key;
   }
 
-  // At the opening quote; returns the string's bytes, escapes resolved.
+  // At the opening quote; returns the string's bytes, escapes resolved. A string with
+  // escapes is checked first and then read into room for its raw length (escapes only
+  // ever shorten), so a long text with many line breaks is never grown piece by piece.
   std::string string() {
+    const std::size_t start = p_;
+    escaped_ = false;
+    scan_string(nullptr);
+    if (!escaped_) return std::string(s_.substr(start + 1, p_ - start - 2));
     std::string out;
+    out.reserve(p_ - start - 2);
+    p_ = start;
     scan_string(&out);
     return out;
   }
@@ -436,6 +448,7 @@ class Reader {
         return;
       }
       if (c == '\\') {
+        escaped_ = true;
         if (p_ + 1 >= s_.size()) fail(start, "string not closed");
         const char e = s_[p_ + 1];
         if (e == 'u' || e == '/') canonical_ = false;  // the writer spells these otherwise
@@ -595,6 +608,11 @@ class Reader {
   const std::function<void(std::size_t)>* passed_;
   const Outline* outline_ = nullptr;  // while a member read in outline is read
   bool canonical_ = true;             // nothing since the flag was set is spelled unlike the writer
+  bool escaped_ = false;              // the string just scanned holds an escape
+  // The members and items of the containers being read, innermost last: one list reused
+  // for every object and array instead of a vector grown for each.
+  std::vector<Member> member_stack_;
+  std::vector<Value> item_stack_;
   std::unordered_map<std::string_view, Key> names_;
   std::array<Key, 64> recent_;
   std::size_t next_report_ = kReportEvery;

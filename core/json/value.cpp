@@ -134,24 +134,26 @@ const std::string& empty_string() {
   return s;
 }
 
+bool has_duplicate(std::span<const Member> members) {
+  const std::size_t n = members.size();
+  if (n < 2) return false;
+  if (n <= 16) {
+    for (std::size_t i = 1; i < n; ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (members[i].key == members[j].key) return true;
+    return false;
+  }
+  std::unordered_map<std::string_view, std::size_t> seen;
+  seen.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!seen.emplace(members[i].key.str(), i).second) return true;
+  return false;
+}
+
 // Removes earlier duplicates of a key: the last value wins, at the first position.
 void dedupe(std::vector<Member>& members) {
   const std::size_t n = members.size();
-  if (n < 2) return;
-  bool any = false;
-  if (n <= 16) {
-    for (std::size_t i = 1; i < n && !any; ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (members[i].key == members[j].key) {
-          any = true;
-          break;
-        }
-  } else {
-    std::unordered_map<std::string_view, std::size_t> seen;
-    seen.reserve(n);
-    for (std::size_t i = 0; i < n && !any; ++i) any = !seen.emplace(members[i].key.str(), i).second;
-  }
-  if (!any) return;
+  if (!has_duplicate(members)) return;
   std::unordered_map<std::string, std::size_t> first;  // key -> position in result
   std::vector<Member> out;
   out.reserve(n);
@@ -323,6 +325,24 @@ Value Value::array(std::vector<Value> items) {
 
 Value Value::object(std::vector<Member> members) {
   dedupe(members);
+  ObjectNode* node = ObjectNode::allocate(members.size());
+  fill(node, node->members(), members.size(),
+       [&](Member* slot, std::size_t i) { new (slot) Member(std::move(members[i])); });
+  node->build_index();
+  return adopt(Kind::Object, node);
+}
+
+Value Value::array_from(std::span<Value> items) {
+  ArrayNode* node = ArrayNode::allocate(items.size());
+  fill(node, node->items(), items.size(),
+       [&](Value* slot, std::size_t i) { new (slot) Value(std::move(items[i])); });
+  return adopt(Kind::Array, node);
+}
+
+Value Value::object_from(std::span<Member> members) {
+  if (has_duplicate(members))
+    return object(std::vector<Member>(std::make_move_iterator(members.begin()),
+                                      std::make_move_iterator(members.end())));
   ObjectNode* node = ObjectNode::allocate(members.size());
   fill(node, node->members(), members.size(),
        [&](Member* slot, std::size_t i) { new (slot) Member(std::move(members[i])); });

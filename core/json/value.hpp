@@ -181,6 +181,10 @@ class Value {
   static Value array(std::vector<Value> items);
   // A later duplicate of a key replaces the earlier value but keeps the first position.
   static Value object(std::vector<Member> members);
+  // The same, moving the items (members) out of a list the caller keeps and reuses: a
+  // reader building many containers then grows one list instead of a vector for each.
+  static Value array_from(std::span<Value> items);
+  static Value object_from(std::span<Member> members);
 
   // A deferred object (see above). `make` gives the object (anything else counts as an
   // empty one); it must not throw, since member access cannot fail. Each member of
