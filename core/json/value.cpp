@@ -108,6 +108,7 @@ struct Value::DeferredNode : Node {
   Value head, note;
   std::string_view text;
   bool compact;
+  bool made_as_text = false;  // made from the start (with_text()): its text stands
   mutable std::atomic<const ObjectNode*> made{nullptr};
 
   const ObjectNode* get() const noexcept {
@@ -275,8 +276,20 @@ const Value& Value::deferred_note() const noexcept {
 }
 
 std::string_view Value::deferred_text() const noexcept {
-  if (is_made() || !static_cast<const DeferredNode*>(u_.n)->compact) return {};
-  return static_cast<const DeferredNode*>(u_.n)->text;
+  if (kind_ != Kind::Deferred) return {};
+  const auto* node = static_cast<const DeferredNode*>(u_.n);
+  if (!node->compact || (!node->made_as_text && is_made())) return {};
+  return node->text;
+}
+
+Value Value::with_text(Value object, std::string_view text) {
+  if (!object.is_object() || text.empty()) return object;
+  const ObjectNode* o = object.object_node();
+  detail::add_ref(o->refs);  // the reference the node's `made` holds
+  auto* node = new DeferredNode({}, Value(), Value(), text, true);
+  node->made_as_text = true;
+  node->made.store(o, std::memory_order_release);
+  return adopt(Kind::Deferred, node);
 }
 
 std::string_view Value::deferred_source() const noexcept {

@@ -195,14 +195,20 @@ class Value {
   // object, so that write() may copy it.
   static Value deferred(std::function<Value()> make, Value head = {}, Value note = {},
                         std::string_view text = {}, bool compact = false);
+  // An object that reads as `text`, which must be exactly what write() makes of it
+  // (compact, the writer's own spelling) and stay valid for as long as the value lives:
+  // write() copies the text. It answers as `object` in every other way. A maker that
+  // finds the object it read needs no change hands it back so: written for now, it is
+  // then copied rather than written again.
+  static Value with_text(Value object, std::string_view text);
   bool is_deferred() const noexcept { return kind_ == Kind::Deferred; }
   // Whether a deferred object has been made (true for every other value).
   bool is_made() const noexcept;
   // The head and the note of a deferred object (a shared null for other values).
   const Value& deferred_head() const noexcept;
   const Value& deferred_note() const noexcept;
-  // The compact text of a deferred object not yet made, when it carries one; empty
-  // otherwise.
+  // The compact text of a deferred object not yet made (or made by with_text()), when it
+  // carries one; empty otherwise.
   std::string_view deferred_text() const noexcept;
   // The text a deferred object was read from, made or not (empty when none).
   std::string_view deferred_source() const noexcept;

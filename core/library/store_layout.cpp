@@ -62,13 +62,29 @@ Value deferred_project(const Value& entry, const Value& outline, std::string_vie
   Value note =
       Value::object({{"stub", normal}, {"itemCount", Value(static_cast<long long>(items))}});
   auto make = [entry, id, when = std::string(now), finish, changed]() -> Value {
-    const Value stored = json::parse(entry.deferred_source())["project"];
+    // The entry's members with their texts; a key given twice counts with its last value.
+    const json::Outline project_text{
+        .member = [](std::string_view key) { return key == "project"; }, .depth = 0, .key = {}};
+    Value stored;
+    std::string_view text;
+    bool compact = false;
+    if (auto members = json::parse_members(entry.deferred_source(), {}, project_text))
+      for (json::SourceMember& m : *members)
+        if (m.key == "project") {
+          stored = std::move(m.value);
+          text = m.text;
+          compact = m.canonical;
+        }
     Value raw = stored;
     if (!(raw["id"].is_string() && raw["id"].as_string() == id)) raw = raw.with("id", Value(id));
     Value project = seams::normalize_loaded_project(raw, when);
     if (finish) project = finish(project);
-    if (!project.same(stored)) changed->store(true);
-    return project;
+    if (!project.same(stored)) {
+      changed->store(true);
+      return project;
+    }
+    // Unchanged: it still reads as its text in the file.
+    return compact ? Value::with_text(project, text) : project;
   };
   return Value::deferred(std::move(make), std::move(head), std::move(note));
 }

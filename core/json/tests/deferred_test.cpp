@@ -180,6 +180,28 @@ TEST(JsonDeferred, AWriteThatMakesForNowKeepsNothingItMade) {
   EXPECT_TRUE(Value(3).made_for_now().same(Value(3)));
 }
 
+// A maker that finds the object it read needs no change hands it back with its text: a
+// write for now copies that text instead of writing the object again, while everything
+// else (and a maker's kept result) sees the object itself.
+TEST(JsonDeferred, AnObjectWithItsTextIsWrittenAsThatText) {
+  const Value object = parse(R"({"a":[1,2],"b":"x"})");
+  // A text that is not the object's own shows which of the two a write used.
+  const std::string marked = R"({"a":[1,2],"b":"copied"})";
+  const Value with = Value::with_text(object, marked);
+  EXPECT_EQ(with, object);
+  EXPECT_EQ(with["a"].node(), object["a"].node());
+  EXPECT_EQ(write(with), marked);
+  EXPECT_EQ(write(with, {.indent = 2}), write(object, {.indent = 2}));  // only the compact form
+  EXPECT_TRUE(Value::with_text(Value(3), marked).same(Value(3)));
+  EXPECT_FALSE(Value::with_text(object, "").is_deferred());
+
+  const Value deferred = Value::deferred([&] { return Value::with_text(object, marked); });
+  EXPECT_EQ(write(deferred, {.make_for_now = true}), marked);
+  EXPECT_FALSE(deferred.is_made());
+  EXPECT_EQ(deferred["a"].node(), object["a"].node());  // made and kept: the object itself
+  EXPECT_EQ(write(deferred), R"({"a":[1,2],"b":"x"})");
+}
+
 TEST(JsonDeferred, AMakerThatGivesNoObjectStandsForAnEmptyOne) {
   const Value v = Value::deferred([] { return Value(7); });
   EXPECT_TRUE(v.is_object());

@@ -94,6 +94,32 @@ TEST_F(DeferredStoreTest, AProjectReadAfterTheLoadIsWhatAFullLoadMakesOfIt) {
   EXPECT_EQ(full.open(plain)["projects"][1], summary);
 }
 
+// Printing the whole library (store-load) makes each unread project for its turn only,
+// and what it prints is what the fully made library writes: the changed project B as
+// normalised, A as its own text, C (spelled with spaces) through its values.
+TEST_F(DeferredStoreTest, ALibraryWrittenForNowIsTheMadeLibraryAndStaysUnmade) {
+  std::string text = kStore;
+  const std::string gamma = R"("project:C":{"project":{"id":"C","name":"Gamma",)";
+  text.replace(text.find(gamma), gamma.size(),
+               R"("project:C":{"project":{ "id" : "C", "name" : "Gamma",)");
+  const std::string tick = R"(,"done":true)";  // its run would get a fresh id each time
+  text.erase(text.find(tick), tick.size());
+  put(file(), text);
+  LibraryStore store(file());
+  const LoadOutcome loaded = load(store);
+  const std::string for_now = json::write(loaded.library, {.make_for_now = true});
+  const std::string indented = json::write(loaded.library, {.indent = 2, .make_for_now = true});
+  for (const Value& p : loaded.library["projects"].items()) EXPECT_FALSE(p.is_made());
+
+  LibraryStore again(file());
+  const LoadOutcome whole = load(again);
+  for (const Value& p : whole.library["projects"].items()) EXPECT_FALSE(p["checklists"].is_null());
+  EXPECT_EQ(for_now, json::write(whole.library));
+  EXPECT_EQ(indented, json::write(whole.library, {.indent = 2}));
+  EXPECT_EQ(json::parse(for_now)["projects"][1]["checklists"][0]["sections"][0]["tasks"][0]["title"],
+            Value("42"));
+}
+
 TEST_F(DeferredStoreTest, AnUntouchedEntryGoesBackAsItWasAndAChangedOneIsWritten) {
   put(file(), kStore);
   const std::string c_before = entry_text(kStore, "project:C");
