@@ -159,9 +159,10 @@ TEST(JsonDeferred, AWriteThatMakesForNowKeepsNothingItMade) {
     ++made;
     return parse(text);
   };
-  const Value library = Value::object(
-      {{"projects", Value::array({Value::deferred(maker), Value::deferred(maker, {}, {}, text, true),
-                                  Value::deferred([] { return Value(1); })})}});
+  const Value library =
+      Value::object({{"projects", Value::array({Value::deferred(maker),
+                                                Value::deferred(maker, {}, {}, text, true),
+                                                Value::deferred([] { return Value(1); })})}});
   const WriteOptions now{.make_for_now = true};
   const std::string expected = "{\"projects\":[" + text + "," + text + ",{}]}";
   EXPECT_EQ(write(library, now), expected);

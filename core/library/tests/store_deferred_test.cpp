@@ -116,8 +116,9 @@ TEST_F(DeferredStoreTest, ALibraryWrittenForNowIsTheMadeLibraryAndStaysUnmade) {
   for (const Value& p : whole.library["projects"].items()) EXPECT_FALSE(p["checklists"].is_null());
   EXPECT_EQ(for_now, json::write(whole.library));
   EXPECT_EQ(indented, json::write(whole.library, {.indent = 2}));
-  EXPECT_EQ(json::parse(for_now)["projects"][1]["checklists"][0]["sections"][0]["tasks"][0]["title"],
-            Value("42"));
+  EXPECT_EQ(
+      json::parse(for_now)["projects"][1]["checklists"][0]["sections"][0]["tasks"][0]["title"],
+      Value("42"));
 }
 
 TEST_F(DeferredStoreTest, AnUntouchedEntryGoesBackAsItWasAndAChangedOneIsWritten) {
