@@ -14,7 +14,9 @@
 // Until then it answers its type, a few members given in advance (its head) and
 // identity without making anything, and it may carry the text it reads as, which
 // write() then copies as it stands. The store keeps the projects nobody has opened this
-// way, as the text of the file, so a start costs the project shown, not the library.
+// way, as the text of the file, so a start costs the project shown, not the library;
+// printing the whole library makes each one for its turn and copies the text of those
+// that making left as they were read.
 #include <atomic>
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
@@ -197,9 +199,10 @@ class Value {
                         std::string_view text = {}, bool compact = false);
   // An object that reads as `text`, which must be exactly what write() makes of it
   // (compact, the writer's own spelling) and stay valid for as long as the value lives:
-  // write() copies the text. It answers as `object` in every other way. A maker that
-  // finds the object it read needs no change hands it back so: written for now, it is
-  // then copied rather than written again.
+  // write() copies the text. It answers as `object` otherwise (members, equality), but is
+  // not same() as it. A maker that finds the object it read needs no change hands it back
+  // so: written for now, it is then copied rather than written again; made for good, the
+  // deferred value holds `object` itself.
   static Value with_text(Value object, std::string_view text);
   bool is_deferred() const noexcept { return kind_ == Kind::Deferred; }
   // Whether a deferred object has been made (true for every other value).
