@@ -1,5 +1,8 @@
 // vandrel-cli store-load: the library a start would show, read from a data folder.
 #include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <ostream>
 
 #include "cli/command.hpp"
@@ -19,6 +22,16 @@ constexpr std::string_view kUsageText =
     "nor moves a file: an unreadable store, or a missing one with a backup beside\n"
     "it, is reported (exit 1) and left as it is; a missing one without a backup\n"
     "prints the sample library.";
+
+// Making and freeing the projects in turn frees some 10^4 small values per project, and
+// glibc sweeps its fast bins of small freed blocks whenever a larger block (a doc's text)
+// is asked for next: a sweep per doc was a tenth of the run. Without fast bins a freed
+// block joins its free neighbours at once.
+void free_small_blocks_at_once() {
+#if defined(__GLIBC__)
+  ::mallopt(M_MXFAST, 0);
+#endif
+}
 
 int usage_error(Io io, std::string_view problem) {
   return cli::usage_error(io, "store-load", kUsageText, problem);
@@ -68,6 +81,7 @@ int run(std::span<const std::string> args, Io io) {
            << (loaded->unreadable_projects == 1 ? "is" : "are") << " left as stored\n";
   // Each project nobody has read yet is made for its turn in the output and let go after
   // it, so a large library is never held whole.
+  free_small_blocks_at_once();
   json::write_to(io.out, loaded->library, {.indent = indent, .make_for_now = true});
   io.out << "\n";
   return kOk;
