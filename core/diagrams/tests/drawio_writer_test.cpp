@@ -240,6 +240,20 @@ TEST(DrawioWriter, StreamedDocumentIsTheWholeDocument) {
   EXPECT_GT(write(many).xml.size(), 512u * 1024);
 }
 
+// Element texts are parsed a run at a time; a text that is not one JSON value (also one
+// that would read as two items of the run) is refused as it would be alone.
+TEST(DrawioWriter, AnElementTextThatIsNotOneValueIsRefused) {
+  const std::vector<std::vector<std::string_view>> bad = {
+      {R"({"id":"a","type":"rectangle"})", "{oops"},
+      {R"({"id":"a","type":"rectangle"})", R"({"id":"b"},{"id":"c"})"},
+      {"1]", "[2"},
+  };
+  for (const auto& texts : bad) {
+    std::ostringstream out;
+    EXPECT_THROW(write_drawio(out, texts, json::Value(), ""), json::ParseError) << texts[1];
+  }
+}
+
 TEST(DrawioWriter, EdgesUseAbsolutePointsAndLiveBindings) {
   const auto doc = write(R"([
     {"id":"s","type":"rectangle","x":0,"y":0,"width":10,"height":10,"roughness":0},
