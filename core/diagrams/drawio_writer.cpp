@@ -267,6 +267,8 @@ class Writer {
     if (sink_) out_.reserve(kChunk * 2);
     // Texts naming a container, in order: they become labels once every id is known.
     std::vector<std::pair<std::string_view, std::size_t>> texts_in;
+    live_.reserve(elements_.size());
+    by_id_.reserve(elements_.size());
     for (std::size_t i = 0; i < elements_.size(); ++i) {
       const Value el = elements_.at(i);
       if (el["isDeleted"].as_bool()) continue;
