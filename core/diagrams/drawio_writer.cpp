@@ -185,7 +185,7 @@ class Elements {
     if (const Value* kept = kept_at(i)) return *kept;
     const std::size_t first = i - i % kRun;
     if (runs_[0].first == first || runs_[1].first == first) return json::parse(texts_[i]);
-    Run& run = runs_[last_used_ ^= 1];  // the run used less recently goes
+    Run& run = runs_[last_used_ ^= 1];  // the run read before the other one goes
     run.first = first;
     const std::size_t end = std::min(texts_.size(), run.first + kRun);
     buffer_ = '[';

@@ -26,9 +26,10 @@ int write_drawio(std::ostream& out, const json::Value& elements, const json::Val
                  std::string_view page_name);
 
 // The same, from the elements' texts (each one element's JSON, as json::parse_with_items
-// hands a scene's "elements"): each is parsed when the writer needs it (twice in all, a
-// bound text three times) and only ids, boxes and places are kept between, so a large
-// scene is never held parsed whole. Throws json::ParseError for a text that is not JSON.
+// hands a scene's "elements"): they are parsed a run at a time when the writer needs them
+// (twice in all: for its indexes, then to write) and only ids, boxes and places are kept
+// between, so a large scene is never held parsed whole. Throws json::ParseError for a
+// text that is not one JSON value.
 int write_drawio(std::ostream& out, std::span<const std::string_view> elements,
                  const json::Value& files, std::string_view page_name);
 
