@@ -144,7 +144,9 @@ std::ostream& operator<<(std::ostream& out, const Key& key);
 
 class Value {
  public:
-  Value() noexcept = default;
+  // Written out, not "= default": clang refuses a defaulted one in the default arguments
+  // of this class's own members (deferred() below).
+  Value() noexcept {}
   Value(const Value& other) noexcept : kind_(other.kind_), u_(other.u_) {
     if (holds_node()) detail::add_ref(u_.n->refs);
   }
