@@ -84,9 +84,11 @@ std::function<void()> LibraryStore::due_backup() const {
   auto opened = base::open_regular_file(target());
   if (!opened) return {};
   auto source = std::make_shared<HeldFile>(*opened);
-  return [source = std::move(source), backup = std::move(backup)] {
+  // Named as the store's own interrupted writes are, so a copy a crash cut short is
+  // removed by the next start's clean-up.
+  fs::path temp = file_.string() + ".tmp-backup";
+  return [source = std::move(source), backup = std::move(backup), temp = std::move(temp)] {
     if (source->fd < 0 || taken_today(backup)) return;
-    const fs::path temp = backup.string() + ".tmp-copy";
     std::error_code ec;
     fs::remove(temp, ec);
     const bool copied = copy_whole(source->fd, temp);

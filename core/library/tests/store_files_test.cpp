@@ -210,6 +210,7 @@ TEST_F(StoreFiles, AStartFoldsALeftJournalAndRemovesLeftTemporaryFiles) {
         store.write(rename_project(lib, lib["projects"][0]["id"].as_string(), "Kept"), kLater));
   }  // ends without fold(), as a crash would
   put(folder_ / "vandrel.json.tmp-abc123", "half a save");
+  put(folder_ / "vandrel.json.tmp-backup", "half a backup");
   put(folder_ / "other.tmp-abc123", "not ours");
   LibraryStore start(file());
   auto loaded = start.load(kLater);
@@ -219,6 +220,7 @@ TEST_F(StoreFiles, AStartFoldsALeftJournalAndRemovesLeftTemporaryFiles) {
   EXPECT_FALSE(fs::exists(folder_ / "vandrel.json.journal"));
   EXPECT_THAT(read(file()), HasSubstr("\"Kept\""));
   EXPECT_FALSE(fs::exists(folder_ / "vandrel.json.tmp-abc123"));
+  EXPECT_FALSE(fs::exists(folder_ / "vandrel.json.tmp-backup"));
   EXPECT_TRUE(fs::exists(folder_ / "other.tmp-abc123"));
 }
 
@@ -416,7 +418,7 @@ TEST_F(StoreFiles, ABackupTakenAfterTheLoadIsOfTheFileAsItLoaded) {
 
   std::thread([backup = loaded->backup] { backup(); }).join();
   EXPECT_EQ(read(backup), as_loaded);
-  EXPECT_FALSE(fs::exists(backup.string() + ".tmp-copy"));
+  EXPECT_FALSE(fs::exists(file().string() + ".tmp-backup"));
   EXPECT_EQ(fs::status(backup).permissions(), fs::status(file()).permissions());
 
   // Taken today: no second one, neither from the next start nor from the same hand.
