@@ -220,7 +220,9 @@ class Value {
   // What a deferred object not yet made is made as, without keeping it: for a one-off
   // reader of a large value (a whole library printed) that need not hold every part at
   // once. Each call makes it anew (a maker that makes fresh ids gives new ones each
-  // time). A made deferred object gives what it was made as; any other value, itself.
+  // time), and what it gives may read its text from what the deferred object holds: use
+  // it while the deferred object lives. A made deferred object gives what it was made as;
+  // any other value, itself.
   Value made_for_now() const;
 
   Type type() const noexcept;
