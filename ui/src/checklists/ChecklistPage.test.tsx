@@ -4,6 +4,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Checklist, Project } from './types';
+import { emptyLibraryContext } from '../testing/libraryContext';
 
 vi.mock('../host/markdown', () => ({ renderMarkdown: () => new Promise(() => {}) }));
 const dialogAnswers: string[] = [];
@@ -19,18 +20,6 @@ vi.mock('../host/bridge', () => ({
 const { ChecklistPage } = await import('./ChecklistPage');
 const { LibraryProvider } = await import('../library/context');
 const { EditorView } = await import('@codemirror/view');
-
-const libraryContext = {
-  projectName: 'P',
-  checklists: [],
-  docs: [],
-  diagrams: [],
-  files: [],
-  currentId: null,
-  navigate: () => {},
-  fileDrag: false,
-  openDiagram: () => {},
-} as unknown as Parameters<typeof LibraryProvider>[0]['value'];
 
 /** The Markdown editor inside an element, its text, and typing a whole new text into it. */
 function editorIn(el: Element) {
@@ -98,7 +87,7 @@ afterEach(() => {
 function show(c: Checklist = checklist) {
   act(() =>
     root.render(
-      <LibraryProvider value={libraryContext}>
+      <LibraryProvider value={emptyLibraryContext}>
         <ChecklistPage
           project={{ ...project, checklists: [c] }}
           checklist={c}

@@ -6,6 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { TextEdit } from '../library/ops';
 import type { Doc } from '../library/types';
 import { mountedPerTest } from '../testing/mounted';
+import { emptyLibraryContext } from '../testing/libraryContext';
 
 vi.mock('../host/markdown', () => ({ renderMarkdown: () => new Promise(() => {}) }));
 vi.mock('../host/bridge', () => ({
@@ -22,18 +23,6 @@ const { EditorView } = await import('@codemirror/view');
   disconnect() {}
 };
 
-const libraryContext = {
-  projectName: 'P',
-  checklists: [],
-  docs: [],
-  diagrams: [],
-  files: [],
-  currentId: null,
-  navigate: () => {},
-  fileDrag: false,
-  openDiagram: () => {},
-} as unknown as Parameters<typeof LibraryProvider>[0]['value'];
-
 const doc: Doc = { id: 'd', name: 'Notes', body: 'ab', resources: [] } as unknown as Doc;
 
 const mounted = mountedPerTest();
@@ -48,7 +37,7 @@ function setup() {
   const updateDoc = (d: Doc) => updates.push(d);
   act(() =>
     mounted.root.render(
-      <LibraryProvider value={libraryContext}>
+      <LibraryProvider value={emptyLibraryContext}>
         <DocPage doc={doc} updateDoc={updateDoc} editDocText={editDocText} pictures />
       </LibraryProvider>,
     ),

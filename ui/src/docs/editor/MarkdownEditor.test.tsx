@@ -2,6 +2,7 @@ import { act } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { EditorView } from '@codemirror/view';
 import { mountedPerTest } from '../../testing/mounted';
+import { emptyLibraryContext } from '../../testing/libraryContext';
 
 vi.mock('../../host/bridge', () => ({
   host: { listen: () => () => {}, call: () => new Promise(() => {}) },
@@ -11,24 +12,12 @@ vi.mock('../../host/bridge', () => ({
 const { MarkdownEditor } = await import('./MarkdownEditor');
 const { LibraryProvider } = await import('../../library/context');
 
-const context = {
-  projectName: 'P',
-  checklists: [],
-  docs: [],
-  diagrams: [],
-  files: [],
-  currentId: null,
-  navigate: () => {},
-  fileDrag: false,
-  openDiagram: () => {},
-};
-
 const mounted = mountedPerTest();
 
 function show(value: string, onChange: (t: string) => void, extra: Record<string, unknown> = {}) {
   act(() =>
     mounted.root.render(
-      <LibraryProvider value={context}>
+      <LibraryProvider value={emptyLibraryContext}>
         <MarkdownEditor value={value} onChange={onChange} {...extra} />
       </LibraryProvider>,
     ),
